@@ -1,0 +1,136 @@
+// Cost of one register access through the library's exports on a plain-memory register window,
+// beside a raw volatile 32-bit access through a function pointer. Goal: at most 3x the raw one.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "rivak/control.h"
+#include "zando.h"
+#include "zport/zport.h"
+
+namespace {
+
+void anchor() {}
+
+using DevInp = int32_t (*)(uint8_t*, TPortIO*);
+using DevOutp = int32_t (*)(uint8_t*, const TPortIO*);
+
+struct Exports {
+    DevInp devinp = nullptr;
+    DevOutp devoutp = nullptr;
+    uint8_t device = 0;
+};
+
+// Opens board 0 (model E) with a plain-memory register window through libzandoe.
+const Exports& exports() {
+    static Exports e = [] {
+        Exports x;
+        rivak::Control::reload();
+        rivak::Control::set_window_mode(0, rivak::WindowMode::Memory);
+        void* lib = zp_load_library("zandoe.dll", reinterpret_cast<const void*>(&anchor));
+        if (!lib) std::abort();
+        auto create = reinterpret_cast<int32_t (*)(uint8_t*)>(zp_get_proc(lib, "CreateDeviceInstance"));
+        x.devinp = reinterpret_cast<DevInp>(zp_get_proc(lib, "_devinp"));
+        x.devoutp = reinterpret_cast<DevOutp>(zp_get_proc(lib, "_devoutp"));
+        if (!create || !x.devinp || !x.devoutp) std::abort();
+        create(&x.device);  // register access works once the access step is through
+        TPortIO probe{0x100, 0};
+        if (x.devinp(&x.device, &probe) != 0) {
+            std::fprintf(stderr, "register access is not available\n");
+            std::abort();
+        }
+        return x;
+    }();
+    return e;
+}
+
+alignas(64) uint32_t g_window[0x4000];
+
+__attribute__((noinline)) uint32_t raw_read(volatile uint32_t* window, uint32_t address) {
+    return window[address >> 2];
+}
+__attribute__((noinline)) void raw_write(volatile uint32_t* window, uint32_t address, uint32_t value) {
+    window[address >> 2] = value;
+}
+uint32_t (*volatile g_raw_read)(volatile uint32_t*, uint32_t) = raw_read;
+void (*volatile g_raw_write)(volatile uint32_t*, uint32_t, uint32_t) = raw_write;
+
+void BM_RawRead(benchmark::State& state) {
+    auto fn = g_raw_read;
+    uint32_t a = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(fn(g_window, a));
+        a = (a + 4) & 0xFFFC;
+    }
+}
+BENCHMARK(BM_RawRead);
+
+void BM_RawWrite(benchmark::State& state) {
+    auto fn = g_raw_write;
+    uint32_t a = 0;
+    for (auto _ : state) {
+        fn(g_window, a, a);
+        a = (a + 4) & 0xFFFC;
+    }
+}
+BENCHMARK(BM_RawWrite);
+
+void BM_DevInp(benchmark::State& state) {
+    const Exports& e = exports();
+    uint8_t dev = e.device;
+    TPortIO io{0, 0};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(e.devinp(&dev, &io));
+        io.Address = (io.Address + 4) & 0xFFFC;
+    }
+}
+BENCHMARK(BM_DevInp);
+
+void BM_DevOutp(benchmark::State& state) {
+    const Exports& e = exports();
+    uint8_t dev = e.device;
+    TPortIO io{0, 0};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(e.devoutp(&dev, &io));
+        io.Address = (io.Address + 4) & 0xFFFC;
+        ++io.Value;
+    }
+}
+BENCHMARK(BM_DevOutp);
+
+// Keeps the time per iteration of every run so the ratios can be printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (r.iterations > 0) ns_[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        ratio("BM_DevInp", "BM_RawRead");
+        ratio("BM_DevOutp", "BM_RawWrite");
+    }
+
+private:
+    void ratio(const std::string& ours, const std::string& raw) {
+        if (!ns_.count(ours) || !ns_.count(raw) || ns_[raw] <= 0) return;
+        std::printf("%-11s %.2f ns  %-11s %.2f ns  ratio %.2f (goal <= 3.00)\n", ours.c_str(), ns_[ours],
+                    raw.c_str(), ns_[raw], ns_[ours] / ns_[raw]);
+    }
+    std::map<std::string, double> ns_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,147 @@
+#include "device_context.h"
+
+#include <strings.h>
+
+#include <cstdarg>
+
+#include "register_banks.h"
+
+namespace zando {
+
+namespace {
+template <class Type>
+std::unique_ptr<cConvertor> make_convertor(cRIVAK* access, const ConvertorRange& range) {
+    return std::make_unique<Type>(access, &range.fmin, &range.fmax, &range.bands, &range.points);
+}
+}  // namespace
+
+DeviceContext::~DeviceContext() {
+    if (!closed_) Close();
+}
+
+void DeviceContext::fail(int32_t code, const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    vformat_text(ErrorText, sizeof ErrorText, fmt, args);
+    va_end(args);
+    ErrorCode = code;
+}
+
+void DeviceContext::Open(const uint8_t* device_number) {
+    DeviceNum = *device_number;
+    pMasterCfg = std::make_unique<cMasterCfg>("rivak");
+
+    pModule = std::make_unique<cRIVAK>();
+    if (!pModule->Ready()) {
+        fail(-1, "Error creating pModule");
+        return;
+    }
+    if (int32_t r = OpenAccess(); r != 0) {
+        ErrorCode = r;
+        return;
+    }
+    SetRegisterBanks();
+
+    cRIVAK* access = pModule.get();
+    if constexpr (kModelE) {
+        pInterface = std::make_unique<cInterfaceE>(access);
+    } else {
+        pInterface = std::make_unique<cInterface>(access);
+    }
+    pEepromPCB = std::make_unique<cEepromPCB>(access, *pInterface);
+    pEepromLConv = std::make_unique<cEepromLConv>(access, *pInterface);
+
+    if constexpr (kModelE) {
+        pSynthesizer = std::make_unique<cSynthesizerE>(access);
+    } else {
+        pSynthesizer = std::make_unique<cSynthesizer>(access);
+    }
+    const double adc_clock = ADCClock;
+    if (int32_t r = pSynthesizer->LoadS(&adc_clock); r != 0) {
+        fail(r, "Ошибка загрузки S-синтезатора: %s", pSynthesizer->ErrorText());
+        return;
+    }
+
+    // The FPGA loader, the RAM table loader and the ADC take their place here.
+
+    OpenConvertor();
+    if (ErrorCode != 0) {
+        CloseAccess();
+        return;
+    }
+
+    // The remaining modules, in the board's order.
+    pSensor = std::make_unique<cSensor>(access);
+}
+
+void DeviceContext::OpenConvertor() {
+    ConvertorType = pInterface->ConvertorKind();
+    cRIVAK* access = pModule.get();
+    switch (ConvertorType) {
+    case 2:
+        pConvertor = make_convertor<cConvertor_Type2>(access, kType2Range);
+        break;
+    case 3: {
+        char version[kIdTextSize];
+        if (int32_t r = pEepromLConv->Version(IdText(version, kIdTextSize)); r != 0) {
+            fail(r, "Failed to identify L-convertor: %s\n", pEepromLConv->ErrorText());
+            return;
+        }
+        if (strcasecmp(version, "03") == 0) {
+            pConvertor = make_convertor<cConvertor_Type4>(access, kType3Range);
+            pSynthesizer->InitFractional(0);
+        } else {
+            pConvertor = make_convertor<cConvertor_Type3>(access, kType3Range);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    if (!pConvertor) {
+        fail(-10, "L-convertor %d is not supported\n", ConvertorType);
+        return;
+    }
+    ConvertorType = pConvertor->Type();
+    if (int32_t r = pConvertor->Init(*pEepromPCB, *pEepromLConv); r != 0)
+        fail(r, "Error initializing L-convertor: %s\n", pConvertor->ErrorText());
+}
+
+int32_t DeviceContext::OpenAccess() {
+    const int n = static_cast<int>(DeviceNum);
+    if (pModule->Open(DeviceNum) != 0) {
+        format_text(ErrorText, "Отказ открытия устройства [%d]: %s", n, pModule->ErrorText());
+        return 1;
+    }
+    if (pModule->MemoryMap() != 0) {
+        format_text(ErrorText, "Отказ маппирования памяти устройства [%d]: %s", n, pModule->ErrorText());
+        return 2;
+    }
+    if (pModule->BARMap() != 0) {
+        format_text(ErrorText, "Отказ маппирования BAR устройства [%d]: %s", n, pModule->ErrorText());
+        return 3;
+    }
+    return 0;
+}
+
+void DeviceContext::CloseAccess() {
+    if (!pModule) return;
+    if (pModule->MemoryMapped()) pModule->MemoryUnmap();
+    if (pModule->WindowMapped()) pModule->BARUnmap();
+    if (pModule->IsOpen()) pModule->Close();
+}
+
+void DeviceContext::Close() {
+    closed_ = true;
+    pConvertor.reset();
+    pEepromPCB.reset();
+    pEepromLConv.reset();
+    pSensor.reset();
+    pMasterCfg.reset();
+    pSynthesizer.reset();
+    pInterface.reset();
+    CloseAccess();
+    pModule.reset();  // unloads the outside access library
+}
+
+}  // namespace zando

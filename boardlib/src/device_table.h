@@ -1,0 +1,28 @@
+// The process-wide table of device contexts, one slot per device number.
+#ifndef ZANDO_DEVICE_TABLE_H
+#define ZANDO_DEVICE_TABLE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "device_context.h"
+
+namespace zando {
+
+inline constexpr std::size_t kDeviceSlots = 128;
+
+// True when dev is not null and names a slot of the table.
+inline bool valid_device(const uint8_t* dev) { return dev != nullptr && *dev < kDeviceSlots; }
+
+// The slot of a valid device number.
+std::unique_ptr<DeviceContext>& device_slot(uint8_t n);
+
+// The context of *dev; nullptr when dev is null, out of range or its slot is empty.
+inline DeviceContext* context_of(const uint8_t* dev) {
+    return valid_device(dev) ? device_slot(*dev).get() : nullptr;
+}
+
+}  // namespace zando
+
+#endif

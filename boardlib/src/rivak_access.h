@@ -1,0 +1,94 @@
+// cRIVAK: the access object of one device over the outside access library (tervio), bound by
+// name at run time. Register access goes to the mapped register window, or, when the driver
+// hands out no window (the simulated board), through RIVAK_Read/RIVAK_Write.
+#ifndef ZANDO_RIVAK_ACCESS_H
+#define ZANDO_RIVAK_ACCESS_H
+
+#include <cstdint>
+
+#include "bounded_text.h"
+#include "model.h"
+#include "ntrf.h"
+
+namespace zando {
+
+// Access codes of ReadPort/WritePort (passed on by _devinp/_devoutp).
+enum AccessCode : int32_t {
+    kAccessDone = 0,
+    kAccessNoHandle = 1,
+    kAccessNotMapped = 2,
+    kAccessBadAddress = 3,   // outside the register window or not a multiple of 4
+    kAccessRefused = 4,      // the driver refused the access
+};
+
+class cRIVAK final : public NTRF {
+public:
+    // Loads the outside access library and binds its eleven functions; Ready() tells whether all
+    // were found. Nothing is called through a missing function.
+    cRIVAK();
+    ~cRIVAK() override;
+    cRIVAK(const cRIVAK&) = delete;
+    cRIVAK& operator=(const cRIVAK&) = delete;
+
+    int32_t Open(uint32_t device_number) override;
+    void Close() override;
+    int32_t ReadPort(uint32_t byte_address, uint32_t* value) override;
+    int32_t WritePort(uint32_t byte_address, uint32_t value) override;
+    int32_t MemoryMap() override;
+    int32_t MemoryUnmap() override;
+    int32_t BARMap() override;
+    int32_t BARUnmap() override;
+    int32_t GetInterruptInfo(TInterruptInfo* out) override;
+    uint32_t GetSlotNumber() override;
+    const char* ErrorText() override { return error_; }
+
+    // Copies the memory-map information: 0, or -1 when the memory is not mapped (out untouched).
+    int32_t GetMapMemData(TMapMemData* out) const;
+
+    bool Ready() const { return ready_; }
+    bool IsOpen() const { return open_; }
+    bool MemoryMapped() const { return memory_mapped_; }
+    bool WindowMapped() const { return window_mapped_; }
+
+private:
+    using OpenFn = int32_t (*)(uint32_t);
+    using CloseFn = int32_t (*)(int32_t);
+    using PortFn = int32_t (*)(int32_t, TPortIO*);
+    using MapFn = int32_t (*)(int32_t, TMapMemData*);
+    using BarFn = int32_t (*)(int32_t, void**);
+    using IrqFn = int32_t (*)(int32_t, TInterruptInfo*);
+    using CountFn = int32_t (*)();
+    using SlotFn = uint32_t (*)(int32_t);
+
+    bool valid_address(uint32_t a) const { return (a & 3u) == 0 && a < kBuild.window_bytes; }
+    int32_t port_failure(const char* op, uint32_t a, int32_t code);
+    __attribute__((format(printf, 2, 3))) void fail(const char* fmt, ...);
+
+    void* library_ = nullptr;
+    OpenFn open_fn_ = nullptr;
+    CloseFn close_fn_ = nullptr;
+    PortFn read_fn_ = nullptr;
+    PortFn write_fn_ = nullptr;
+    MapFn memory_map_fn_ = nullptr;
+    MapFn memory_unmap_fn_ = nullptr;
+    BarFn bar_map_fn_ = nullptr;
+    BarFn bar_unmap_fn_ = nullptr;
+    IrqFn interrupt_info_fn_ = nullptr;
+    CountFn device_count_fn_ = nullptr;
+    SlotFn slot_number_fn_ = nullptr;
+
+    int32_t handle_ = -1;
+    uint32_t slot_ = 0;
+    TMapMemData map_mem_{};
+    TInterruptInfo interrupt_info_{};
+    bool open_ = false;
+    bool memory_mapped_ = false;
+    volatile uint32_t* window_ = nullptr;
+    bool window_mapped_ = false;
+    bool ready_ = false;
+    Text error_{};
+};
+
+}  // namespace zando
+
+#endif

@@ -1,0 +1,187 @@
+/*
+ * libzport: the services the system's components expect from the operating system.
+ *
+ * Named events and waits, the registry view, the device-interface list, the clock and sleep
+ * (real or virtual), the thread's last error, Windows-Cyrillic text conversion and loading a
+ * library by name from the folder of its loader. Every function is thread-safe.
+ *
+ * Error numbers follow the Windows ones the components were written against (ZP_ERROR_*).
+ */
+#ifndef ZPORT_ZPORT_H
+#define ZPORT_ZPORT_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define ZP_API __attribute__((visibility("default")))
+
+/* ---- errors (thread's last error) ---- */
+#define ZP_ERROR_SUCCESS 0u
+#define ZP_ERROR_FILE_NOT_FOUND 2u
+#define ZP_ERROR_INVALID_HANDLE 6u
+#define ZP_ERROR_NOT_ENOUGH_MEMORY 8u
+#define ZP_ERROR_GEN_FAILURE 31u
+#define ZP_ERROR_INVALID_PARAMETER 87u
+#define ZP_ERROR_INSUFFICIENT_BUFFER 122u
+#define ZP_ERROR_MOD_NOT_FOUND 126u
+#define ZP_ERROR_PROC_NOT_FOUND 127u
+#define ZP_ERROR_MORE_DATA 234u
+#define ZP_ERROR_NO_MORE_ITEMS 259u
+#define ZP_ERROR_DEVICE_NOT_CONNECTED 1167u
+
+/** The calling thread's last error, as the last failing call left it. */
+ZP_API uint32_t zp_get_last_error(void);
+/** Sets the calling thread's last error. */
+ZP_API void zp_set_last_error(uint32_t code);
+
+/* ---- named events and waits ---- */
+#define ZP_INFINITE 0xFFFFFFFFu
+#define ZP_WAIT_OBJECT_0 0u
+#define ZP_WAIT_TIMEOUT 258u
+#define ZP_WAIT_FAILED 0xFFFFFFFFu
+
+typedef struct zp_event zp_event;
+
+enum zp_event_kind {
+    /** Windows auto-reset: one waiter takes the signal, then the event is clear again. */
+    ZP_EVENT_AUTO_RESET = 0,
+    /** Windows manual-reset: stays signalled until reset. */
+    ZP_EVENT_MANUAL_RESET = 1,
+    /** Counting: every handle counts the signals given since it was opened, and each wait on
+     *  the handle takes one; a waiter that was busy loses none. Used for the driver's buffer events. */
+    ZP_EVENT_COUNTING = 2
+};
+
+/**
+ * Creates an event, or opens the named one when it exists already (then kind and initial state
+ * are those of the existing event). name NULL or "" makes an unnamed event. Names are
+ * case-sensitive, as Windows object names are.
+ * Returns a new handle; NULL with the last error set when out of memory (or
+ * ZP_ERROR_INVALID_PARAMETER for an unknown kind). On success the last error is 183
+ * (ERROR_ALREADY_EXISTS) when an existing event was opened, else ZP_ERROR_SUCCESS.
+ * A counting event created signalled gives its one signal to the creating handle.
+ */
+ZP_API zp_event* zp_event_create(const char* name, int kind, int initially_signalled);
+/** Opens an existing named event. NULL with ZP_ERROR_FILE_NOT_FOUND when none has that name. */
+ZP_API zp_event* zp_event_open(const char* name);
+/** Signals the event. 1 done; 0 on a null (or closed) handle, last error ZP_ERROR_INVALID_HANDLE. */
+ZP_API int zp_event_set(zp_event* event);
+/** Clears the event (and this handle's count for a counting event). 1 done; 0 on a null handle. */
+ZP_API int zp_event_reset(zp_event* event);
+/** Closes the handle; the event goes away with its last handle. NULL is ignored. */
+ZP_API void zp_event_close(zp_event* event);
+/**
+ * Waits until one of count (1..8) events is signalled, or ms milliseconds (ZP_INFINITE: no limit)
+ * have passed in real time. Returns ZP_WAIT_OBJECT_0 + index of the event taken (the lowest index
+ * when several are signalled), ZP_WAIT_TIMEOUT, or ZP_WAIT_FAILED (bad arguments, or one of the
+ * handles closed while waiting). Real time even when the clock is virtual.
+ */
+ZP_API uint32_t zp_wait_any(zp_event* const* events, uint32_t count, uint32_t ms);
+/** zp_wait_any on one event. */
+ZP_API uint32_t zp_wait_one(zp_event* event, uint32_t ms);
+
+/* ---- registry view over a .reg export file (ZANDO_REGISTRY) ---- */
+#define ZP_REG_NONE 0u
+#define ZP_REG_SZ 1u
+#define ZP_REG_BINARY 3u
+#define ZP_REG_DWORD 4u
+#define ZP_REG_QWORD 11u
+
+/**
+ * Reads value `name` of registry key `key` (full path such as
+ * "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\rivak\\Parameters"; letter case ignored).
+ * The file named by ZANDO_REGISTRY is read anew on every call; without it no key exists.
+ * On entry *size is the capacity of data (data may be NULL with *size 0 to ask for the size).
+ * Returns ZP_ERROR_SUCCESS (type, data and *size filled), ZP_ERROR_FILE_NOT_FOUND (no such key or
+ * value) or ZP_ERROR_MORE_DATA (*size set to the size needed, data untouched).
+ * name NULL or "" is the key's default value (@). type may be NULL; it is filled on
+ * ZP_ERROR_MORE_DATA too. String values (REG_SZ) come back in UTF-8 with their NUL. size NULL
+ * gives ZP_ERROR_INVALID_PARAMETER. Files over 16 MiB count as unreadable.
+ */
+ZP_API uint32_t zp_reg_query(const char* key, const char* name, uint32_t* type, void* data,
+                             uint32_t* size);
+/** ZP_ERROR_SUCCESS when the key exists (a key whose sub-key is listed exists too), else
+ *  ZP_ERROR_FILE_NOT_FOUND. */
+ZP_API uint32_t zp_reg_key_exists(const char* key);
+
+/* ---- device-interface list ---- */
+/* Classes compare ignoring letter case. Failed queries also set the last error. */
+/** The driver registers one present device under an interface class ("{guid}"); a path already
+ *  registered under the class is not added twice. */
+ZP_API void zp_devif_add(const char* class_guid, const char* device_path);
+/** The driver removes every device it registered under the class. */
+ZP_API void zp_devif_clear(const char* class_guid);
+/** Makes the next `count` device-set queries fail (the set cannot be had). */
+ZP_API void zp_devif_fail_queries(uint32_t count);
+/**
+ * Present devices of the class. Loads the driver on first use.
+ * Returns ZP_ERROR_SUCCESS with *count set, or ZP_ERROR_GEN_FAILURE when the set cannot be had.
+ */
+ZP_API uint32_t zp_devif_count(const char* class_guid, uint32_t* count);
+/**
+ * Device path of member `index` of the class. Returns ZP_ERROR_SUCCESS (out holds the path and its
+ * NUL), ZP_ERROR_NO_MORE_ITEMS (no such member), ZP_ERROR_INSUFFICIENT_BUFFER (*needed set to the
+ * bytes needed, NUL included), or ZP_ERROR_GEN_FAILURE (the set cannot be had).
+ */
+ZP_API uint32_t zp_devif_path(const char* class_guid, uint32_t index, char* out, size_t capacity,
+                              size_t* needed);
+
+/* ---- the driver ---- */
+/**
+ * The simulated kernel driver's entry table (librivak, loaded once from this library's folder).
+ * NULL when it cannot be loaded; the last error is then ZP_ERROR_MOD_NOT_FOUND. The load is
+ * tried once per process: a failure stays a failure.
+ */
+ZP_API const void* zp_driver(void);
+
+/* ---- clock and sleep ---- */
+/** High-resolution counter. Real mode: steady-clock nanoseconds. Virtual mode: microseconds, and
+ *  every read advances it by one. Switching modes never turns time (counter/frequency) back. */
+ZP_API int64_t zp_clock_counter(void);
+/** Counts per second of zp_clock_counter. */
+ZP_API int64_t zp_clock_frequency(void);
+/** Blocks for ms milliseconds; in virtual mode returns at once and advances the clock. */
+ZP_API void zp_sleep_ms(uint32_t ms);
+/** 1 when the clock is virtual (ZANDO_CLOCK=virtual at first use, or set by zp_clock_set_virtual). */
+ZP_API int zp_clock_is_virtual(void);
+/** Switches the clock between real (0) and virtual (1). */
+ZP_API void zp_clock_set_virtual(int on);
+
+/* ---- Windows-Cyrillic (code page 1251) text ---- */
+/**
+ * Converts a NUL-terminated CP1251 text to UTF-8 into out (capacity bytes, always NUL-terminated
+ * when capacity > 0; truncated at a character boundary). Returns the length the whole text needs,
+ * without the NUL. Byte 0x98, which the code page lacks, becomes U+FFFD.
+ */
+ZP_API size_t zp_cp1251_to_utf8(const char* in, char* out, size_t capacity);
+/** Converts UTF-8 to CP1251 the same way; characters the code page lacks, and invalid UTF-8
+ *  sequences, become '?'. */
+ZP_API size_t zp_utf8_to_cp1251(const char* in, char* out, size_t capacity);
+
+/* ---- loading libraries ---- */
+/**
+ * Loads library `name` from the folder of the module (library or program) that contains the
+ * address `anchor`; never from the working directory or the search path. A Windows name
+ * "x.dll" stands for "libx.so" (x lower-cased; any letter case of ".dll"). The name must be a
+ * plain file name (no '/' nor '\\', not "." or ".."); anchor must not be NULL.
+ * Returns the handle, or NULL with the last error set (ZP_ERROR_MOD_NOT_FOUND,
+ * ZP_ERROR_INVALID_PARAMETER).
+ */
+ZP_API void* zp_load_library(const char* name, const void* anchor);
+/**
+ * Address of `symbol` defined in the library itself (a symbol that only a dependency defines
+ * is not found). NULL with ZP_ERROR_PROC_NOT_FOUND.
+ */
+ZP_API void* zp_get_proc(void* library, const char* symbol);
+/** Unloads a library loaded by zp_load_library. NULL is ignored. */
+ZP_API void zp_free_library(void* library);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

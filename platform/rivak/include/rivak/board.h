@@ -1,0 +1,143 @@
+// One simulated board: its identity, register window, DMA memory, faults and call counts.
+// The driver owns the boards; later device models hang their register handlers on bus() and
+// read their settings from config().
+#ifndef RIVAK_BOARD_H
+#define RIVAK_BOARD_H
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "rivak/control.h"
+#include "rivak/export.h"
+#include "rivak/ini_file.h"
+#include "rivak/register_bus.h"
+#include "tervio/rivak_types.h"
+
+namespace rivak {
+
+class DmaMemory;
+
+// Register window size of the model in bytes.
+RIVAK_EXPORT uint32_t window_bytes(Model model);
+// "E", "M1" or "M".
+RIVAK_EXPORT std::string_view model_name(Model model);
+// The device path a board of that model in that slot registers (slot at most kMaxSlot).
+RIVAK_EXPORT std::string default_device_path(Model model, uint32_t slot);
+// The path carries slot * 0x20 in four hex digits.
+inline constexpr uint32_t kMaxSlot = 0x7FF;
+
+// The driver's service parameters that shape the DMA memory.
+struct DmaLayout {
+    uint32_t channels = 17;
+    uint32_t buffers_per_channel = 4;
+};
+inline constexpr uint32_t kDmaBufferBytes = 0x20000;
+inline constexpr uint32_t kDmaBusBase = 0x10000000;
+
+// Locking: mutex() guards the register bus, the register window and the DMA memory. Register
+// handlers run with it held and must not call the driver's entry table or Control. The driver
+// takes its own lock before a board's, never after. Faults and call counts need no lock.
+class RIVAK_EXPORT Board {
+public:
+    Board(uint32_t index, Model model, uint32_t slot, std::string device_path, WindowMode window,
+          IniSection config);
+    ~Board();
+    Board(const Board&) = delete;
+    Board& operator=(const Board&) = delete;
+
+    uint32_t index() const { return index_; }
+    Model model() const { return model_; }
+    uint32_t slot() const { return slot_; }
+    // Changed only through Control::set_device_path (under the driver's lock).
+    const std::string& device_path() const { return device_path_; }
+    void set_device_path(std::string path) { device_path_ = std::move(path); }
+    // The board's whole section of the board description file (for the default boards, the
+    // keys their description would have).
+    const IniSection& config() const { return config_; }
+
+    std::mutex& mutex() const { return mutex_; }
+    RegisterBus& bus() { return bus_; }
+    const RegisterBus& bus() const { return bus_; }
+
+    // ---- faults and call counts ----
+    void set_fault(Call call, const Fault& fault);
+    void clear_faults();
+    // The armed fault of that kind, if any (for inspection).
+    std::optional<Fault> fault(Call call) const;
+    // One call of that kind arrives: counts it and returns the fault it must fail with, using
+    // up one of the fault's times.
+    std::optional<Fault> enter(Call call);
+    // Counts a call without consulting the faults (a call on a closed handle).
+    void count(Call call) { calls_[static_cast<size_t>(call)].fetch_add(1, std::memory_order_relaxed); }
+    uint32_t calls(Call call) const {
+        return call < Call::Count_ ? calls_[static_cast<size_t>(call)].load(std::memory_order_relaxed)
+                                   : 0;
+    }
+
+    // ---- register window (lock held) ----
+    WindowMode window_mode() const { return window_mode_.load(std::memory_order_relaxed); }
+    void set_window_mode(WindowMode mode) { window_mode_.store(mode, std::memory_order_relaxed); }
+    // One more mapping of the window: in Memory mode the plain block (zeroed when the first
+    // mapping is made), else nullptr.
+    uint32_t* map_window();
+    void unmap_window();
+    uint32_t window_maps() const { return window_maps_; }
+    // The plain block (empty until Memory mode first mapped it); stable for the board's life.
+    std::span<uint32_t> window();
+
+    // ---- DMA memory (lock held) ----
+    // One more mapping: the first allocates layout.channels x layout.buffers_per_channel zeroed,
+    // page-aligned buffers of kDmaBufferBytes; later ones hand out the same memory. Throws
+    // std::bad_alloc.
+    void map_memory(const DmaLayout& layout);
+    // One mapping less; the last frees the memory.
+    void unmap_memory();
+    uint32_t memory_maps() const { return memory_maps_; }
+    bool memory_mapped() const { return memory_ != nullptr; }
+    // 0 while not mapped.
+    uint32_t channel_count() const;
+    uint32_t buffers_per_channel() const;
+    // Buffer k of a channel; empty when not mapped or out of range.
+    std::span<std::byte> buffer(uint32_t channel, uint32_t k) const;
+    // The records handed to the caller (channel after channel) and the per-channel interrupt
+    // records; empty when not mapped.
+    std::span<TMapMemBuffer> buffer_table() const;
+    std::span<TChannelIrqInfo> irq_info() const;
+    // A buffer of the channel completed: advances its counter (atomically, visible at once in
+    // the caller's TChannelIrqInfo) and returns the new value. 0 when not mapped or out of range.
+    uint32_t complete_buffer(uint32_t channel);
+    uint32_t completed(uint32_t channel) const;
+
+private:
+    const uint32_t index_;
+    const Model model_;
+    const uint32_t slot_;
+    std::string device_path_;
+    const IniSection config_;
+
+    mutable std::mutex mutex_;
+    RegisterBus bus_;
+
+    mutable std::mutex faults_mutex_;
+    std::array<std::optional<Fault>, kCallKinds> faults_{};
+    std::array<std::atomic<uint32_t>, kCallKinds> calls_{};
+
+    std::atomic<WindowMode> window_mode_;
+    std::unique_ptr<uint32_t[]> window_;
+    uint32_t window_maps_ = 0;
+
+    std::unique_ptr<DmaMemory> memory_;
+    uint32_t memory_maps_ = 0;
+};
+
+}  // namespace rivak
+
+#endif

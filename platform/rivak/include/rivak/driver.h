@@ -1,0 +1,43 @@
+/*
+ * The entry table of the simulated rivak kernel driver. libzport loads the driver once per
+ * process (zp_driver) and libtervio calls it through this table; the functions behave as the
+ * libtervio functions of the same names (tervio/tervio.h): 0 success, else a failure with the
+ * thread's last error set. The driver's own failures return the error code itself as the result;
+ * an injected fault returns the result it was given.
+ */
+#ifndef RIVAK_DRIVER_H
+#define RIVAK_DRIVER_H
+
+#include "tervio/rivak_types.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define RIVAK_DRIVER_VERSION 1u
+
+typedef struct rivak_driver_ops {
+    uint32_t version; /* RIVAK_DRIVER_VERSION */
+    int32_t (*open)(uint32_t device_number);
+    int32_t (*close)(int32_t handle);
+    int32_t (*read)(int32_t handle, TPortIO* io);
+    int32_t (*write)(int32_t handle, TPortIO* io);
+    int32_t (*memory_map)(int32_t handle, TMapMemData* data);
+    int32_t (*memory_unmap)(int32_t handle);
+    int32_t (*bar_map)(int32_t handle, void** window);
+    int32_t (*bar_unmap)(int32_t handle, void** window);
+    int32_t (*get_interrupt_info)(int32_t handle, TInterruptInfo* info);
+    int32_t (*device_count)(void);
+    uint32_t (*get_slot_number)(int32_t handle);
+} rivak_driver_ops;
+
+/** Name of the entry function that librivak exports: const rivak_driver_ops* rivak_driver_entry(void). */
+#define RIVAK_DRIVER_ENTRY "rivak_driver_entry"
+
+__attribute__((visibility("default"))) const rivak_driver_ops* rivak_driver_entry(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

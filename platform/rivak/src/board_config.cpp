@@ -1,0 +1,179 @@
+#include "board_config.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <cstdio>
+
+#include "rivak/board.h"
+
+namespace rivak {
+
+namespace {
+
+std::string_view trimmed(std::string_view s) {
+    constexpr std::string_view space = " \t";
+    const size_t first = s.find_first_not_of(space);
+    if (first == std::string_view::npos) return {};
+    return s.substr(first, s.find_last_not_of(space) - first + 1);
+}
+
+// Decimal, or hexadecimal after "0x".
+template <typename Int>
+std::optional<Int> parse_int(std::string_view text) {
+    text = trimmed(text);
+    int base = 10;
+    bool negative = false;
+    if (!text.empty() && text.front() == '-') {
+        negative = true;
+        text.remove_prefix(1);
+    }
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    if (text.empty() || text.front() == '-' || text.front() == '+') return std::nullopt;
+    int64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    if (negative) value = -value;
+    if (value < static_cast<int64_t>(std::numeric_limits<Int>::min()) ||
+        value > static_cast<int64_t>(std::numeric_limits<Int>::max())) {
+        return std::nullopt;
+    }
+    return static_cast<Int>(value);
+}
+
+std::optional<Model> parse_model(std::string_view text) {
+    text = trimmed(text);
+    for (const Model m : {Model::E, Model::M1, Model::M}) {
+        if (iequals(text, model_name(m))) return m;
+    }
+    return std::nullopt;
+}
+
+// "result,last_error,times" with times -1 (always) or >= 0.
+std::optional<Fault> parse_fault(std::string_view text) {
+    std::string_view parts[3];
+    for (int i = 0; i < 3; ++i) {
+        const size_t comma = text.find(',');
+        if ((comma == std::string_view::npos) != (i == 2)) return std::nullopt;
+        parts[i] = text.substr(0, comma);
+        text.remove_prefix(comma == std::string_view::npos ? text.size() : comma + 1);
+    }
+    const auto result = parse_int<int32_t>(parts[0]);
+    const auto last_error = parse_int<uint32_t>(parts[1]);
+    const auto times = parse_int<int32_t>(parts[2]);
+    if (!result || !last_error || !times || *times < -1) return std::nullopt;
+    return Fault{*result, *last_error, *times};
+}
+
+std::string board_error(std::string_view section, const char* what, std::string_view value) {
+    char text[256];
+    std::snprintf(text, sizeof text, "[%.*s]: %s%s%.*s%s", static_cast<int>(section.size()),
+                  section.data(), what, value.empty() ? "" : " '",
+                  static_cast<int>(std::min<size_t>(value.size(), 120)), value.data(),
+                  value.empty() ? "" : "'");
+    return text;
+}
+
+std::optional<BoardConfig> board_from(const IniSection& section, std::string& reason) {
+    BoardConfig config;
+    const auto model_text = section.get("Model");
+    if (!model_text) {
+        reason = board_error(section.name(), "Model missing", {});
+        return std::nullopt;
+    }
+    const auto model = parse_model(*model_text);
+    if (!model) {
+        reason = board_error(section.name(), "unknown Model (E, M1 or M)", *model_text);
+        return std::nullopt;
+    }
+    config.model = *model;
+
+    const auto slot_text = section.get("Slot");
+    if (!slot_text) {
+        reason = board_error(section.name(), "Slot missing", {});
+        return std::nullopt;
+    }
+    const auto slot = parse_int<uint32_t>(*slot_text);
+    if (!slot || *slot > kMaxSlot) {
+        reason = board_error(section.name(), "invalid Slot (0..2047)", *slot_text);
+        return std::nullopt;
+    }
+    config.slot = *slot;
+
+    const std::string_view path = trimmed(section.get_or("DevicePath", ""));
+    config.device_path = path.empty() ? default_device_path(config.model, config.slot) : std::string(path);
+
+    const auto window = section.get("Window");
+    if (window) {
+        if (iequals(trimmed(*window), "Null")) {
+            config.window = WindowMode::Null;
+        } else if (iequals(trimmed(*window), "Memory")) {
+            config.window = WindowMode::Memory;
+        } else {
+            reason = board_error(section.name(), "invalid Window (Null or Memory)", *window);
+            return std::nullopt;
+        }
+    }
+
+    // Other keys (and faults of device models yet to come) are left to the device models.
+    for (size_t c = 0; c < kCallKinds; ++c) {
+        const std::string key = "Fault." + std::string(call_name(static_cast<Call>(c)));
+        const auto value = section.get(key);
+        if (!value) continue;
+        const auto fault = parse_fault(*value);
+        if (!fault) {
+            const std::string what = "invalid " + key + " (result,last_error,times)";
+            reason = board_error(section.name(), what.c_str(), *value);
+            return std::nullopt;
+        }
+        config.faults[c] = fault;
+    }
+    config.section = section;
+    return config;
+}
+
+BoardConfig default_board(uint32_t index, Model model, uint32_t slot) {
+    BoardConfig config;
+    config.model = model;
+    config.slot = slot;
+    config.device_path = default_device_path(model, slot);
+    config.section = IniSection("Board" + std::to_string(index));
+    config.section.add("Model", std::string(model_name(model)));
+    config.section.add("Slot", std::to_string(slot));
+    return config;
+}
+
+}  // namespace
+
+std::vector<BoardConfig> default_board_configs() {
+    return {default_board(0, Model::E, 3), default_board(1, Model::M1, 4),
+            default_board(2, Model::M, 5)};
+}
+
+std::optional<std::vector<BoardConfig>> board_configs_from(const IniFile& ini, std::string& reason) {
+    std::vector<BoardConfig> boards;
+    for (uint32_t i = 0;; ++i) {
+        const IniSection* section = ini.section("Board" + std::to_string(i));
+        if (section == nullptr) break;
+        auto board = board_from(*section, reason);
+        if (!board) return std::nullopt;
+        boards.push_back(std::move(*board));
+    }
+    if (boards.empty()) {
+        reason = "no [Board0] section";
+        return std::nullopt;
+    }
+    return boards;
+}
+
+std::optional<std::vector<BoardConfig>> load_board_configs(const std::string& path,
+                                                           std::string& reason) {
+    const auto ini = IniFile::load(path, &reason);
+    if (!ini) return std::nullopt;
+    return board_configs_from(*ini, reason);
+}
+
+}  // namespace rivak

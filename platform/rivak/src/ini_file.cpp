@@ -1,0 +1,139 @@
+// The small ini reader of the board description file.
+#include "rivak/ini_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace rivak {
+
+namespace {
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string_view trimmed(std::string_view s) {
+    constexpr std::string_view space = " \t\r\n\f\v";
+    const size_t first = s.find_first_not_of(space);
+    if (first == std::string_view::npos) return {};
+    const size_t last = s.find_last_not_of(space);
+    return s.substr(first, last - first + 1);
+}
+
+std::string line_error(size_t line, const char* reason) {
+    char text[160];
+    std::snprintf(text, sizeof text, "line %zu: %s", line, reason);
+    return text;
+}
+
+}  // namespace
+
+bool iequals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+std::optional<std::string_view> IniSection::get(std::string_view key) const {
+    for (const Entry& e : entries_) {
+        if (iequals(e.key, key)) return std::string_view(e.value);
+    }
+    return std::nullopt;
+}
+
+void IniSection::add(std::string key, std::string value) {
+    entries_.push_back(Entry{std::move(key), std::move(value)});
+}
+
+const IniSection* IniFile::section(std::string_view name) const {
+    for (const IniSection& s : sections_) {
+        if (iequals(s.name(), name)) return &s;
+    }
+    return nullptr;
+}
+
+IniSection& IniFile::section_for(std::string_view name) {
+    for (IniSection& s : sections_) {
+        if (iequals(s.name(), name)) return s;
+    }
+    return sections_.emplace_back(std::string(name));
+}
+
+std::optional<IniFile> IniFile::parse(std::string_view text, std::string* error) {
+    constexpr std::string_view bom = "\xEF\xBB\xBF";
+    if (text.substr(0, bom.size()) == bom) text.remove_prefix(bom.size());
+
+    IniFile file;
+    IniSection* current = nullptr;  // only section_for() moves sections, and it resets this
+    size_t line_number = 0;
+    while (!text.empty()) {
+        ++line_number;
+        const size_t end = text.find('\n');
+        const std::string_view raw = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+
+        const std::string_view line = trimmed(raw);
+        if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+        if (line.front() == '[') {
+            if (line.back() != ']') {
+                if (error) *error = line_error(line_number, "section header without ']'");
+                return std::nullopt;
+            }
+            const std::string_view name = trimmed(line.substr(1, line.size() - 2));
+            if (name.empty()) {
+                if (error) *error = line_error(line_number, "empty section name");
+                return std::nullopt;
+            }
+            current = &file.section_for(name);
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (eq == std::string_view::npos) {
+            if (error) *error = line_error(line_number, "neither [section] nor key=value");
+            return std::nullopt;
+        }
+        const std::string_view key = trimmed(line.substr(0, eq));
+        if (key.empty()) {
+            if (error) *error = line_error(line_number, "empty key");
+            return std::nullopt;
+        }
+        std::string_view value = trimmed(line.substr(eq + 1));
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+            value = value.substr(1, value.size() - 2);
+        }
+        if (current == nullptr) current = &file.section_for("");
+        current->add(std::string(key), std::string(value));
+    }
+    return file;
+}
+
+std::optional<IniFile> IniFile::load(const std::string& path, std::string* error) {
+    struct Closer {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    errno = 0;
+    std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
+    std::string content;
+    bool ok = file != nullptr;
+    if (ok) {
+        char chunk[4096];
+        size_t got = 0;
+        while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) content.append(chunk, got);
+        ok = std::ferror(file.get()) == 0;
+    }
+    if (!ok) {
+        const int err = errno;
+        if (error) {
+            char text[200];
+            std::snprintf(text, sizeof text, "cannot be read (%s)",
+                          err != 0 ? std::strerror(err) : "read error");
+            *error = text;
+        }
+        return std::nullopt;
+    }
+    return parse(content, error);
+}
+
+}  // namespace rivak

@@ -1,0 +1,236 @@
+// Named events and waits: the driver's counting buffer events and the Windows auto/manual kinds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "zport/zport.h"
+
+namespace {
+
+// Generous bound for waits that must succeed: a hang fails the test instead of blocking ctest.
+constexpr uint32_t kMustSucceedMs = 10'000;
+
+struct EventCloser {
+    void operator()(zp_event* e) const noexcept { zp_event_close(e); }
+};
+using Event = std::unique_ptr<zp_event, EventCloser>;
+
+Event make(const char* name, int kind, int initially = 0) {
+    Event e(zp_event_create(name, kind, initially));
+    EXPECT_NE(e, nullptr);
+    return e;
+}
+
+// Takes every signal pending on the handle without blocking.
+int drain(zp_event* e) {
+    int taken = 0;
+    while (zp_wait_one(e, 0) == ZP_WAIT_OBJECT_0) ++taken;
+    return taken;
+}
+
+TEST(ZportEvents, CountingHandlesEachSeeEverySignal) {
+    Event first = make("zport-test-count", ZP_EVENT_COUNTING);
+    Event second(zp_event_open("zport-test-count"));
+    ASSERT_NE(second, nullptr);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(zp_event_set(first.get()), 1);
+    EXPECT_EQ(drain(first.get()), 3);
+    EXPECT_EQ(drain(second.get()), 3);
+}
+
+TEST(ZportEvents, CountingHandleOpenedLaterSeesOnlyNewSignals) {
+    Event early = make("zport-test-late", ZP_EVENT_COUNTING);
+    zp_event_set(early.get());
+    zp_event_set(early.get());
+    // Opening through create gets the existing event and its kind, not a new one.
+    Event late(zp_event_create("zport-test-late", ZP_EVENT_AUTO_RESET, 1));
+    ASSERT_NE(late, nullptr);
+    EXPECT_EQ(zp_wait_one(late.get(), 0), ZP_WAIT_TIMEOUT);
+    zp_event_set(late.get());
+    EXPECT_EQ(drain(late.get()), 1);
+    EXPECT_EQ(drain(early.get()), 3);
+}
+
+TEST(ZportEvents, CountingKeepsSignalsGivenWhileTheWaiterWasBusy) {
+    constexpr int kSignals = 2000;
+    Event producer = make("zport-test-busy", ZP_EVENT_COUNTING);
+    Event consumer(zp_event_open("zport-test-busy"));
+    ASSERT_NE(consumer, nullptr);
+    std::atomic<int> received{0};
+    std::thread waiter([&] {
+        for (int i = 0; i < kSignals; ++i) {
+            if (zp_wait_one(consumer.get(), kMustSucceedMs) != ZP_WAIT_OBJECT_0) return;
+            received.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < kSignals; ++i) zp_event_set(producer.get());
+    waiter.join();
+    EXPECT_EQ(received.load(), kSignals);
+    EXPECT_EQ(zp_wait_one(consumer.get(), 0), ZP_WAIT_TIMEOUT);  // and not one too many
+}
+
+TEST(ZportEvents, CountingResetClearsOnlyThisHandle) {
+    Event a = make("zport-test-reset", ZP_EVENT_COUNTING);
+    Event b(zp_event_open("zport-test-reset"));
+    zp_event_set(a.get());
+    zp_event_set(a.get());
+    ASSERT_EQ(zp_event_reset(a.get()), 1);
+    EXPECT_EQ(drain(a.get()), 0);
+    EXPECT_EQ(drain(b.get()), 2);
+}
+
+TEST(ZportEvents, AutoResetWakesExactlyOneOfTwoWaiters) {
+    Event event = make(nullptr, ZP_EVENT_AUTO_RESET);
+    Event stop = make(nullptr, ZP_EVENT_MANUAL_RESET);
+    Event woke = make(nullptr, ZP_EVENT_COUNTING);
+    std::array<zp_event*, 2> both{event.get(), stop.get()};
+    std::array<uint32_t, 2> results{};
+    std::vector<std::thread> waiters;
+    for (uint32_t& result : results) {
+        waiters.emplace_back([&] {
+            result = zp_wait_any(both.data(), 2, kMustSucceedMs);
+            zp_event_set(woke.get());
+        });
+    }
+    zp_event_set(event.get());
+    ASSERT_EQ(zp_wait_one(woke.get(), kMustSucceedMs), ZP_WAIT_OBJECT_0);
+    EXPECT_EQ(zp_wait_one(event.get(), 0), ZP_WAIT_TIMEOUT) << "the waiter did not take the signal";
+    zp_event_set(stop.get());
+    for (auto& t : waiters) t.join();
+    // Had the signal stayed, the second waiter would have taken index 0 (the lowest) as well.
+    EXPECT_EQ(std::count(results.begin(), results.end(), ZP_WAIT_OBJECT_0), 1);
+    EXPECT_EQ(std::count(results.begin(), results.end(), ZP_WAIT_OBJECT_0 + 1), 1);
+}
+
+TEST(ZportEvents, ManualResetStaysSignalledUntilReset) {
+    Event event = make(nullptr, ZP_EVENT_MANUAL_RESET, 1);
+    EXPECT_EQ(zp_wait_one(event.get(), 0), ZP_WAIT_OBJECT_0);
+    EXPECT_EQ(zp_wait_one(event.get(), 0), ZP_WAIT_OBJECT_0);
+    ASSERT_EQ(zp_event_reset(event.get()), 1);
+    EXPECT_EQ(zp_wait_one(event.get(), 0), ZP_WAIT_TIMEOUT);
+}
+
+// Which events of a pair are signalled before the wait, and what the wait must answer.
+struct PairCase {
+    int first_kind;
+    int second_kind;
+    bool first_set;
+    bool second_set;
+    uint32_t expected;
+    const char* label;
+};
+
+void PrintTo(const PairCase& c, std::ostream* os) { *os << c.label; }
+
+class ZportWaitPair : public ::testing::TestWithParam<PairCase> {};
+
+TEST_P(ZportWaitPair, ReturnsLowestSignalledIndex) {
+    const PairCase c = GetParam();
+    Event first = make(nullptr, c.first_kind);
+    Event second = make(nullptr, c.second_kind);
+    if (c.first_set) zp_event_set(first.get());
+    if (c.second_set) zp_event_set(second.get());
+    const std::array<zp_event*, 2> pair{first.get(), second.get()};
+    EXPECT_EQ(zp_wait_any(pair.data(), 2, 0), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zport, ZportWaitPair,
+    ::testing::Values(PairCase{ZP_EVENT_AUTO_RESET, ZP_EVENT_AUTO_RESET, false, false,
+                               ZP_WAIT_TIMEOUT, "none_set"},
+                      PairCase{ZP_EVENT_AUTO_RESET, ZP_EVENT_AUTO_RESET, false, true,
+                               ZP_WAIT_OBJECT_0 + 1, "second_set"},
+                      PairCase{ZP_EVENT_AUTO_RESET, ZP_EVENT_AUTO_RESET, true, true,
+                               ZP_WAIT_OBJECT_0, "both_set"},
+                      PairCase{ZP_EVENT_COUNTING, ZP_EVENT_MANUAL_RESET, false, true,
+                               ZP_WAIT_OBJECT_0 + 1, "counting_then_manual"},
+                      PairCase{ZP_EVENT_MANUAL_RESET, ZP_EVENT_COUNTING, false, true,
+                               ZP_WAIT_OBJECT_0 + 1, "manual_then_counting"},
+                      PairCase{ZP_EVENT_COUNTING, ZP_EVENT_AUTO_RESET, true, true, ZP_WAIT_OBJECT_0,
+                               "counting_and_auto_set"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(ZportEvents, WaitWakesOnTheSecondEventSetByAnotherThread) {
+    Event first = make(nullptr, ZP_EVENT_AUTO_RESET);
+    Event second = make(nullptr, ZP_EVENT_COUNTING);
+    const std::array<zp_event*, 2> pair{first.get(), second.get()};
+    std::thread setter([&] { zp_event_set(second.get()); });
+    EXPECT_EQ(zp_wait_any(pair.data(), 2, kMustSucceedMs), ZP_WAIT_OBJECT_0 + 1);
+    setter.join();
+    EXPECT_EQ(zp_wait_any(pair.data(), 2, 0), ZP_WAIT_TIMEOUT);
+}
+
+TEST(ZportEvents, TimeOutIsInRealTimeEvenOnTheVirtualClock) {
+    zp_clock_set_virtual(1);
+    Event event = make(nullptr, ZP_EVENT_AUTO_RESET);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(zp_wait_one(event.get(), 20), ZP_WAIT_TIMEOUT);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20));
+}
+
+TEST(ZportEvents, NamedEventGoesAwayWithItsLastHandle) {
+    Event created = make("zport-test-life", ZP_EVENT_MANUAL_RESET);
+    EXPECT_EQ(zp_get_last_error(), ZP_ERROR_SUCCESS);
+    Event opened(zp_event_create("zport-test-life", ZP_EVENT_AUTO_RESET, 0));
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(zp_get_last_error(), 183u) << "opening an existing event says so, as on Windows";
+    zp_event_set(opened.get());
+    EXPECT_EQ(zp_wait_one(created.get(), 0), ZP_WAIT_OBJECT_0) << "both handles name one event";
+    created.reset();
+    Event still(zp_event_open("zport-test-life"));
+    EXPECT_NE(still, nullptr);
+    opened.reset();
+    still.reset();
+    zp_set_last_error(0);
+    EXPECT_EQ(zp_event_open("zport-test-life"), nullptr);
+    EXPECT_EQ(zp_get_last_error(), ZP_ERROR_FILE_NOT_FOUND);
+    // A new event of that name starts afresh (not signalled).
+    Event fresh = make("zport-test-life", ZP_EVENT_MANUAL_RESET);
+    EXPECT_EQ(zp_wait_one(fresh.get(), 0), ZP_WAIT_TIMEOUT);
+}
+
+TEST(ZportEvents, UnnamedEventsAreDistinct) {
+    Event a = make("", ZP_EVENT_MANUAL_RESET);
+    Event b = make("", ZP_EVENT_MANUAL_RESET);
+    zp_event_set(a.get());
+    EXPECT_EQ(zp_wait_one(b.get(), 0), ZP_WAIT_TIMEOUT);
+    EXPECT_EQ(zp_event_open(""), nullptr);
+}
+
+TEST(ZportEvents, ClosingAHandleFailsItsWaiter) {
+    zp_event* event = zp_event_create(nullptr, ZP_EVENT_AUTO_RESET, 0);
+    ASSERT_NE(event, nullptr);
+    uint32_t result = 0;
+    std::thread waiter([&] { result = zp_wait_one(event, kMustSucceedMs); });
+    zp_event_close(event);
+    waiter.join();
+    EXPECT_EQ(result, ZP_WAIT_FAILED);
+}
+
+TEST(ZportEvents, BadArgumentsFail) {
+    Event event = make(nullptr, ZP_EVENT_AUTO_RESET, 1);
+    zp_event* const nine[9] = {event.get(), event.get(), event.get(), event.get(), event.get(),
+                               event.get(), event.get(), event.get(), event.get()};
+    zp_event* const with_null[2] = {event.get(), nullptr};
+    EXPECT_EQ(zp_wait_any(nullptr, 1, 0), ZP_WAIT_FAILED);
+    EXPECT_EQ(zp_wait_any(nine, 0, 0), ZP_WAIT_FAILED);
+    EXPECT_EQ(zp_wait_any(nine, 9, 0), ZP_WAIT_FAILED);
+    EXPECT_EQ(zp_wait_any(with_null, 2, 0), ZP_WAIT_FAILED);
+    EXPECT_EQ(zp_wait_one(nullptr, 0), ZP_WAIT_FAILED);
+    EXPECT_EQ(zp_event_set(nullptr), 0);
+    EXPECT_EQ(zp_event_reset(nullptr), 0);
+    EXPECT_EQ(zp_event_create(nullptr, 7, 0), nullptr);
+    EXPECT_EQ(zp_get_last_error(), ZP_ERROR_INVALID_PARAMETER);
+    zp_event_close(nullptr);
+    // None of the failures consumed the signal; eight handles is the most a wait takes.
+    EXPECT_EQ(zp_wait_any(nine, 8, 0), ZP_WAIT_OBJECT_0);
+}
+
+}  // namespace
