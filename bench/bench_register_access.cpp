@@ -39,8 +39,13 @@ const Exports& exports() {
         if (!create || !x.devinp || !x.devoutp) std::abort();
         create(&x.device);  // register access works once the access step is through
         TPortIO probe{0x100, 0};
+        const uint32_t driver_reads = rivak::Control::calls(0, rivak::Call::Read);
         if (x.devinp(&x.device, &probe) != 0) {
             std::fprintf(stderr, "register access is not available\n");
+            std::abort();
+        }
+        if (rivak::Control::calls(0, rivak::Call::Read) != driver_reads) {
+            std::fprintf(stderr, "register access goes through the driver, not the plain window\n");
             std::abort();
         }
         return x;

@@ -89,7 +89,8 @@ int32_t cRIVAK::port_failure(const char* op, uint32_t a, int32_t code) {
     return code;
 }
 
-int32_t cRIVAK::ReadPort(uint32_t a, uint32_t* value) {
+// Every access that is not a plain one in the mapped window: failures and the driver path.
+int32_t cRIVAK::read_slow(uint32_t a, uint32_t* value) {
     if (handle_ == -1) return port_failure("ReadPort", a, kAccessNoHandle);
     if (!window_mapped_) return port_failure("ReadPort", a, kAccessNotMapped);
     if (!valid_address(a)) return port_failure("ReadPort", a, kAccessBadAddress);
@@ -104,7 +105,7 @@ int32_t cRIVAK::ReadPort(uint32_t a, uint32_t* value) {
     return kAccessDone;
 }
 
-int32_t cRIVAK::WritePort(uint32_t a, uint32_t value) {
+int32_t cRIVAK::write_slow(uint32_t a, uint32_t value) {
     if (handle_ == -1) return port_failure("WritePort", a, kAccessNoHandle);
     if (!window_mapped_) return port_failure("WritePort", a, kAccessNotMapped);
     if (!valid_address(a)) return port_failure("WritePort", a, kAccessBadAddress);
@@ -164,6 +165,7 @@ int32_t cRIVAK::BARMap() {
         return 0;
     }
     fail("BARMap: %s; gle = 0x%.8X\n", "unable to map BAR memory", zp_get_last_error());
+    window_ = nullptr;
     window_mapped_ = false;
     return r;
 }

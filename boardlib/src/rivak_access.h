@@ -32,8 +32,21 @@ public:
 
     int32_t Open(uint32_t device_number) override;
     void Close() override;
-    int32_t ReadPort(uint32_t byte_address, uint32_t* value) override;
-    int32_t WritePort(uint32_t byte_address, uint32_t value) override;
+    // The mapped-window path is inline: it is the cost of every register access.
+    int32_t ReadPort(uint32_t byte_address, uint32_t* value) override {
+        if (window_ && valid_address(byte_address) && handle_ != -1) [[likely]] {
+            *value = window_[byte_address >> 2];
+            return kAccessDone;
+        }
+        return read_slow(byte_address, value);
+    }
+    int32_t WritePort(uint32_t byte_address, uint32_t value) override {
+        if (window_ && valid_address(byte_address) && handle_ != -1) [[likely]] {
+            window_[byte_address >> 2] = value;
+            return kAccessDone;
+        }
+        return write_slow(byte_address, value);
+    }
     int32_t MemoryMap() override;
     int32_t MemoryUnmap() override;
     int32_t BARMap() override;
@@ -61,6 +74,8 @@ private:
     using SlotFn = uint32_t (*)(int32_t);
 
     bool valid_address(uint32_t a) const { return (a & 3u) == 0 && a < kBuild.window_bytes; }
+    int32_t read_slow(uint32_t byte_address, uint32_t* value);
+    int32_t write_slow(uint32_t byte_address, uint32_t value);
     int32_t port_failure(const char* op, uint32_t a, int32_t code);
     __attribute__((format(printf, 2, 3))) void fail(const char* fmt, ...);
 

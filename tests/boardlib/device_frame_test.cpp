@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
 #include "board_library.h"
@@ -28,6 +29,8 @@ const BuildCase kBuilds[] = {
     {"zandom1.dll", 1, {0, 0x1000, 0x800, 0x1800, 0x1880, 1}, 4},
     {"zandom.dll", 2, {0, 0x80, 0x180, 0x200, 0x280, 1}, 5},
 };
+
+void PrintTo(const BuildCase& b, std::ostream* os) { *os << b.file; }
 
 class DeviceFrame : public ::testing::TestWithParam<BuildCase> {
 protected:
