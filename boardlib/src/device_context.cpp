@@ -62,7 +62,13 @@ void DeviceContext::Open(const uint8_t* device_number) {
         return;
     }
 
-    // The FPGA loader, the RAM table loader and the ADC take their place here.
+    if constexpr (kModelE) {
+        pFpga = std::make_unique<cfpgaE>(access);
+    } else {
+        pFpga = std::make_unique<cfpga>(access);
+    }
+    pRAM = std::make_unique<cRAM>(access, kBuild.dem_base);
+    pADC = std::make_unique<cADC>(access);
 
     OpenConvertor();
     if (ErrorCode != 0) {
@@ -71,7 +77,55 @@ void DeviceContext::Open(const uint8_t* device_number) {
     }
 
     // The remaining modules, in the board's order.
+    pGainFirst = std::make_unique<cGainFirst>(access, &ConvertorType);
+    if constexpr (kModelM) {
+        pGainSecond = std::make_unique<cGainSecond>(access);
+    } else {
+        pGainSecond = std::make_unique<cGainSecondE>(access);
+    }
+    pPLL = std::make_unique<cPLL>(access, 0);
+    if constexpr (kModelE) {
+        pCarrier = std::make_unique<cCarrierE>(access, &ADCClock, pConvertor.get());
+    } else {
+        pCarrier = std::make_unique<cCarrier>(access, &ADCClock, pConvertor.get());
+    }
+    if constexpr (kModelM) {
+        pTiming = std::make_unique<cTiming>(access, &ADCClock);
+    } else {
+        pTiming = std::make_unique<cTimingE>(access, &ADCClock);
+    }
+    pFilter = std::make_unique<cFilter>(access, kModelM ? 12 : 14);
+    pIQCHCtrl = std::make_unique<cIQCHCtrl>(access);
+    pDMDCHCtrl = std::make_unique<cDMDCHCtrl>(access);
+    pDMA3CHCtrl = std::make_unique<cDMA3CHCtrl>(access);
+    pModulation = std::make_unique<cModulation>(access, 1);
+    pTimingMode = std::make_unique<cTimingMode>(access);
+    pAttenuator = std::make_unique<cAttenuator>(access, 0, ConvertorType);
     pSensor = std::make_unique<cSensor>(access);
+    if constexpr (kModelE) {
+        pMaster = std::make_unique<cMasterE>(access);
+    } else {
+        pMaster = std::make_unique<cMaster>(access);
+    }
+    if constexpr (kModelM) {
+        pCorrector = std::make_unique<cCorrector>(access, 13);
+    } else {
+        pCorrector = std::make_unique<cCorrectorE>(access, 13);
+    }
+    pSimulator = std::make_unique<cSimulator>(access, 0, &ADCClock);
+    pDemultiplexer = std::make_unique<cDemultiplexer>(access);
+    pIsoConverter = std::make_unique<cIsoConverter>(access, &ADCClock, kModelE ? 94e6 : 90e6);
+#if defined(ZANDO_MODEL_E)
+    pCircuitReset = std::make_unique<cCircuitResetE>(access);
+#elif defined(ZANDO_MODEL_M1)
+    pCircuitReset = std::make_unique<cCircuitReset>(access);
+#endif
+    // The channel index is one byte.
+    const uint32_t channels = pMasterCfg->CHCount();
+    pDataChannels.resize(channels);
+    for (uint32_t i = 0; i < channels; ++i) {
+        pDataChannels[i] = std::make_unique<cDataChannel>(static_cast<uint8_t>(DeviceNum), static_cast<uint8_t>(i));
+    }
 }
 
 void DeviceContext::OpenConvertor() {
@@ -133,13 +187,37 @@ void DeviceContext::CloseAccess() {
 
 void DeviceContext::Close() {
     closed_ = true;
+    pFpga.reset();
+    pRAM.reset();
+    pADC.reset();
     pConvertor.reset();
+    pGainFirst.reset();
+    pGainSecond.reset();
+    pPLL.reset();
+    pCarrier.reset();
+    pTiming.reset();
+    pFilter.reset();
+    pIQCHCtrl.reset();
+    pDMDCHCtrl.reset();
+    pDMA3CHCtrl.reset();
+    pModulation.reset();
+    pTimingMode.reset();
+    pAttenuator.reset();
     pEepromPCB.reset();
     pEepromLConv.reset();
     pSensor.reset();
+    pMaster.reset();
     pMasterCfg.reset();
     pSynthesizer.reset();
+    pCorrector.reset();
+    pSimulator.reset();
+    pDemultiplexer.reset();
+    pIsoConverter.reset();
+#if !defined(ZANDO_MODEL_M)
+    pCircuitReset.reset();
+#endif
     pInterface.reset();
+    pDataChannels.clear();
     CloseAccess();
     pModule.reset();  // unloads the outside access library
 }

@@ -5,15 +5,42 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "adc.h"
 #include "bounded_text.h"
 #include "convertor.h"
 #include "eeprom.h"
+#include "fpga_loader.h"
 #include "interface_module.h"
 #include "master_cfg.h"
+#include "ram_loader.h"
 #include "rivak_access.h"
 #include "sensor.h"
 #include "synthesizer.h"
+// Signal path: carrier, timing, filter, modulation, equalizer, simulator, demultiplexer, output
+// clock.
+#include "carrier.h"
+// Gain chain and timing mode.
+#include "attenuator.h"
+#include "gain_first.h"
+#include "gain_second.h"
+#include "timing_mode.h"
+#include "corrector.h"
+#include "demultiplexer.h"
+#include "filter.h"
+#include "iso_converter.h"
+#include "modulation.h"
+#include "simulator.h"
+#include "timing.h"
+// DMA master, data channels, channel control, PLL and reset registers.
+#include "circuit_reset.h"
+#include "data_channel.h"
+#include "dma3_ch_ctrl.h"
+#include "dmd_ch_ctrl.h"
+#include "iq_ch_ctrl.h"
+#include "master.h"
+#include "pll.h"
 
 namespace zando {
 
@@ -44,6 +71,9 @@ public:
 
     // Modules in the board's order; the open builds them and Close deletes them in its own order.
     std::unique_ptr<cRIVAK> pModule;
+    std::unique_ptr<cfpga> pFpga;  // cfpgaE on model E
+    std::unique_ptr<cRAM> pRAM;
+    std::unique_ptr<cADC> pADC;
     std::unique_ptr<cEepromPCB> pEepromPCB;
     std::unique_ptr<cEepromLConv> pEepromLConv;
     std::unique_ptr<cSensor> pSensor;
@@ -51,6 +81,27 @@ public:
     std::unique_ptr<cSynthesizer> pSynthesizer;  // cSynthesizerE on model E
     std::unique_ptr<cConvertor> pConvertor;      // type 2, 3 or 4
     std::unique_ptr<cInterface> pInterface;      // cInterfaceE on model E
+    std::unique_ptr<cCarrier> pCarrier;          // cCarrierE on model E
+    std::unique_ptr<cTiming> pTiming;            // cTimingE on models E, M1
+    std::unique_ptr<cGainFirst> pGainFirst;
+    std::unique_ptr<cGainSecond> pGainSecond;    // cGainSecondE on models E, M1
+    std::unique_ptr<cTimingMode> pTimingMode;
+    std::unique_ptr<cAttenuator> pAttenuator;
+    std::unique_ptr<cFilter> pFilter;
+    std::unique_ptr<cModulation> pModulation;
+    std::unique_ptr<cCorrector> pCorrector;      // cCorrectorE on models E, M1
+    std::unique_ptr<cSimulator> pSimulator;
+    std::unique_ptr<cDemultiplexer> pDemultiplexer;
+    std::unique_ptr<cIsoConverter> pIsoConverter;
+    std::unique_ptr<cPLL> pPLL;
+    std::unique_ptr<cIQCHCtrl> pIQCHCtrl;
+    std::unique_ptr<cDMDCHCtrl> pDMDCHCtrl;
+    std::unique_ptr<cDMA3CHCtrl> pDMA3CHCtrl;
+    std::unique_ptr<cMaster> pMaster;  // cMasterE on model E
+#if !defined(ZANDO_MODEL_M)
+    std::unique_ptr<cCircuitReset> pCircuitReset;  // cCircuitResetE on model E; model M has none
+#endif
+    std::vector<std::unique_ptr<cDataChannel>> pDataChannels;  // CHCount channels
 
 private:
     // Identifies the L-band convertor, builds its object and reads its tables.

@@ -17,6 +17,18 @@ double Stopwatch::Elapsed() {
     return static_cast<double>(latest - start) / frequency;
 }
 
-void pause_ms(uint32_t ms) { zp_sleep_ms(ms); }
+void pause_ms(uint32_t ms) {
+    if (ms == 0 || zp_clock_is_virtual()) {
+        zp_sleep_ms(ms);
+        return;
+    }
+    // The system's sleep overshoots by a fraction of a millisecond, which adds up over the
+    // hundreds of pauses of a device open: sleep short of the end and wait out the rest on the
+    // counter.
+    const int64_t end = zp_clock_counter() + static_cast<int64_t>(ms) * zp_clock_frequency() / 1000;
+    if (ms > 1) zp_sleep_ms(ms - 1);
+    while (zp_clock_counter() < end && !zp_clock_is_virtual()) {
+    }
+}
 
 }  // namespace zando

@@ -162,16 +162,18 @@ TEST_P(DeviceFrame, RegisterAccessCodesAndTexts) {
     EXPECT_EQ(lib.devinp(&n, &io), 1);  // empty slot
     EXPECT_EQ(lib.error(), "_devinp [" + num + "]: NULL-объект или NULL-параметр");
     lib.create(n);
+    const uint32_t opened_writes = Control::calls(n, Call::Write);  // the open's own
     EXPECT_EQ(lib.devoutp(&n, nullptr), 1);
     EXPECT_EQ(lib.error(), "_devoutp [" + num + "]: NULL-объект или NULL-параметр");
 
     const uint32_t dem = b.bases.DemBase * 4;
-    io = {dem + 0x40, 0xA5A5F00Du};
+    // A demodulator register that no board model claims: it reads back what was written.
+    io = {dem + 0x3F0, 0xA5A5F00Du};
     EXPECT_EQ(lib.devoutp(&n, &io), 0);
-    TPortIO back{dem + 0x40, 0};
+    TPortIO back{dem + 0x3F0, 0};
     EXPECT_EQ(lib.devinp(&n, &back), 0);
     EXPECT_EQ(back.Value, 0xA5A5F00Du);
-    EXPECT_EQ(Control::calls(n, Call::Write), 1u);
+    EXPECT_EQ(Control::calls(n, Call::Write), opened_writes + 1);
 
     const uint32_t bad[] = {dem + 2, 0x10000000u, 0xFFFFFFFCu};
     for (uint32_t a : bad) {
@@ -181,7 +183,7 @@ TEST_P(DeviceFrame, RegisterAccessCodesAndTexts) {
         EXPECT_EQ(lib.devoutp(&n, &wrong), 3) << a;
         EXPECT_NE(lib.error().find("_devoutp [" + num + "]: WritePort: register address"), std::string::npos);
     }
-    EXPECT_EQ(Control::calls(n, Call::Write), 1u) << "refused addresses never reach the board";
+    EXPECT_EQ(Control::calls(n, Call::Write), opened_writes + 1) << "refused addresses never reach the board";
 
     Control::set_fault(n, Call::Read, {1, 31, 1});
     EXPECT_EQ(lib.devinp(&n, &back), 4);

@@ -97,7 +97,7 @@ TEST_F(RivakRegisters, InstalledHandlersAnswerAccessesAtTheirIndexOnly) {
     Probe probe{0xA0000000};
     rivak::RegisterBus& bus = Control::board(1)->bus();
     bus.on_read(5, &Probe::on_read, &probe);
-    bus.on_write(6, &Probe::on_write, &probe);
+    bus.on_write(3, &Probe::on_write, &probe);
     const int32_t h = open(1);
 
     ASSERT_EQ(t.write(h, 0x14, 0x1234), 0);
@@ -107,13 +107,13 @@ TEST_F(RivakRegisters, InstalledHandlersAnswerAccessesAtTheirIndexOnly) {
     EXPECT_EQ(bus.written(5), 0x1234u);
     EXPECT_EQ(probe.writes, 0);
 
-    ASSERT_EQ(t.write(h, 0x18, 0xBEEF), 0);
+    ASSERT_EQ(t.write(h, 0x0C, 0xBEEF), 0);
     EXPECT_EQ(probe.writes, 1);
-    EXPECT_EQ(probe.last_index, 6u);
+    EXPECT_EQ(probe.last_index, 3u);
     EXPECT_EQ(probe.last_value, 0xBEEFu);
-    ASSERT_EQ(t.read(h, 0x18, &value), 0);
+    ASSERT_EQ(t.read(h, 0x0C, &value), 0);
     EXPECT_EQ(value, 0xBEEFu) << "without a read handler the latch answers";
-    ASSERT_EQ(t.read(h, 0x10, &value), 0);
+    ASSERT_EQ(t.read(h, 0x08, &value), 0);
     EXPECT_EQ(value, 0u);
 
     const int32_t other = open(0);
@@ -193,7 +193,9 @@ TEST_F(RivakRegisters, ConcurrentCallersEachSeeTheirOwnRegisters) {
         std::vector<std::jthread> threads;
         for (uint32_t i = 0; i < kThreads; ++i) {
             threads.emplace_back([&, i] {
-                const uint32_t address = 0x200 + 4 * i;
+                // Registers no device model of any board claims (0x200 is model M's
+                // demodulator bank, whose registers read back what the board measures).
+                const uint32_t address = 0xF00 + 4 * i;
                 for (uint32_t r = 0; r < kRounds; ++r) {
                     uint32_t value = 0;
                     if (t.write(handles[i], address, r * 16 + i) != 0 ||
@@ -212,7 +214,7 @@ TEST_F(RivakRegisters, ConcurrentCallersEachSeeTheirOwnRegisters) {
     }
     for (uint32_t i = 0; i < kThreads; ++i) {
         EXPECT_EQ(mismatches[i], 0u) << i;
-        EXPECT_EQ(Control::board(i % 3)->bus().write_count(0x80 + i), kRounds) << i;
+        EXPECT_EQ(Control::board(i % 3)->bus().write_count(0x3C0 + i), kRounds) << i;
     }
     for (uint32_t b = 0; b < 3; ++b) {
         EXPECT_EQ(Control::calls(b, rivak::Call::Write), 2 * kRounds) << b;

@@ -4,7 +4,12 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "board_devices.h"
+#include "dma_master_model.h"
 #include "dma_memory.h"
+#include "fpga_port_devices.h"
+#include "signal_port_devices.h"
+#include "tuning_devices.h"
 
 namespace rivak {
 
@@ -44,7 +49,15 @@ Board::Board(uint32_t index, Model model, uint32_t slot, std::string device_path
       device_path_(std::move(device_path)),
       config_(std::move(config)),
       bus_(window_bytes(model)),
-      window_mode_(window) {}
+      window_mode_(window) {
+    devices_ = make_board_devices(bus_, model_, slot_, config_);
+    fpga_ports_ = make_fpga_port_devices(bus_, model_, config_, devices_->interface_module);
+    signal_ports_ = std::make_unique<SignalPortDevices>(bus_, model_);
+    tuning_ = make_tuning_devices(bus_, model_, slot_, config_, devices_->synthesizers);
+    fpga_ports_->adc.set_feed(tuning_.get());
+    signal_ports_->tables.set_feed(tuning_.get());
+    dma_ = std::make_unique<DmaMaster>(*this);
+}
 
 Board::~Board() = default;
 
@@ -107,13 +120,19 @@ std::span<uint32_t> Board::window() {
 // ---- DMA memory ----
 
 void Board::map_memory(const DmaLayout& layout) {
-    if (!memory_) memory_ = std::make_unique<DmaMemory>(layout);
+    if (!memory_) {
+        memory_ = std::make_unique<DmaMemory>(layout);
+        dma_->memory_mapped();
+    }
     ++memory_maps_;
 }
 
 void Board::unmap_memory() {
     if (memory_maps_ == 0) return;
-    if (--memory_maps_ == 0) memory_.reset();
+    if (--memory_maps_ == 0) {
+        dma_->memory_released();  // the engine stops before the memory goes
+        memory_.reset();
+    }
 }
 
 uint32_t Board::channel_count() const { return memory_ ? memory_->layout().channels : 0; }

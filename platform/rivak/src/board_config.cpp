@@ -5,7 +5,11 @@
 #include <limits>
 #include <cstdio>
 
+#include "device_settings.h"
+#include "dma_master_model.h"
+#include "fpga_port_settings.h"
 #include "rivak/board.h"
+#include "tuning_settings.h"
 
 namespace rivak {
 
@@ -131,6 +135,11 @@ std::optional<BoardConfig> board_from(const IniSection& section, std::string& re
         }
         config.faults[c] = fault;
     }
+    // The device models' keys are checked here too, so that a malformed file loads no board.
+    if (!device_settings(section, config.model, config.slot, reason)) return std::nullopt;
+    if (!fpga_port_settings(section, reason)) return std::nullopt;
+    if (!dma_settings_from(section, reason)) return std::nullopt;
+    if (!tuning_settings(section, reason)) return std::nullopt;
     config.section = section;
     return config;
 }

@@ -1,6 +1,7 @@
 // rivak::Control: the driver as tests and tools see it.
 #include "rivak/control.h"
 
+#include "dma_master_model.h"
 #include "driver.h"
 #include "zport/zport.h"
 
@@ -50,6 +51,38 @@ void Control::set_device_path(uint32_t board, const std::string& path) {
 void Control::fail_device_queries(uint32_t count) {
     Driver::instance();
     zp_devif_fail_queries(count);
+}
+
+// ---- DMA ----
+
+void Control::set_dma_content(uint32_t board, DmaContent content) {
+    if (Board* b = Driver::instance().board(board)) b->dma().set_content(content);
+}
+
+void Control::set_dma_symbol_rate(uint32_t board, double hz) {
+    if (!(hz >= 0 && hz <= kMaxSymbolRate)) return;
+    if (Board* b = Driver::instance().board(board)) b->dma().set_symbol_rate(hz);
+}
+
+void Control::stall_dma(uint32_t board, uint32_t ms) {
+    if (Board* b = Driver::instance().board(board)) b->dma().stall(ms);
+}
+
+std::vector<RegisterWrite> Control::take_dma_master_writes(uint32_t board) {
+    Board* b = Driver::instance().board(board);
+    if (b == nullptr) return {};
+    std::lock_guard lock(b->mutex());
+    return b->dma().take_writes();
+}
+
+bool Control::dma_running(uint32_t board) {
+    Board* b = Driver::instance().board(board);
+    return b != nullptr && b->dma().running();
+}
+
+double Control::dma_engine_cpu_seconds(uint32_t board) {
+    Board* b = Driver::instance().board(board);
+    return b != nullptr ? b->dma().engine_cpu_seconds() : 0.0;
 }
 
 }  // namespace rivak

@@ -24,6 +24,11 @@
 namespace rivak {
 
 class DmaMemory;
+class BoardDevices;
+class FpgaPortDevices;
+class DmaMaster;
+class SignalPortDevices;
+class TuningDevices;
 
 // Register window size of the model in bytes.
 RIVAK_EXPORT uint32_t window_bytes(Model model);
@@ -66,6 +71,21 @@ public:
     std::mutex& mutex() const { return mutex_; }
     RegisterBus& bus() { return bus_; }
     const RegisterBus& bus() const { return bus_; }
+    // The device models on the bus, built from config() (lock held; rivak/devices.h is their
+    // face for tests).
+    BoardDevices& devices() { return *devices_; }
+    // The FPGA configuration, RAM table and ADC ports (lock held; rivak/fpga_ports.h is their
+    // face for tests).
+    FpgaPortDevices& fpga_ports() { return *fpga_ports_; }
+    // The DMA master, its channel sources and engine (its handlers run with the lock held;
+    // rivak::Control is its face for tests).
+    DmaMaster& dma() { return *dma_; }
+    // The signal-path ports of the library's register map (lock held; rivak/signal_ports.h is
+    // their face for tests).
+    SignalPortDevices& signal_ports() { return *signal_ports_; }
+    // The carrier path, gain stages, symbol timing and preselector DACs (lock held;
+    // rivak/tuning.h is their face for tests).
+    TuningDevices& tuning() { return *tuning_; }
 
     // ---- faults and call counts ----
     void set_fault(Call call, const Fault& fault);
@@ -136,6 +156,12 @@ private:
 
     std::unique_ptr<DmaMemory> memory_;
     uint32_t memory_maps_ = 0;
+
+    std::unique_ptr<BoardDevices> devices_;
+    std::unique_ptr<FpgaPortDevices> fpga_ports_;  // after devices_: shares their registers
+    std::unique_ptr<SignalPortDevices> signal_ports_;  // after fpga_ports_: shares the Dec2 data latch
+    std::unique_ptr<TuningDevices> tuning_;  // after signal_ports_: feeds their status and level registers
+    std::unique_ptr<DmaMaster> dma_;  // after memory_: its engine stops before the memory goes
 };
 
 }  // namespace rivak

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "rivak/export.h"
 
@@ -40,6 +41,19 @@ struct Fault {
 // behaviour (for benchmarks of the direct access path).
 enum class WindowMode : uint8_t { Null, Memory };
 
+// What the DMA engine writes into the buffers: the board's test signal, or the counter test
+// pattern, in which every 8 bytes of the n-th buffer of channel c (n: the channel's completion
+// counter before the buffer completes) hold n and then kCounterTag | c, as little-endian 32-bit
+// words. Board description key: DmaContent = Signal | Counter.
+enum class DmaContent : uint8_t { Signal, Counter };
+inline constexpr uint32_t kCounterTag = 0xC0DE0000;
+
+// One register write: byte address and value.
+struct RegisterWrite {
+    uint32_t address;
+    uint32_t value;
+};
+
 // Every function builds the driver first if nothing has yet. Board indexes past the last board
 // are ignored (counts read 0).
 class RIVAK_EXPORT Control {
@@ -71,6 +85,22 @@ public:
     static void set_device_path(uint32_t board, const std::string& path);
     // The next `count` device-set queries fail.
     static void fail_device_queries(uint32_t count);
+
+    // ---- DMA ----
+    static void set_dma_content(uint32_t board, DmaContent content);
+    // Paces the data channels at this symbol rate (Hz, up to 60e6) instead of the one the
+    // board's clock registers give; 0 returns to the registers (board description key
+    // DmaSymbolRate).
+    static void set_dma_symbol_rate(uint32_t board, double hz);
+    // Holds the DMA engine back for ms milliseconds, as a stalled host bus would: what the
+    // board cannot hold meanwhile is lost and counted as overflow.
+    static void stall_dma(uint32_t board, uint32_t ms);
+    // The writes to the DMA master's control registers since the last call.
+    static std::vector<RegisterWrite> take_dma_master_writes(uint32_t board);
+    // True while the board's DMA master runs with its memory mapped.
+    static bool dma_running(uint32_t board);
+    // CPU seconds the board's DMA engine threads have used since the board was built.
+    static double dma_engine_cpu_seconds(uint32_t board);
 };
 
 }  // namespace rivak

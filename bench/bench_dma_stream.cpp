@@ -1,0 +1,238 @@
+// Streams the IQ channel of the simulated model E board in the counter test pattern through
+// ReadChannelData, as a reader of the library would, and reports what arrived: MB/s delivered,
+// buffers lost (gaps in the pattern's sequence and the board's overflow count) and the CPU time
+// of the driver's DMA engine.
+//   - at the highest rate the board takes: 60 Msymbol/s in format 0 (8 bytes a symbol,
+//     480 MB/s); goal: no buffer lost;
+//   - at the operator program's highest clock, 5200 kHz, set through the program's clock
+//     registers; goal: the engine below a quarter of one core.
+// Usage: bench_dma_stream [--seconds=N] [--buffers-per-channel=B] [benchmark options]; N defaults
+// to 10 seconds a run, B to the driver's default ring of 4 buffers (2..32).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "rivak/control.h"
+#include "zando.h"
+#include "zport/zport.h"
+
+namespace {
+
+void anchor() {}
+
+double g_seconds = 10.0;
+uint32_t g_ring = 0;  // 0: the driver's default
+
+constexpr uint8_t kBoard = 0;  // the default model E board
+constexpr uint32_t kDemBase = 0x2000;
+constexpr uint32_t kIqChannel = 1;
+constexpr uint32_t kBufferBytes = 0x20000;
+constexpr uint32_t kBuffersPerRead = 8;
+
+struct Library {
+    int32_t (*Create)(uint8_t*) = nullptr;
+    void (*Release)(uint8_t*) = nullptr;
+    const char* (*Error)() = nullptr;
+    int32_t (*DevOut)(uint8_t*, const TPortIO*) = nullptr;
+    int32_t (*GetBuffers)(uint8_t*, TMapMemData*) = nullptr;
+    int32_t (*Load)(uint8_t*, const TMapMemData*) = nullptr;
+    int32_t (*Start)(uint8_t*, const uint32_t*) = nullptr;
+    int32_t (*Stop)(uint8_t*) = nullptr;
+    int32_t (*Read)(uint8_t*, uint32_t, void*, uint32_t, uint32_t*, uint32_t) = nullptr;
+    int32_t (*Overflows)(uint8_t*, TOverflowCounters*) = nullptr;
+};
+
+template <class Fn>
+void bind(void* lib, const char* name, Fn& fn) {
+    fn = reinterpret_cast<Fn>(zp_get_proc(lib, name));
+    if (!fn) {
+        std::fprintf(stderr, "zandoe: missing export %s\n", name);
+        std::exit(1);
+    }
+}
+
+const Library& library() {
+    static const Library l = [] {
+        Library x;
+        void* lib = zp_load_library("zandoe.dll", reinterpret_cast<const void*>(&anchor));
+        if (!lib) {
+            std::fprintf(stderr, "cannot load zandoe\n");
+            std::exit(1);
+        }
+        bind(lib, "CreateDeviceInstance", x.Create);
+        bind(lib, "ReleaseDeviceInstance", x.Release);
+        bind(lib, "GetErrorMessage", x.Error);
+        bind(lib, "_devoutp", x.DevOut);
+        bind(lib, "MasterGetBuffers", x.GetBuffers);
+        bind(lib, "MasterLoad", x.Load);
+        bind(lib, "MasterStart", x.Start);
+        bind(lib, "MasterStop", x.Stop);
+        bind(lib, "ReadChannelData", x.Read);
+        bind(lib, "OverflowCounters", x.Overflows);
+        return x;
+    }();
+    return l;
+}
+
+void write_dem(uint32_t index, uint32_t value) {
+    uint8_t n = kBoard;
+    const TPortIO io{(kDemBase + index) * 4, value};
+    if (library().DevOut(&n, &io) != 0) {
+        std::fprintf(stderr, "register write failed\n");
+        std::exit(1);
+    }
+}
+
+// The operator program's clock words for a symbol clock of `khz` above Fs / 64 (Kdec 4).
+void set_program_clock(double khz) {
+    constexpr double kFs = 186666667.0;
+    constexpr uint32_t kKdec = 4;
+    const double c = khz * 1000.0 * 8 * kKdec;
+    const auto nco = static_cast<uint32_t>(std::nearbyint(67108864.0 * c / kFs)) & 0x3FFFFFFu;
+    const uint32_t high = static_cast<uint32_t>(std::trunc(32.0 * kFs / c)) & 0x3Fu;
+    write_dem(0x70, (high << 26) | nco);
+    write_dem(0x50, kKdec - 1);
+}
+
+struct Outcome {
+    double seconds = 0;
+    uint64_t bytes = 0;
+    uint64_t lost = 0;       // sequence numbers never read
+    uint32_t overflow = 0;   // buffers the board itself could not deliver
+    uint32_t reads_failed = 0;
+    double engine_cpu = 0;
+};
+
+// Opens the board, streams the IQ channel for g_seconds and closes it again.
+Outcome stream(double override_rate, double program_clock_khz) {
+    const Library& lib = library();
+    rivak::Control::reload();
+    rivak::Control::set_dma_content(kBoard, rivak::DmaContent::Counter);
+    rivak::Control::set_dma_symbol_rate(kBoard, override_rate);
+    uint8_t n = kBoard;
+    if (lib.Create(&n) != 0) {
+        std::fprintf(stderr, "CreateDeviceInstance: %s\n", lib.Error());
+        std::exit(1);
+    }
+    if (program_clock_khz > 0) set_program_clock(program_clock_khz);
+    TMapMemData table{};
+    lib.GetBuffers(&n, &table);
+    for (uint32_t k = 0; k < table.Count; ++k) table.Buffers[k].Size = kBufferBytes;
+    const uint32_t mode = 0x40000000;
+    if (lib.Load(&n, &table) != 0 || lib.Start(&n, &mode) != 0) {
+        std::fprintf(stderr, "master: %s\n", lib.Error());
+        std::exit(1);
+    }
+    const double cpu_before = rivak::Control::dma_engine_cpu_seconds(kBoard);
+
+    std::vector<uint8_t> data(size_t{kBuffersPerRead} * kBufferBytes);
+    Outcome out;
+    uint32_t expected = 0;
+    const auto begin = std::chrono::steady_clock::now();
+    write_dem(0xF0, 0x111);  // capture on, format 0
+    for (;;) {
+        uint32_t got = 0;
+        const int32_t r = lib.Read(&n, kIqChannel, data.data(), static_cast<uint32_t>(data.size()), &got, 1000);
+        if (r != 0 && r != -1 && r != -2) ++out.reads_failed;
+        for (uint32_t at = 0; at + 8 <= got; at += kBufferBytes) {
+            uint32_t sequence = 0;
+            std::memcpy(&sequence, data.data() + at, sizeof sequence);
+            if (sequence != expected) out.lost += sequence - expected;
+            expected = sequence + 1;
+        }
+        out.bytes += got;
+        out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        if (out.seconds >= g_seconds || out.reads_failed > 10) break;
+    }
+    write_dem(0xF0, 0);
+    TOverflowCounters overflows{};
+    lib.Overflows(&n, &overflows);
+    out.overflow = overflows.IQOverflow;
+    lib.Stop(&n);
+    out.engine_cpu = rivak::Control::dma_engine_cpu_seconds(kBoard) - cpu_before;
+    lib.Release(&n);
+    return out;
+}
+
+void report(benchmark::State& state, const char* name, const Outcome& o) {
+    const double mbps = static_cast<double>(o.bytes) / 1e6 / o.seconds;
+    state.counters["MB/s"] = mbps;
+    state.counters["buffers_lost"] = static_cast<double>(o.lost);
+    state.counters["board_overflow"] = o.overflow;
+    state.counters["engine_cpu_s"] = o.engine_cpu;
+    state.counters["engine_core_share"] = o.engine_cpu / o.seconds;
+    std::printf("%s, ring of %u: %.1f s, %.1f MB/s delivered, %llu buffers lost (board overflow %u), "
+                "engine %.3f CPU s (%.1f%% of one core)%s\n",
+                name, g_ring != 0 ? g_ring : 4u, o.seconds, mbps, static_cast<unsigned long long>(o.lost), o.overflow, o.engine_cpu,
+                100.0 * o.engine_cpu / o.seconds, o.reads_failed ? ", reads failed" : "");
+}
+
+void BM_Iq60MSymbols(benchmark::State& state) {
+    for (auto _ : state) report(state, "IQ 60 Msymbol/s, format 0", stream(60e6, 0));
+}
+
+void BM_IqProgramHighestClock(benchmark::State& state) {
+    for (auto _ : state) report(state, "IQ 5200 kHz (program clock registers), format 0", stream(0, 5200));
+}
+
+}  // namespace
+
+// A registry file with the driver's BuffersPerCH, for the library and the driver alike.
+void use_ring(uint32_t buffers) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/tmp/bench_dma_stream_%d.reg", static_cast<int>(::getpid()));
+    std::ofstream(path) << "Windows Registry Editor Version 5.00\r\n\r\n"
+                        << "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\rivak\\Parameters]\r\n"
+                        << "\"BuffersPerCH\"=dword:" << std::hex << buffers << "\r\n";
+    ::setenv("ZANDO_REGISTRY", path, 1);
+}
+
+// A number option "--name=value" within [low, high]; false when arg is another option.
+bool number_option(const std::string& arg, const char* name, double low, double high, double& value) {
+    const std::string prefix = std::string("--") + name + "=";
+    if (arg.rfind(prefix, 0) != 0) return false;
+    char* end = nullptr;
+    const char* text = arg.c_str() + prefix.size();
+    value = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !(value >= low && value <= high)) {
+        std::fprintf(stderr, "--%s takes a number from %g to %g\n", name, low, high);
+        std::exit(2);
+    }
+    return true;
+}
+
+int main(int argc, char** argv) {
+    // Our own option first; the rest is Google Benchmark's.
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        double value = 0;
+        if (i > 0 && number_option(arg, "seconds", 0.1, 3600, value)) {
+            g_seconds = value;
+        } else if (i > 0 && number_option(arg, "buffers-per-channel", 2, 32, value)) {
+            g_ring = static_cast<uint32_t>(value);
+        } else {
+            rest.push_back(argv[i]);
+        }
+    }
+    if (g_ring != 0) use_ring(g_ring);
+    int count = static_cast<int>(rest.size());
+    benchmark::Initialize(&count, rest.data());
+    if (benchmark::ReportUnrecognizedArguments(count, rest.data())) return 2;
+    benchmark::RegisterBenchmark("DmaStream/Iq60MSymbols", BM_Iq60MSymbols)
+        ->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("DmaStream/IqProgramHighestClock", BM_IqProgramHighestClock)
+        ->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

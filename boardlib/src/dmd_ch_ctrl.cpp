@@ -1,0 +1,32 @@
+#include "dmd_ch_ctrl.h"
+
+#include "module_export.h"
+#include "zando.h"
+
+namespace zando {
+
+uint32_t cDMDCHCtrl::OverflowCount() {
+    uint32_t value = 0;
+    read(kBuild.dem_base * 4 + 40, &value);
+    return value & 0xFFFFu;
+}
+
+int32_t cDMDCHCtrl::Control(const int32_t* value) {
+    const uint32_t word = static_cast<uint32_t>(*value);
+    if (write(kBuild.dem_base * 4 + kRegister, word) != 0) return 1;
+    *LastValue = word;
+    return 0;
+}
+
+}  // namespace zando
+
+using namespace zando;
+
+extern "C" {
+
+ZANDO_API int32_t DMDControl(uint8_t* DeviceNum, const int32_t* value) {
+    const ModuleExport e(DeviceNum, "DMDControl [%d]: %s\n");
+    return e.run(&DeviceContext::pDMDCHCtrl, value != nullptr, 1, [&](cDMDCHCtrl& m) { return m.Control(value); });
+}
+
+}  // extern "C"

@@ -1,0 +1,32 @@
+#include "iq_ch_ctrl.h"
+
+#include "module_export.h"
+#include "zando.h"
+
+namespace zando {
+
+uint32_t cIQCHCtrl::OverflowCount() {
+    uint32_t value = 0;
+    read(kBuild.dem_base * 4 + 40, &value);
+    return value >> 16;
+}
+
+int32_t cIQCHCtrl::Control(const int32_t* value) {
+    const uint32_t word = static_cast<uint32_t>(*value);
+    if (write(kBuild.dem_base * 4 + kRegister, word) != 0) return 1;
+    *LastValue = word;
+    return 0;
+}
+
+}  // namespace zando
+
+using namespace zando;
+
+extern "C" {
+
+ZANDO_API int32_t IQControl(uint8_t* DeviceNum, const int32_t* value) {
+    const ModuleExport e(DeviceNum, "IQControl [%d]: %s\n");
+    return e.run(&DeviceContext::pIQCHCtrl, value != nullptr, 1, [&](cIQCHCtrl& m) { return m.Control(value); });
+}
+
+}  // extern "C"

@@ -1,0 +1,71 @@
+// The one way the program talks to the operator outside its own windows: message boxes, file
+// dialogs, process starts and the end of the application. The windows and the board code call
+// Dialogs(); tests install their own implementation so that no modal box blocks them.
+#ifndef PROGRAM_CORE_SYSTEMDIALOGS_H
+#define PROGRAM_CORE_SYSTEMDIALOGS_H
+
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace prog {
+
+enum class TMsgIcon { Error, Warning, Information, Question };
+enum class TMsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class TMsgAnswer { Ok, Cancel, Yes, No };
+
+class TSystemDialogs {
+public:
+    virtual ~TSystemDialogs() = default;
+
+    // Modal box with a UTF-8 text; an empty caption takes the icon's usual one.
+    virtual TMsgAnswer MessageBox(std::string_view text, std::string_view caption, TMsgIcon icon,
+                                  TMsgButtons buttons) = 0;
+    // File dialogs: the chosen path, or nothing when the operator does not confirm.
+    // filter: "Description (*.ext)" entries separated by ";;".
+    virtual std::optional<std::string> OpenFileName(std::string_view title, std::string_view folder,
+                                                    std::string_view filter) = 0;
+    virtual std::optional<std::string> SaveFileName(std::string_view title, std::string_view folder,
+                                                    std::string_view filter) = 0;
+    virtual std::optional<std::string> BrowseFolder(std::string_view title, std::string_view folder) = 0;
+    // Starts a program detached from this one; false when it could not be started.
+    virtual bool StartProcess(std::string_view program, const std::vector<std::string>& arguments) = 0;
+    // Ends the application with this exit code once control returns to its event loop.
+    virtual void Terminate(int exitCode) = 0;
+};
+
+// The implementation in use; SetDialogs(nullptr) leaves none (calls then go nowhere: boxes
+// answer No/Cancel). The caller keeps the object alive while it is installed.
+TSystemDialogs& Dialogs();
+void SetDialogs(TSystemDialogs* dialogs);
+
+// Shorthands for the common boxes.
+inline void ErrorBox(std::string_view text) {
+    Dialogs().MessageBox(text, {}, TMsgIcon::Error, TMsgButtons::Ok);
+}
+inline void WarningBox(std::string_view text) {
+    Dialogs().MessageBox(text, {}, TMsgIcon::Warning, TMsgButtons::Ok);
+}
+
+// Shows an exception's own text in an error box ("Unknown exception" for nullptr).
+void ShowException(const std::exception* e) noexcept;
+
+// Runs a handler of the window system so that no exception reaches it: the exception's own
+// text is shown in an error box instead.
+template <class Fn>
+void Guarded(Fn&& fn) noexcept {
+    try {
+        std::forward<Fn>(fn)();
+    } catch (const std::exception& e) {
+        ShowException(&e);
+    } catch (...) {
+        ShowException(nullptr);
+    }
+}
+
+}  // namespace prog
+
+#endif

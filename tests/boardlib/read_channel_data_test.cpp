@@ -1,0 +1,207 @@
+// ReadChannelData end to end on the simulated driver, its DMA engine in the counter test pattern:
+// order, stale starts, overruns, cut buffers, time-outs, the terminate event, missing events and
+// refused arguments. The board's buffers are produced one by one with one-shot captures, so
+// every case knows the counter it reads at.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+
+#include "dma_fixture.h"
+#include "rivak/board.h"
+
+namespace zando_test {
+namespace {
+
+using rivak::Call;
+using rivak::Control;
+
+constexpr uint32_t kSize = 0x1000;
+constexpr uint32_t kRing = 4;
+
+class ReadChannel : public DmaTest {
+protected:
+    void SetUp() override {
+        DmaTest::SetUp();
+        load_and_start(kSize);
+    }
+
+    // Byte offset `at` of a read carries the counter pattern of buffer `sequence`, whole.
+    ::testing::AssertionResult buffer_at(const ReadOutcome& r, uint32_t at, uint32_t sequence, uint32_t bytes = kSize) {
+        if (at + bytes > r.data.size()) return ::testing::AssertionFailure() << "read too short";
+        return carries(r.data.data() + at, bytes, kIqChannel, sequence);
+    }
+
+    // Lets the board run on at full pace after a stall while the driver is held, so that the
+    // reader, waiting at `from`, next sees the counter at least a ring further.
+    void overrun_from(uint32_t from) {
+        Control::stall_dma(n, 300);
+        set_iq(iq_word(0));
+        std::lock_guard hold(Control::board(n)->mutex());
+        ASSERT_TRUE(eventually([&] { return counter(kIqChannel) >= from + kRing; }));
+    }
+
+    std::string refused(uint32_t channel, const std::string& what) {
+        return "ReadChannelData [" + std::to_string(n) + "] ChannelID " + std::to_string(channel) + ": " + what;
+    }
+};
+
+TEST_P(ReadChannel, TimesOutWithNothingCopiedAndTheTextKept) {
+    const std::string text = lib.error();
+    const ReadOutcome r = read(kIqChannel, kSize, 30);
+    EXPECT_EQ(r.result, -4);
+    EXPECT_EQ(r.got, 0u);
+    EXPECT_EQ(lib.error(), text);
+}
+
+TEST_P(ReadChannel, DeliversBuffersInOrderAndGoesOnWhereItStopped) {
+    produce(2);  // before the first read: two buffers behind, still fresh
+    ReadOutcome r = read_while(kIqChannel, 3 * kSize, [&] { produce(1); });
+    ASSERT_EQ(r.result, 0);
+    ASSERT_EQ(r.got, 3 * kSize);
+    for (uint32_t b = 0; b < 3; ++b) EXPECT_TRUE(buffer_at(r, b * kSize, b));
+
+    r = read_while(kIqChannel, 2 * kSize, [&] { produce(2); });
+    ASSERT_EQ(r.result, 0);
+    ASSERT_EQ(r.got, 2 * kSize);
+    EXPECT_TRUE(buffer_at(r, 0, 3));
+    EXPECT_TRUE(buffer_at(r, kSize, 4));
+}
+
+TEST_P(ReadChannel, AStaleStartGoesOnFromTheNewestBuffer) {
+    ASSERT_EQ(read_while(kIqChannel, kSize, [&] { produce(1); }).result, 0);
+    produce(kRing - 1);  // a ring less one behind: buffer 1 may be refilled any moment
+    const std::string text = lib.error();
+    const ReadOutcome r = read_while(kIqChannel, kSize, [&] { produce(1); });
+    EXPECT_EQ(r.result, -2);
+    ASSERT_EQ(r.got, kSize);
+    EXPECT_TRUE(buffer_at(r, 0, kRing));
+    EXPECT_EQ(lib.error(), text);
+}
+
+TEST_P(ReadChannel, AnEventThatLeavesTheCounterWaitsAgain) {
+    ASSERT_EQ(read_while(kIqChannel, kSize, [&] { produce(1); }).result, 0);
+    char name[64];
+    std::snprintf(name, sizeof name, "Global\\rivak%uevnt1", build().slot);
+    zp_event* channel_event = zp_event_open(name);
+    ASSERT_NE(channel_event, nullptr);
+    const ReadOutcome r = read_while(kIqChannel, kSize, [&] {
+        zp_event_set(channel_event);  // a wake-up without a new buffer
+        produce(1);
+    });
+    zp_event_close(channel_event);
+    EXPECT_EQ(r.result, 0);
+    ASSERT_EQ(r.got, kSize);
+    EXPECT_TRUE(buffer_at(r, 0, 1));
+}
+
+TEST_P(ReadChannel, AnOverrunCopiesNothingOfItsWakeUpAndKeepsWhatCameBefore) {
+    ASSERT_EQ(read_while(kIqChannel, kSize, [&] { produce(1); }).result, 0);
+    const std::string text = lib.error();
+    const uint32_t base = Control::calls(n, Call::InterruptInfo);
+    const ReadOutcome r = read_while(kIqChannel, 3 * kSize, [&] {
+        produce(1);
+        // The reader has copied buffer 1 once it fetched the counter again.
+        ASSERT_TRUE(eventually([&] { return Control::calls(n, Call::InterruptInfo) >= base + 2; }));
+        overrun_from(2);
+    });
+    EXPECT_EQ(r.result, -1);
+    ASSERT_EQ(r.got, kSize);
+    EXPECT_TRUE(buffer_at(r, 0, 1));
+    EXPECT_EQ(lib.error(), text);
+
+    // What the stall kept from the memory is counted by the board.
+    TOverflowCounters overflows{};
+    ASSERT_EQ(x.OverflowCounters(&n, &overflows), 0);
+    EXPECT_GT(overflows.IQOverflow, 0u);
+    EXPECT_EQ(overflows.DMDOverflow, 0u);
+}
+
+TEST_P(ReadChannel, AnOverrunIsReportedEvenAfterAStaleStart) {
+    ASSERT_EQ(read_while(kIqChannel, kSize, [&] { produce(1); }).result, 0);
+    produce(kRing - 1);  // stale: the read starts at counter 4
+    const ReadOutcome r = read_while(kIqChannel, kSize, [&] { overrun_from(kRing); });
+    EXPECT_EQ(r.result, -1);
+    EXPECT_EQ(r.got, 0u);
+}
+
+TEST_P(ReadChannel, ADestinationThatEndsInsideABufferDropsItsRest) {
+    const ReadOutcome r = read_while(kIqChannel, kSize + kSize / 2, [&] { produce(2); });
+    ASSERT_EQ(r.result, 0);
+    ASSERT_EQ(r.got, kSize + kSize / 2);
+    EXPECT_TRUE(buffer_at(r, 0, 0));
+    EXPECT_TRUE(buffer_at(r, kSize, 1, kSize / 2));
+
+    const ReadOutcome next = read_while(kIqChannel, kSize, [&] { produce(1); });
+    ASSERT_EQ(next.result, 0);
+    EXPECT_TRUE(buffer_at(next, 0, 2)) << "the rest of buffer 1 is never delivered";
+}
+
+TEST_P(ReadChannel, TheTerminateEventEndsTheReadAndSaysSo) {
+    zp_event* terminate = zp_event_create("Z0NDO.TerminateEvent1", ZP_EVENT_AUTO_RESET, 0);
+    ASSERT_NE(terminate, nullptr);
+    const std::string text = lib.error();
+    zp_event_set(terminate);
+    ReadOutcome r = read(kIqChannel, kSize);
+    EXPECT_EQ(r.result, -8);
+    EXPECT_EQ(r.got, 0u);
+
+    r = read_while(kIqChannel, 3 * kSize, [&] {
+        produce(1);
+        zp_event_set(terminate);
+    });
+    EXPECT_EQ(r.result, -8);
+    ASSERT_EQ(r.got, kSize) << "not a success with a partial count";
+    EXPECT_TRUE(buffer_at(r, 0, 0));
+    EXPECT_EQ(lib.error(), text);
+    zp_event_close(terminate);
+}
+
+TEST_P(ReadChannel, AMissingDriverEventIsRetriedByTheNextRead) {
+    // The read names the event after the slot number: one that no board has.
+    Control::set_fault(n, Call::SlotNumber, {99, 0, 1});
+    const std::string text = lib.error();
+    ReadOutcome r = read(kIqChannel, kSize, 30);
+    EXPECT_EQ(r.result, 3);
+    EXPECT_EQ(r.got, 0u);
+    EXPECT_EQ(lib.error(), text);
+
+    r = read_while(kIqChannel, kSize, [&] { produce(1); });
+    EXPECT_EQ(r.result, 0);
+    EXPECT_TRUE(buffer_at(r, 0, 0));
+    EXPECT_EQ(Control::calls(n, Call::SlotNumber), 2u);
+}
+
+TEST_P(ReadChannel, ALengthOfZeroNeitherWaitsNorCopies) {
+    const ReadOutcome r = read(kIqChannel, 0, ZP_INFINITE);
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(r.got, 0u);
+}
+
+TEST_P(ReadChannel, RefusesChannelsAndPointersItHasNoUseFor) {
+    uint8_t data[16];
+    uint32_t got = 77;
+    EXPECT_EQ(x.ReadChannelData(&n, 17, data, sizeof data, &got, 0), 1);
+    EXPECT_EQ(lib.error(), refused(17, "канал вне диапазона 0..16"));
+    EXPECT_EQ(x.ReadChannelData(&n, 0xFFFFFFFF, data, sizeof data, &got, 0), 1);
+    EXPECT_EQ(x.ReadChannelData(&n, 1, nullptr, sizeof data, &got, 0), 1);
+    EXPECT_EQ(lib.error(), refused(1, "NULL-объект или NULL-параметр"));
+    EXPECT_EQ(x.ReadChannelData(&n, 1, data, sizeof data, nullptr, 0), 1);
+    EXPECT_EQ(lib.error(), refused(1, "NULL-объект или NULL-параметр"));
+    EXPECT_EQ(got, 77u);
+}
+
+TEST_P(ReadChannel, ACounterThatCannotBeFetchedEndsTheRead) {
+    Control::set_fault(n, Call::InterruptInfo, {6, 31, -1});
+    const ReadOutcome r = read(kIqChannel, kSize, 30);
+    Control::clear_faults(n);
+    EXPECT_EQ(r.result, -16);
+    EXPECT_EQ(r.got, 0u);
+    EXPECT_EQ(lib.error(), "MasterGetInterruptInfo [" + std::to_string(n) +
+                               "]: GetInterruptInfo: unable to get interrupt information; gle = 0x0000001F\n\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, ReadChannel, ::testing::ValuesIn(kDmaBuilds), dma_build_name);
+
+}  // namespace
+}  // namespace zando_test

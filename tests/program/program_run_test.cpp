@@ -1,0 +1,100 @@
+// The program itself, started as a process from a folder of its own: what it does when a build
+// or a function is missing, or the command line names no board. Its boxes go to stderr on the
+// offscreen platform.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kProgramFiles[] = {"ZANDO_TDMA_1CH", "libzport.so",   "librivak.so",   "libtervio.so",
+                                     "libzandoe.so",   "libzandom1.so", "libzandom.so"};
+
+struct RunResult {
+    int exitCode = -1;
+    std::string err;
+};
+
+class ProgramRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("zando_program_run_" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    // The program folder, without `leaveOut`.
+    void CopyProgram(const std::string& leaveOut = {}) {
+        for (const char* file : kProgramFiles)
+            if (file != leaveOut) fs::copy_file(fs::path(ZANDO_BIN_DIR) / file, dir_ / file);
+    }
+
+    RunResult Run(const std::string& args, const std::string& environment = {}) {
+        const fs::path err = dir_ / "stderr.txt";
+        const std::string command = "cd '" + dir_.string() + "' && env QT_QPA_PLATFORM=offscreen ZANDO_CLOCK=virtual " +
+                                    environment + " ./ZANDO_TDMA_1CH " + args + " </dev/null >/dev/null 2>'" +
+                                    err.string() + "'";
+        const int status = std::system(command.c_str());
+        RunResult result;
+        if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+        std::stringstream text;
+        text << std::ifstream(err).rdbuf();
+        result.err = text.str();
+        return result;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(ProgramRun, MissingBuildStopsBeforeAnyWindow) {
+    CopyProgram("libzandom.so");
+    const RunResult r = Run("0 E");
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("The board library zandom.dll (" + (dir_ / "libzandom.so").string() + ") cannot be loaded"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("zandoe.dll"), std::string::npos) << r.err;  // the others are fine
+}
+
+TEST_F(ProgramRun, BuildWithoutItsFunctionsStopsTheProgram) {
+    CopyProgram("libzandom.so");
+    fs::copy_file(fs::path(ZANDO_STUB_DIR) / "libzandom.so", dir_ / "libzandom.so");
+    const RunResult r = Run("");
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("The board library zandom.dll has no function ReleaseDeviceInstance, GetModuleSerialNumber, "
+                         "GetModuleVersion, GetLConvertorType, GetLConvertorSerialNumber, GetLConvertorVersion."),
+              std::string::npos)
+        << r.err;
+}
+
+TEST_F(ProgramRun, CommandLineNumberPastTheBoardsOfTheModelIsRefused) {
+    CopyProgram();
+    for (const char* args : {"1 E", "255 e", "3 м1"}) {
+        const RunResult r = Run(args);
+        EXPECT_EQ(r.exitCode, 1) << args << ": " << r.err;
+        EXPECT_NE(r.err.find("E51 Устройство ZANDO не найдено!"), std::string::npos) << args << ": " << r.err;
+    }
+}
+
+TEST_F(ProgramRun, NoBoardEndsTheProgram) {
+    CopyProgram();
+    std::ofstream(dir_ / "none.ini") << "; no boards\n";
+    const RunResult r = Run("0 M", "ZANDO_SIM='" + (dir_ / "none.ini").string() + "'");
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("E51 Устройство ZANDO не найдено!"), std::string::npos) << r.err;
+}
+
+}  // namespace

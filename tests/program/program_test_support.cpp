@@ -1,0 +1,74 @@
+#include "program_test_support.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "RunUnitHWFunctions.h"
+#include "rivak/control.h"
+
+namespace program_test {
+
+prog::TMsgAnswer TRecordingDialogs::MessageBox(std::string_view text, std::string_view, prog::TMsgIcon icon,
+                                               prog::TMsgButtons buttons) {
+    boxes.push_back({std::string(text), icon, buttons});
+    if (!answers.empty()) {
+        const prog::TMsgAnswer answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    switch (buttons) {
+    case prog::TMsgButtons::Ok: return prog::TMsgAnswer::Ok;
+    case prog::TMsgButtons::YesNo: return prog::TMsgAnswer::No;
+    default: return prog::TMsgAnswer::Cancel;
+    }
+}
+
+std::vector<std::string> TRecordingDialogs::texts() const {
+    std::vector<std::string> out;
+    for (const TBox& box : boxes) out.push_back(box.text);
+    return out;
+}
+
+void ProgramTest::SetUp() {
+    prog::SetDialogs(&dialogs);
+    std::string problem;
+    ASSERT_TRUE(prog::BindStaticImports(&problem)) << problem;
+    ASSERT_TRUE(rivak::Control::reload());
+    prog::DeviceModel = 0;
+    prog::CmdLineValid = 0;
+    prog::UseDefaultDevice = 0;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info->name();
+    for (char& c : name)
+        if (c == '/') c = '_';
+    dir_ = std::filesystem::temp_directory_path() / ("zando_program_" + std::to_string(::getpid()) + "_" + name);
+    std::filesystem::create_directories(dir_);
+}
+
+void ProgramTest::TearDown() {
+    prog::SetDialogs(nullptr);
+    ::unsetenv("ZANDO_SIM");
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+}
+
+void ProgramTest::UseBoards(std::string_view description) {
+    const auto file = dir_ / "boards.ini";
+    std::ofstream(file) << description;
+    ::setenv("ZANDO_SIM", file.c_str(), 1);
+    std::string error;
+    ASSERT_TRUE(rivak::Control::reload(&error)) << error;
+}
+
+void ProgramTest::UseNoBoards() {
+    // A description without boards is refused as a whole: the driver then presents none.
+    const auto file = dir_ / "boards.ini";
+    std::ofstream(file) << "; no boards\n";
+    ::setenv("ZANDO_SIM", file.c_str(), 1);
+    rivak::Control::reload();
+    ASSERT_EQ(rivak::Control::board_count(), 0u);
+}
+
+}  // namespace program_test

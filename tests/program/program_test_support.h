@@ -1,0 +1,62 @@
+// Shared set-up of the program's tests: dialogs that record every box instead of showing it,
+// the three library builds bound as the program binds them, a fresh simulated driver per test,
+// and board description files written by the test.
+#ifndef TESTS_PROGRAM_PROGRAM_TEST_SUPPORT_H
+#define TESTS_PROGRAM_PROGRAM_TEST_SUPPORT_H
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "SystemDialogs.h"
+
+namespace program_test {
+
+struct TBox {
+    std::string text;
+    prog::TMsgIcon icon;
+    prog::TMsgButtons buttons;
+};
+
+class TRecordingDialogs final : public prog::TSystemDialogs {
+public:
+    std::vector<TBox> boxes;
+    std::deque<prog::TMsgAnswer> answers;  // taken in order; without one a box is declined
+    std::vector<int> terminations;
+
+    prog::TMsgAnswer MessageBox(std::string_view text, std::string_view caption, prog::TMsgIcon icon,
+                                prog::TMsgButtons buttons) override;
+    std::optional<std::string> OpenFileName(std::string_view, std::string_view, std::string_view) override {
+        return std::nullopt;
+    }
+    std::optional<std::string> SaveFileName(std::string_view, std::string_view, std::string_view) override {
+        return std::nullopt;
+    }
+    std::optional<std::string> BrowseFolder(std::string_view, std::string_view) override { return std::nullopt; }
+    bool StartProcess(std::string_view, const std::vector<std::string>&) override { return false; }
+    void Terminate(int exitCode) override { terminations.push_back(exitCode); }
+
+    std::vector<std::string> texts() const;
+};
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Presents the boards of this board description (ini text) in place of the default ones.
+    void UseBoards(std::string_view description);
+    // Presents no board at all.
+    void UseNoBoards();
+
+    TRecordingDialogs dialogs;
+    std::filesystem::path dir_;
+};
+
+}  // namespace program_test
+
+#endif

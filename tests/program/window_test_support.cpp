@@ -1,0 +1,61 @@
+#include "window_test_support.h"
+
+// LeakSanitizer: fontconfig, which Qt loads to find fonts, keeps a cache it never frees.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace program_test {
+
+namespace {
+
+void EnsureApplication() {
+    static int argc = 1;
+    static char name[] = "test_program_windows";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) new QApplication(argc, argv);  // lives as long as the process
+}
+
+}  // namespace
+
+void ProgramWindowTest::SetUp() {
+    ProgramTest::SetUp();
+    if (HasFatalFailure()) return;
+    EnsureApplication();
+    windows = std::make_unique<prog::TProgramWindows>();
+    run().UserAdminCheck = [] { return 1; };
+}
+
+void ProgramWindowTest::TearDown() {
+    windows.reset();
+    ProgramTest::TearDown();
+}
+
+std::string ProgramWindowTest::cell(int row, int col) {
+    const QTableWidgetItem* item = grid()->item(row, col);
+    return item ? item->text().toStdString() : std::string("<none>");
+}
+
+QColor ProgramWindowTest::background(int row, int col) {
+    const QTableWidgetItem* item = grid()->item(row, col);
+    return item ? item->background().color() : QColor();
+}
+
+QRadioButton* ProgramWindowTest::radio(int row) {
+    QWidget* cellWidget = grid()->cellWidget(row, 0);
+    return cellWidget ? cellWidget->findChild<QRadioButton*>() : nullptr;
+}
+
+void ProgramWindowTest::doubleClick(int row, int col) {
+    QTableWidget* table = grid();
+    const QRect rect = table->visualRect(table->model()->index(row, col));
+    // As a mouse does it: the first click, then the second as a double click.
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+}
+
+void ProgramWindowTest::click(QWidget& window, const char* button) {
+    QAbstractButton* b = control<QAbstractButton>(window, button);
+    if (b) QTest::mouseClick(b, Qt::LeftButton);
+}
+
+}  // namespace program_test
