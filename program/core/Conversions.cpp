@@ -9,13 +9,12 @@ namespace prog {
 
 std::optional<int32_t> TryStrToInt(std::string_view text) {
     std::string_view digits = text;
-    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);  // from_chars takes '-' only
-    if (digits.empty() || digits.front() == '+') return std::nullopt;
-    if (digits.front() == '-' && (digits.size() == 1 || digits[1] < '0' || digits[1] > '9')) return std::nullopt;
-    if (text.front() == '+' && digits.front() == '-') return std::nullopt;
+    // from_chars takes a '-' but no '+'.
+    if (digits.size() > 1 && digits.front() == '+' && digits[1] != '-') digits.remove_prefix(1);
     int32_t value = 0;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 10);
-    if (ec != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
+    const char* const last = digits.data() + digits.size();
+    const auto [end, ec] = std::from_chars(digits.data(), last, value, 10);
+    if (digits.empty() || ec != std::errc{} || end != last) return std::nullopt;
     return value;
 }
 

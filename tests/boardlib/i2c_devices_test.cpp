@@ -90,6 +90,8 @@ struct FailedRead {
     const char* fill;
 };
 
+void PrintTo(const FailedRead& f, std::ostream* os) { *os << export_name(f.which); }
+
 class FailedReads : public ::testing::TestWithParam<FailedRead> {};
 
 TEST_P(FailedReads, LeaveTheFillText) {
@@ -113,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(Exports, FailedReads,
                          ::testing::Values(FailedRead{Export::ModuleSerial, I2CDevice::ModuleEeprom, "Н/Д"},
                                            FailedRead{Export::ModuleVersion, I2CDevice::ModuleEeprom, "n/a"},
                                            FailedRead{Export::ConvertorSerial, I2CDevice::ConvertorEeprom, "Н/Д"},
-                                           FailedRead{Export::ConvertorVersion, I2CDevice::ConvertorEeprom, "Н/Д"}));
+                                           FailedRead{Export::ConvertorVersion, I2CDevice::ConvertorEeprom, "Н/Д"}),
+                         [](const auto& info) { return std::string(export_name(info.param.which)); });
 
 // Every module export refuses a null argument and an empty slot with -1 and its own format.
 TEST(ModuleExportsContract, NullArgumentsAndEmptySlotsAreRefused) {
@@ -192,6 +195,10 @@ struct Temperature {
     float pcb_degrees, fpga_degrees;
 };
 
+void PrintTo(const Temperature& t, std::ostream* os) {
+    *os << int(t.pcb) << ", " << int(t.fpga_high) << ", " << int(t.fpga_low);
+}
+
 class Temperatures : public ::testing::TestWithParam<Temperature> {};
 
 TEST_P(Temperatures, AreReadFromTheSensor) {
@@ -217,7 +224,12 @@ INSTANTIATE_TEST_SUITE_P(Readings, Temperatures,
                                            Temperature{200, 45, 0xC0, 200.0f, 45.75f},  // never negative
                                            Temperature{0, 45, 0x3F, 0.0f, 45.0f},       // bits 5-0 ignored
                                            Temperature{41, 39, 0x80, 41.0f, 39.5f},
-                                           Temperature{255, 255, 0xFF, 255.0f, 255.75f}));
+                                           Temperature{255, 255, 0xFF, 255.0f, 255.75f}),
+                         [](const auto& info) {
+                             const Temperature& t = info.param;
+                             return "Pcb" + std::to_string(t.pcb) + "Fpga" + std::to_string(t.fpga_high) + "_" +
+                                    std::to_string(t.fpga_low);
+                         });
 
 TEST(Sensor, IsSetUpAtOpenAndReadsNear40Degrees) {
     use_boards("");
@@ -264,6 +276,8 @@ struct InterfaceVersionCase {
     uint32_t version;
 };
 
+void PrintTo(const InterfaceVersionCase& c, std::ostream* os) { *os << c.model << " " << c.keys; }
+
 class InterfaceVersions : public ::testing::TestWithParam<InterfaceVersionCase> {};
 
 TEST_P(InterfaceVersions, AreReported) {
@@ -284,6 +298,9 @@ INSTANTIATE_TEST_SUITE_P(Boards, InterfaceVersions,
                                            InterfaceVersionCase{"M1", "", 3},
                                            InterfaceVersionCase{"M", "", 4},
                                            InterfaceVersionCase{"M1", "InterfaceVersion=2", 2},
-                                           InterfaceVersionCase{"M", "InterfaceVersion=255", 255}));
+                                           InterfaceVersionCase{"M", "InterfaceVersion=255", 255}),
+                         [](const auto& info) {
+                             return std::string(info.param.model) + "Version" + std::to_string(info.param.version);
+                         });
 
 }  // namespace

@@ -213,6 +213,10 @@ struct EepromPlacement {
     bool opens;
 };
 
+void PrintTo(const EepromPlacement& p, std::ostream* os) {
+    *os << "version " << p.interface_version << " at " << (*p.address ? p.address : "its place");
+}
+
 class ModuleEepromAddress : public ::testing::TestWithParam<EepromPlacement> {};
 
 TEST_P(ModuleEepromAddress, FollowsTheInterfaceVersion) {
@@ -236,6 +240,11 @@ INSTANTIATE_TEST_SUITE_P(InterfaceVersions, ModuleEepromAddress,
                          ::testing::Values(EepromPlacement{3, "", true}, EepromPlacement{3, "0xA2", true},
                                            EepromPlacement{3, "0xA6", false}, EepromPlacement{2, "0xA6", false},
                                            EepromPlacement{4, "", true}, EepromPlacement{4, "0xA6", true},
-                                           EepromPlacement{4, "0xA2", false}, EepromPlacement{9, "0xA6", true}));
+                                           EepromPlacement{4, "0xA2", false}, EepromPlacement{9, "0xA6", true}),
+                         [](const auto& info) {
+                             const EepromPlacement& p = info.param;
+                             return "Version" + std::to_string(p.interface_version) + "At" +
+                                    (*p.address ? std::string(p.address) : std::string("ItsPlace"));
+                         });
 
 }  // namespace

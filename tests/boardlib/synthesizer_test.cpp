@@ -55,6 +55,8 @@ struct BuildBoard {
 };
 const BuildBoard kBuildBoards[] = {{"zandoe.dll", 0}, {"zandom1.dll", 1}, {"zandom.dll", 2}};
 
+void PrintTo(const BuildBoard& b, std::ostream* os) { *os << b.file; }
+
 class SynthLoads : public ::testing::TestWithParam<std::tuple<BuildBoard, Load>> {};
 
 TEST_P(SynthLoads, SendTheWordsOrRefuse) {
@@ -93,6 +95,19 @@ struct WordFault {
     const char* text;
 };
 
+void PrintTo(const WordFault& f, std::ostream* os) { *os << f.text; }
+
+std::string fault_name(SynthesizerFault f) {
+    switch (f) {
+    case SynthesizerFault::None: return "None";
+    case SynthesizerFault::NeverLocks: return "NeverLocks";
+    case SynthesizerFault::RefusesR: return "RefusesR";
+    case SynthesizerFault::RefusesControl: return "RefusesControl";
+    case SynthesizerFault::RefusesN: return "RefusesN";
+    }
+    return "?";
+}
+
 class ModelEWordFaults : public ::testing::TestWithParam<WordFault> {};
 
 TEST_P(ModelEWordFaults, FailTheLoadWithTheReadBack) {
@@ -115,6 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WordFault{SynthesizerFault::RefusesControl, "FN Синтезатор не готов, 0x00093120"},
                       WordFault{SynthesizerFault::RefusesN, "VCO Синтезатор не готов, 0x00400712"},
                       WordFault{SynthesizerFault::NeverLocks,
-                                "Нет синхронизации синтезатора частоты дискретизации, 0x80400712"}));
+                                "Нет синхронизации синтезатора частоты дискретизации, 0x80400712"}),
+    [](const auto& info) { return fault_name(info.param.fault); });
 
 }  // namespace

@@ -1,10 +1,12 @@
 // The program's command line: device number and model letter.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "Conversions.h"
 #include "ProgramCommandLine.h"
 
 using prog::ParseCommandLine;
@@ -59,5 +61,19 @@ INSTANTIATE_TEST_SUITE_P(BadInput, ProgramCommandLine,
                                            LineCase{"NumberOverflows", {"99999999999", "E"}, false, 0, 0},
                                            LineCase{"SwappedParameters", {"E", "3"}, false, 0, 0}),
                          CaseName);
+
+}  // namespace
+
+namespace {
+
+TEST(ProgramConversions, DecimalIntegersOnly) {
+    EXPECT_EQ(prog::TryStrToInt("0018230003"), 18230003);
+    EXPECT_EQ(prog::TryStrToInt("-0000000001"), -1);
+    EXPECT_EQ(prog::TryStrToInt("+7"), 7);
+    EXPECT_EQ(prog::TryStrToInt("-2147483648"), INT32_MIN);
+    for (const char* bad : {"", "+", "-", "+-1", "++1", "2147483648", "1 ", " 1", "0x10", "Н/Д"})
+        EXPECT_FALSE(prog::TryStrToInt(bad).has_value()) << bad;
+    EXPECT_THROW(prog::StrToInt("Н/Д"), prog::EConvertError);
+}
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The serial and I2C bank of the simulated boards at register level, where the board library
 // does not go: the controller's timing and disabled state, malformed serial frames, and the board
 // description keys of these devices.
+#include <ostream>
+#include <string>
+
 #include "rivak/devices.h"
 #include "rivak_fixture.h"
 
@@ -82,6 +85,8 @@ struct BadKey {
     const char* reason;
 };
 
+void PrintTo(const BadKey& k, std::ostream* os) { *os << k.line; }
+
 class RivakDeviceKeys : public RivakTest, public ::testing::WithParamInterface<BadKey> {};
 
 TEST_P(RivakDeviceKeys, MalformedValuesLoadNoBoard) {
@@ -104,7 +109,12 @@ INSTANTIATE_TEST_SUITE_P(
                       BadKey{"FpgaTemperature=hot", "invalid FpgaTemperature"},
                       BadKey{"Sensor.Present=yes", "invalid Sensor.Present (0 or 1)"},
                       BadKey{"I2C.Fault=Smoke", "invalid I2C.Fault"},
-                      BadKey{"SSynth.Fault=RefusesFunction", "invalid SSynth.Fault"}));
+                      BadKey{"SSynth.Fault=RefusesFunction", "invalid SSynth.Fault"}),
+    [](const auto& info) {
+        std::string key(info.param.line, std::string_view(info.param.line).find('='));
+        std::erase(key, '.');
+        return key;
+    });
 
 TEST_F(RivakDeviceKeys, DescribedDevicesTakeTheirValues) {
     const std::string file = write_file(
