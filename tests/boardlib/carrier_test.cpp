@@ -43,7 +43,8 @@ std::string voltages(int count, double first, double step) {
 std::string linear_tables(uint8_t convertor) {
     const std::string limits = "PreselectorMax1=2000\nPreselectorMin1=50\nPreselectorMax2=2000\nPreselectorMin2=50\n";
     if (convertor == 2)
-        return limits + "ConvertorTable1=" + voltages(26, 1.0, 0.5) + "\nConvertorTable2=" + voltages(26, 0.5, 0.2) + "\n";
+        return limits + "ConvertorTable1=" + voltages(26, 1.0, 0.5) + "\nConvertorTable2=" +
+               voltages(26, 0.5, 0.2) + "\n";
     return limits + "ConvertorTable=" + voltages(25, 1.0, 0.5) + "\n";
 }
 

@@ -298,7 +298,7 @@ TEST(AccessLibrary, MissingOutsideLibraryFailsTheOpen) {
     EXPECT_STREQ(message(), "Error creating pModule");
     release(&n);
     EXPECT_EQ(Control::calls(0, Call::Open), 0u);
-    dlclose(anchor_lib);
+    // The copy stays loaded: a library's device table lives as long as the process.
 }
 
 }  // namespace

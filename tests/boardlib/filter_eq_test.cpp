@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,7 @@ TEST_P(Filter, NumbersAreReadInTheCLocaleWhateverTheProcessLocale) {
     ASSERT_STREQ(std::localeconv()->decimal_point, ",");
     const int32_t r = load_text("n50d_8.dat", "0.5\n0.25\n", 5, 8);
     std::setlocale(LC_ALL, "C");
+    std::filesystem::remove_all(locales);
     ASSERT_EQ(r, 0) << lib.error();
     EXPECT_EQ(last_written(n, GetParam().dem + 40), (1u << 24) | (width() == 14 ? 0x1000u : 0x400u));
 }

@@ -92,7 +92,9 @@ inline uint32_t bus_reads(uint32_t byte_address) {
 }
 
 // The (virtual) clock, seconds.
-inline double clock_now() { return static_cast<double>(zp_clock_counter()) / static_cast<double>(zp_clock_frequency()); }
+inline double clock_now() {
+    return static_cast<double>(zp_clock_counter()) / static_cast<double>(zp_clock_frequency());
+}
 
 // "%5.3f" of a frequency, as the library's texts print it.
 inline std::string fixed3(double hz) {

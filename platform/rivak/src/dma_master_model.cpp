@@ -138,11 +138,14 @@ void DmaMaster::memory_mapped() {
     const uint32_t channels = board_.channel_count();
     events_.reserve(channels);
     char name[64];
+    // Creating the events is the driver's own business: the caller's last error stays as it was.
+    const uint32_t last_error = zp_get_last_error();
     for (uint32_t c = 0; c < channels; ++c) {
         std::snprintf(name, sizeof name, "Global\\rivak%uevnt%u", board_.slot(), c);
         // Counting: each handle sees every completed buffer, so a busy reader loses none.
         events_.push_back(zp_event_create(name, ZP_EVENT_COUNTING, 0));
     }
+    zp_set_last_error(last_error);
 }
 
 void DmaMaster::memory_released() {
