@@ -10,6 +10,7 @@
 // to 10 seconds a run, B to the driver's default ring of 4 buffers (2..32).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -109,6 +110,9 @@ struct Outcome {
     uint64_t lost = 0;       // sequence numbers never read
     uint32_t overflow = 0;   // buffers the board itself could not deliver
     uint32_t reads_failed = 0;
+    uint32_t overruns = 0;   // reads that reported -1
+    uint32_t stale = 0;      // reads that reported -2
+    uint64_t largest_gap = 0;
     double engine_cpu = 0;
 };
 
@@ -142,11 +146,16 @@ Outcome stream(double override_rate, double program_clock_khz) {
     for (;;) {
         uint32_t got = 0;
         const int32_t r = lib.Read(&n, kIqChannel, data.data(), static_cast<uint32_t>(data.size()), &got, 1000);
+        if (r == -1) ++out.overruns;
+        if (r == -2) ++out.stale;
         if (r != 0 && r != -1 && r != -2) ++out.reads_failed;
         for (uint32_t at = 0; at + 8 <= got; at += kBufferBytes) {
             uint32_t sequence = 0;
             std::memcpy(&sequence, data.data() + at, sizeof sequence);
-            if (sequence != expected) out.lost += sequence - expected;
+            if (sequence != expected) {
+                out.lost += sequence - expected;
+                out.largest_gap = std::max<uint64_t>(out.largest_gap, sequence - expected);
+            }
             expected = sequence + 1;
         }
         out.bytes += got;
@@ -170,9 +179,10 @@ void report(benchmark::State& state, const char* name, const Outcome& o) {
     state.counters["board_overflow"] = o.overflow;
     state.counters["engine_cpu_s"] = o.engine_cpu;
     state.counters["engine_core_share"] = o.engine_cpu / o.seconds;
-    std::printf("%s, ring of %u: %.1f s, %.1f MB/s delivered, %llu buffers lost (board overflow %u), "
-                "engine %.3f CPU s (%.1f%% of one core)%s\n",
-                name, g_ring != 0 ? g_ring : 4u, o.seconds, mbps, static_cast<unsigned long long>(o.lost), o.overflow, o.engine_cpu,
+    std::printf("%s, ring of %u: %.1f s, %.1f MB/s delivered, %llu buffers lost (largest gap %llu, %u "
+                "overrun and %u stale reads; board overflow %u), engine %.3f CPU s (%.1f%% of one core)%s\n",
+                name, g_ring != 0 ? g_ring : 4u, o.seconds, mbps, static_cast<unsigned long long>(o.lost),
+                static_cast<unsigned long long>(o.largest_gap), o.overruns, o.stale, o.overflow, o.engine_cpu,
                 100.0 * o.engine_cpu / o.seconds, o.reads_failed ? ", reads failed" : "");
 }
 

@@ -274,7 +274,7 @@ void DmaEngine::run(std::stop_token stop) {
         uint32_t next = kSourceChannels;
         for (uint32_t c = 0; c < kSourceChannels; ++c) {
             plan(lanes_[c], c, now);
-            if (lanes_[c].busy && (next == kSourceChannels || lanes_[c].due < lanes_[next].due)) next = c;
+            if (lanes_[c].busy && (next == kSourceChannels || ready(lanes_[c]) < ready(lanes_[next]))) next = c;
         }
         const auto settings_changed = [this] { return settings_ != planned_; };
         if (now < stalled_until_) {
@@ -282,8 +282,8 @@ void DmaEngine::run(std::stop_token stop) {
             wake_.wait_until(lock, stop, stalled_until_, settings_changed);
         } else if (next == kSourceChannels) {
             wake_.wait(lock, stop, settings_changed);
-        } else if (lanes_[next].due > now) {
-            wake_.wait_until(lock, stop, lanes_[next].due, settings_changed);
+        } else if (ready(lanes_[next]) > now) {
+            wake_.wait_until(lock, stop, ready(lanes_[next]), settings_changed);
         } else {
             deliver(next, lock, stop);
         }
@@ -325,6 +325,9 @@ void DmaEngine::deliver(uint32_t channel, std::unique_lock<std::mutex>& lock,
     if (stop.stop_requested()) return;  // the master stopped: the buffer never completes
 
     lane.phase = phase;
+    // Buffers the engine was late with follow one another no faster than this, as a board that
+    // delivered them on time would have: a burst would overrun a reader that keeps up.
+    lane.not_before = Clock::now() + pace / 2;
     std::atomic_ref<uint32_t>(record.Counter).fetch_add(1, std::memory_order_release);
     if (channel < events_.size() && events_[channel] != nullptr) zp_event_set(events_[channel]);
     const Flow& flow = flows_[channel];

@@ -8,6 +8,7 @@
 #ifndef RIVAK_SRC_DMA_ENGINE_H
 #define RIVAK_SRC_DMA_ENGINE_H
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -96,6 +97,7 @@ private:
         DmaRing ring;
         bool busy = false;         // a buffer is being filled
         Clock::time_point due{};   // when it completes
+        Clock::time_point not_before{};  // a late engine catches up at twice the pace, no faster
         uint32_t arms_taken = 0;
         uint64_t settings_seen = 0;
         uint64_t phase = 0;        // signal words since the capture started
@@ -105,6 +107,7 @@ private:
     // Caller holds mutex_.
     void update_flows();
     void plan(Lane& lane, uint32_t channel, Clock::time_point now);
+    static Clock::time_point ready(const Lane& lane) { return std::max(lane.due, lane.not_before); }
     Clock::duration period(const Lane& lane, uint32_t channel) const;
     void deliver(uint32_t channel, std::unique_lock<std::mutex>& lock, const std::stop_token& stop);
     void add_overflow(uint32_t channel, uint64_t buffers);
