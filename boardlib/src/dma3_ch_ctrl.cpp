@@ -3,17 +3,6 @@
 #include "module_export.h"
 #include "zando.h"
 
-namespace zando {
-
-int32_t cDMA3CHCtrl::Control(const int32_t* value) {
-    const uint32_t word = static_cast<uint32_t>(*value);
-    if (write(kBuild.dem_base * 4 + kRegister, word) != 0) return 1;
-    *LastValue = word;
-    return 0;
-}
-
-}  // namespace zando
-
 using namespace zando;
 
 extern "C" {

@@ -3,25 +3,19 @@
 #define ZANDO_DMD_CH_CTRL_H
 
 #include <cstdint>
-#include <memory>
-
-#include "common_module.h"
+#include "channel_ctrl.h"
 
 namespace zando {
 
-class cDMDCHCtrl : public cCommonModule {
+class cDMDCHCtrl : public cChannelCtrl {
 public:
     static constexpr uint32_t kRegister = 128;  // Dem+128
 
-    explicit cDMDCHCtrl(cRIVAK* access) : cCommonModule(access), LastValue(std::make_unique<uint32_t>(0)) {}
+    explicit cDMDCHCtrl(cRIVAK* access) : cChannelCtrl(access, kRegister) {}
 
     // The demodulated-data channel's overflow count: bits 0-15 of Dem+40.
     virtual uint32_t OverflowCount();
 
-    // Writes the value unchanged, all 32 bits. 0; 1 the write failed (the access layer's text).
-    int32_t Control(const int32_t* value);
-
-    std::unique_ptr<uint32_t> LastValue;  // the last value written
 };
 
 }  // namespace zando

@@ -11,13 +11,6 @@ uint32_t cIQCHCtrl::OverflowCount() {
     return value >> 16;
 }
 
-int32_t cIQCHCtrl::Control(const int32_t* value) {
-    const uint32_t word = static_cast<uint32_t>(*value);
-    if (write(kBuild.dem_base * 4 + kRegister, word) != 0) return 1;
-    *LastValue = word;
-    return 0;
-}
-
 }  // namespace zando
 
 using namespace zando;

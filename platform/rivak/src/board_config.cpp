@@ -1,4 +1,5 @@
 #include "board_config.h"
+#include "section_reader.h"
 
 #include <algorithm>
 #include <charconv>
@@ -15,37 +16,16 @@ namespace rivak {
 
 namespace {
 
-std::string_view trimmed(std::string_view s) {
-    constexpr std::string_view space = " \t";
-    const size_t first = s.find_first_not_of(space);
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(space) - first + 1);
-}
 
-// Decimal, or hexadecimal after "0x".
+// An integer (decimal or 0x hex) that fits Int.
 template <typename Int>
-std::optional<Int> parse_int(std::string_view text) {
-    text = trimmed(text);
-    int base = 10;
-    bool negative = false;
-    if (!text.empty() && text.front() == '-') {
-        negative = true;
-        text.remove_prefix(1);
-    }
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        base = 16;
-        text.remove_prefix(2);
-    }
-    if (text.empty() || text.front() == '-' || text.front() == '+') return std::nullopt;
-    int64_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-    if (negative) value = -value;
-    if (value < static_cast<int64_t>(std::numeric_limits<Int>::min()) ||
-        value > static_cast<int64_t>(std::numeric_limits<Int>::max())) {
+std::optional<Int> parse_int_as(std::string_view text) {
+    const auto value = parse_int(text);
+    if (!value || *value < static_cast<int64_t>(std::numeric_limits<Int>::min()) ||
+        *value > static_cast<int64_t>(std::numeric_limits<Int>::max())) {
         return std::nullopt;
     }
-    return static_cast<Int>(value);
+    return static_cast<Int>(*value);
 }
 
 std::optional<Model> parse_model(std::string_view text) {
@@ -65,9 +45,9 @@ std::optional<Fault> parse_fault(std::string_view text) {
         parts[i] = text.substr(0, comma);
         text.remove_prefix(comma == std::string_view::npos ? text.size() : comma + 1);
     }
-    const auto result = parse_int<int32_t>(parts[0]);
-    const auto last_error = parse_int<uint32_t>(parts[1]);
-    const auto times = parse_int<int32_t>(parts[2]);
+    const auto result = parse_int_as<int32_t>(parts[0]);
+    const auto last_error = parse_int_as<uint32_t>(parts[1]);
+    const auto times = parse_int_as<int32_t>(parts[2]);
     if (!result || !last_error || !times || *times < -1) return std::nullopt;
     return Fault{*result, *last_error, *times};
 }
@@ -100,7 +80,7 @@ std::optional<BoardConfig> board_from(const IniSection& section, std::string& re
         reason = board_error(section.name(), "Slot missing", {});
         return std::nullopt;
     }
-    const auto slot = parse_int<uint32_t>(*slot_text);
+    const auto slot = parse_int_as<uint32_t>(*slot_text);
     if (!slot || *slot > kMaxSlot) {
         reason = board_error(section.name(), "invalid Slot (0..2047)", *slot_text);
         return std::nullopt;

@@ -1,5 +1,7 @@
 #include "device_settings.h"
 
+#include "section_reader.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -55,118 +57,6 @@ void put32(std::vector<uint8_t>& m, uint32_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) m[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
 }
 
-// ---- parsing ----
-
-std::string_view trimmed(std::string_view s) {
-    constexpr std::string_view space = " \t";
-    const size_t first = s.find_first_not_of(space);
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(space) - first + 1);
-}
-
-// Decimal, or hexadecimal after "0x"; a leading '-' for negative numbers.
-std::optional<int64_t> parse_int(std::string_view text) {
-    text = trimmed(text);
-    bool negative = false;
-    if (!text.empty() && text.front() == '-') {
-        negative = true;
-        text.remove_prefix(1);
-    }
-    int base = 10;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        base = 16;
-        text.remove_prefix(2);
-    }
-    if (text.empty() || text.front() == '-' || text.front() == '+') return std::nullopt;
-    int64_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-    return negative ? -value : value;
-}
-
-std::optional<double> parse_double(std::string_view text) {
-    text = trimmed(text);
-    if (text.empty()) return std::nullopt;
-    double value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
-
-class Reader {
-public:
-    Reader(const IniSection& section, std::string& reason) : section_(section), reason_(reason) {}
-
-    bool ok() const { return ok_; }
-
-    // An integer key within [lo, hi], or nothing when absent.
-    template <class Int>
-    std::optional<Int> integer(std::string_view key, int64_t lo, int64_t hi, const char* what) {
-        const auto text = section_.get(key);
-        if (!text) return std::nullopt;
-        const auto value = parse_int(*text);
-        if (!value || *value < lo || *value > hi) return bad(key, what, *text), std::nullopt;
-        return static_cast<Int>(*value);
-    }
-
-    std::optional<bool> flag(std::string_view key) {
-        const auto value = integer<int>(key, 0, 1, "0 or 1");
-        return value ? std::optional<bool>(*value != 0) : std::nullopt;
-    }
-
-    std::optional<double> number(std::string_view key, double lo, double hi, const char* what) {
-        const auto text = section_.get(key);
-        if (!text) return std::nullopt;
-        const auto value = parse_double(*text);
-        if (!value || *value < lo || *value > hi) return bad(key, what, *text), std::nullopt;
-        return value;
-    }
-
-    // A comma list of exactly `count` numbers within [lo, hi].
-    std::optional<std::vector<double>> list(std::string_view key, size_t count, double lo, double hi,
-                                            const char* what) {
-        const auto text = section_.get(key);
-        if (!text) return std::nullopt;
-        std::vector<double> values;
-        std::string_view rest = *text;
-        while (true) {
-            const size_t comma = rest.find(',');
-            const auto value = parse_double(rest.substr(0, comma));
-            if (!value || *value < lo || *value > hi) return bad(key, what, *text), std::nullopt;
-            values.push_back(*value);
-            if (comma == std::string_view::npos) break;
-            rest.remove_prefix(comma + 1);
-        }
-        if (values.size() != count) return bad(key, what, *text), std::nullopt;
-        return values;
-    }
-
-    template <class Enum, size_t N>
-    std::optional<Enum> choice(std::string_view key, const std::pair<const char*, Enum> (&names)[N],
-                               const char* what) {
-        const auto text = section_.get(key);
-        if (!text) return std::nullopt;
-        for (const auto& [name, value] : names) {
-            if (iequals(trimmed(*text), name)) return value;
-        }
-        return bad(key, what, *text), std::nullopt;
-    }
-
-private:
-    void bad(std::string_view key, const char* what, std::string_view value) {
-        if (!ok_) return;  // the first problem is the one reported
-        ok_ = false;
-        char text[256];
-        std::snprintf(text, sizeof text, "[%s]: invalid %.*s (%s) '%.*s'", section_.name().c_str(),
-                      static_cast<int>(key.size()), key.data(), what,
-                      static_cast<int>(std::min<size_t>(value.size(), 120)), value.data());
-        reason_ = text;
-    }
-
-    const IniSection& section_;
-    std::string& reason_;
-    bool ok_ = true;
-};
 
 struct ModelDefaults {
     uint8_t interface_version;
@@ -186,7 +76,7 @@ ModelDefaults model_defaults(Model model) {
 
 std::optional<DeviceSettings> device_settings(const IniSection& section, Model model, uint32_t slot,
                                               std::string& reason) {
-    Reader r(section, reason);
+    SectionReader r(section, reason);
     DeviceSettings s;
     const ModelDefaults d = model_defaults(model);
     const uint32_t code = static_cast<uint32_t>(model);

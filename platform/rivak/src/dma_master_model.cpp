@@ -1,4 +1,5 @@
 #include "dma_master_model.h"
+#include "section_reader.h"
 
 #include <algorithm>
 #include <charconv>
@@ -46,11 +47,6 @@ uint32_t dem_base_of(Model model) {
     return 0x80;
 }
 
-std::string_view trimmed(std::string_view s) {
-    const size_t first = s.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
 
 }  // namespace
 

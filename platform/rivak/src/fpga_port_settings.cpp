@@ -1,5 +1,7 @@
 #include "fpga_port_settings.h"
 
+#include "section_reader.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -10,66 +12,25 @@ namespace rivak {
 
 namespace {
 
-std::string_view trimmed(std::string_view s) {
-    constexpr std::string_view space = " \t";
-    const size_t first = s.find_first_not_of(space);
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(space) - first + 1);
-}
-
-// Decimal, or hexadecimal after "0x"; no sign.
-std::optional<uint64_t> parse_unsigned(std::string_view text) {
-    text = trimmed(text);
-    int base = 10;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        base = 16;
-        text.remove_prefix(2);
-    }
-    if (text.empty() || text.front() == '-' || text.front() == '+') return std::nullopt;
-    uint64_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
+// Every key of these ports has a default: an absent or bad key keeps it (a bad one is reported).
 class Keys {
 public:
-    Keys(const IniSection& section, std::string& reason) : section_(section), reason_(reason) {}
-    bool ok() const { return ok_; }
+    Keys(const IniSection& section, std::string& reason) : reader_(section, reason) {}
+    bool ok() const { return reader_.ok(); }
 
     template <class Int>
     Int number(std::string_view key, uint64_t hi, const char* what, Int fallback) {
-        const auto text = section_.get(key);
-        if (!text) return fallback;
-        const auto value = parse_unsigned(*text);
-        if (!value || *value > hi) return bad(key, what, *text), fallback;
-        return static_cast<Int>(*value);
+        return reader_.integer<Int>(key, 0, static_cast<int64_t>(hi), what).value_or(fallback);
     }
 
     template <class Enum, size_t N>
     Enum choice(std::string_view key, const std::pair<const char*, Enum> (&names)[N], const char* what,
                 Enum fallback) {
-        const auto text = section_.get(key);
-        if (!text) return fallback;
-        for (const auto& [name, value] : names)
-            if (iequals(trimmed(*text), name)) return value;
-        return bad(key, what, *text), fallback;
+        return reader_.choice(key, names, what).value_or(fallback);
     }
 
 private:
-    void bad(std::string_view key, const char* what, std::string_view value) {
-        if (!ok_) return;  // the first problem is the one reported
-        ok_ = false;
-        char text[256];
-        std::snprintf(text, sizeof text, "[%s]: invalid %.*s (%s) '%.*s'", section_.name().c_str(),
-                      static_cast<int>(key.size()), key.data(), what,
-                      static_cast<int>(std::min<size_t>(value.size(), 120)), value.data());
-        reason_ = text;
-    }
-
-    const IniSection& section_;
-    std::string& reason_;
-    bool ok_ = true;
+    SectionReader reader_;
 };
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "tuning_settings.h"
+#include "section_reader.h"
 
 #include <algorithm>
 #include <charconv>
@@ -10,12 +11,6 @@ namespace rivak {
 
 namespace {
 
-std::string_view trimmed(std::string_view s) {
-    constexpr std::string_view space = " \t";
-    const size_t first = s.find_first_not_of(space);
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(space) - first + 1);
-}
 
 void bad(const IniSection& section, std::string_view key, const char* what, std::string_view value,
          std::string& reason) {
