@@ -108,7 +108,9 @@ int32_t cDataChannel::Read(void* buffer, uint32_t length, uint32_t* got, uint32_
                 LastCounter = now;
                 end = kOverrun;
             } else if (now != position) {
-                for (uint32_t n = position; n != now && copied < length; ++n) {
+                const uint32_t before = copied;
+                uint32_t n = position;
+                for (; n != now && copied < length; ++n) {
                     const TMapMemBuffer& record = table.Buffers[RecordIndex(n)];
                     if (!record.UserAddress) {
                         end = Failed("буфер %u канала не отображён", n % per_channel);
@@ -118,8 +120,21 @@ int32_t cDataChannel::Read(void* buffer, uint32_t length, uint32_t* got, uint32_
                     std::memcpy(out + copied, record.UserAddress, take);
                     copied += take;
                 }
-                position = now;
-                LastCounter = now;
+                // The board kept filling while we copied: once it has reached a buffer a whole
+                // ring past the first one taken, that one may hold newer data than its number.
+                // Such a copy is an overrun, never data handed out as good.
+                uint32_t after = 0;
+                if (end == kDone && !FetchCounter(after)) {
+                    end = kFailed;
+                } else if (end == kDone && IsOverrun(position, after)) {
+                    copied = before;
+                    n = after;
+                    end = kOverrun;
+                }
+                // A full destination leaves the buffers after the last one taken for the next
+                // read (of a buffer cut short, the rest is dropped).
+                position = n;
+                LastCounter = n;
             }
         }
     }

@@ -68,6 +68,21 @@ TEST_P(ReadChannel, DeliversBuffersInOrderAndGoesOnWhereItStopped) {
     EXPECT_TRUE(buffer_at(r, kSize, 4));
 }
 
+TEST_P(ReadChannel, AFullDestinationLeavesTheBuffersItCouldNotTakeForTheNextRead) {
+    produce(2);
+    ReadOutcome r = read_while(kIqChannel, kSize, [&] { produce(1); });
+    ASSERT_EQ(r.result, 0);
+    ASSERT_EQ(r.got, kSize);
+    EXPECT_TRUE(buffer_at(r, 0, 0));
+
+    // Buffers 1 and 2 were ready but did not fit: they come next, not buffer 3.
+    r = read_while(kIqChannel, 2 * kSize, [&] { produce(1); });
+    ASSERT_EQ(r.result, 0);
+    ASSERT_EQ(r.got, 2 * kSize);
+    EXPECT_TRUE(buffer_at(r, 0, 1));
+    EXPECT_TRUE(buffer_at(r, kSize, 2));
+}
+
 TEST_P(ReadChannel, AStaleStartGoesOnFromTheNewestBuffer) {
     ASSERT_EQ(read_while(kIqChannel, kSize, [&] { produce(1); }).result, 0);
     produce(kRing - 1);  // a ring less one behind: buffer 1 may be refilled any moment
@@ -101,8 +116,9 @@ TEST_P(ReadChannel, AnOverrunCopiesNothingOfItsWakeUpAndKeepsWhatCameBefore) {
     const uint32_t base = Control::calls(n, Call::InterruptInfo);
     const ReadOutcome r = read_while(kIqChannel, 3 * kSize, [&] {
         produce(1);
-        // The reader has copied buffer 1 once it fetched the counter again.
-        ASSERT_TRUE(eventually([&] { return Control::calls(n, Call::InterruptInfo) >= base + 2; }));
+        // The reader has copied buffer 1 and checked it was not overtaken once it fetched the
+        // counter twice more (on waking, after the copy).
+        ASSERT_TRUE(eventually([&] { return Control::calls(n, Call::InterruptInfo) >= base + 3; }));
         overrun_from(2);
     });
     EXPECT_EQ(r.result, -1);
@@ -124,6 +140,54 @@ TEST_P(ReadChannel, AnOverrunIsReportedEvenAfterAStaleStart) {
     EXPECT_EQ(r.result, -1);
     EXPECT_EQ(r.got, 0u);
 }
+
+// The board goes on filling while a reader copies: at full pace on a ring of two, copies are
+// often overtaken. Whatever the timing, every buffer handed out must be whole and in order, and
+// a sequence number may be skipped only where the read said it overran or started stale.
+class ReadChannelAtFullPace : public DmaTest {
+protected:
+    void prepare_board() override {
+        use_registry("\"BuffersPerCH\"=dword:00000002\r\n");
+        Control::set_dma_content(n, rivak::DmaContent::Counter);
+        Control::set_dma_symbol_rate(n, 60e6);
+    }
+    void TearDown() override {
+        DmaTest::TearDown();
+        use_registry("");
+    }
+};
+
+TEST_P(ReadChannelAtFullPace, NeverHandsOutAnOvertakenBufferAsGood) {
+    constexpr uint32_t kBytes = 0x20000;
+    load_and_start(kBytes);
+    set_iq(iq_word(0));
+    std::vector<uint8_t> data(4 * kBytes);
+    uint32_t expected = 0, delivered = 0, reported = 0;
+    for (int call = 0; call < 200 && delivered < 400; ++call) {
+        uint32_t got = 0;
+        const int32_t r = x.ReadChannelData(&n, kIqChannel, data.data(), static_cast<uint32_t>(data.size()), &got, 5000);
+        ASSERT_TRUE(r == 0 || r == -1 || r == -2) << r << ": " << lib.error();
+        ASSERT_EQ(got % kBytes, 0u);
+        if (r != 0) ++reported;
+        for (uint32_t at = 0; at < got; at += kBytes) {
+            uint32_t sequence = 0;
+            std::memcpy(&sequence, data.data() + at, sizeof sequence);
+            ASSERT_TRUE(carries(data.data() + at, kBytes, kIqChannel, sequence));
+            ASSERT_GE(sequence, expected);
+            // A gap only where this read or the one before reported it.
+            if (sequence != expected) {
+                ASSERT_TRUE(r != 0 || reported > 0) << "silent gap before " << sequence;
+            }
+            expected = sequence + 1;
+            ++delivered;
+        }
+        if (got > 0 && r == 0) reported = 0;
+    }
+    set_iq(0);
+    EXPECT_GT(delivered, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, ReadChannelAtFullPace, ::testing::ValuesIn(kDmaBuilds), dma_build_name);
 
 TEST_P(ReadChannel, ADestinationThatEndsInsideABufferDropsItsRest) {
     const ReadOutcome r = read_while(kIqChannel, kSize + kSize / 2, [&] { produce(2); });

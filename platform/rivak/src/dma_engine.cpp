@@ -297,12 +297,20 @@ void DmaEngine::deliver(uint32_t channel, std::unique_lock<std::mutex>& lock,
     Lane& lane = lanes_[channel];
     const Clock::duration pace = period(lane, channel);
     if (!flows_[channel].one_shot) {
-        const Clock::duration late = Clock::now() - lane.due;
+        const Clock::time_point now = Clock::now();
+        const Clock::duration late = now - lane.due;
         const Clock::duration holds = std::max<Clock::duration>(kBoardHolds, 2 * pace);
         if (late > holds && pace.count() > 0) {
-            const auto lost = static_cast<uint64_t>((late - holds) / pace) + 1;
-            add_overflow(channel, lost);
-            lane.due += pace * static_cast<int64_t>(lost);
+            if (stalled_until_ > lane.due) {
+                // The host bus held the board: what its memory could not keep is lost.
+                const auto lost = static_cast<uint64_t>((late - holds) / pace) + 1;
+                add_overflow(channel, lost);
+                lane.due += pace * static_cast<int64_t>(lost);
+            } else {
+                // Only this thread ran late (the host did not schedule it): a board loses nothing
+                // for that. The stream goes on, catching up no more than the board holds.
+                lane.due = now - holds;
+            }
         }
     }
 
