@@ -92,7 +92,7 @@ TEST_P(DmaStream, AOneShotCaptureDeliversOneBufferPerWrite) {
     EXPECT_TRUE(carries(next.data.data(), kSize, kIqChannel, 1));
 }
 
-TEST_P(DmaStream, TheTestSignalTakesTheLayoutOfEachFormat) {
+TEST_P(DmaStream, TheSignalTakesTheLayoutOfEachFormat) {
     Control::set_dma_content(n, rivak::DmaContent::Signal);
     start();
     const TMapMemData table = buffers();
@@ -115,15 +115,9 @@ TEST_P(DmaStream, TheTestSignalTakesTheLayoutOfEachFormat) {
                     ASSERT_EQ(w & ~0xFFu, 0u) << i;
                     ASSERT_EQ(w & 0xFFu, (words[i - 1] >> 16) & 0xFFu) << i;
                 }
-            } else if (format == 1) {
-                const double in_phase = static_cast<int16_t>(w & 0xFFFF);
-                const double quadrature = static_cast<int16_t>(w >> 16);
-                ASSERT_NEAR(std::hypot(in_phase, quadrature), 8192.0, 2.0) << i;
-            } else {
-                ASSERT_LE(std::abs(static_cast<int16_t>(w & 0xFFFF)), 8192) << i;
-                ASSERT_LE(std::abs(static_cast<int16_t>(w >> 16)), 8192) << i;
             }
         }
+        // Formats 1 and 2 are any 16-bit pairs: what they hold is the scene's business.
         EXPECT_TRUE(varies);
     }
 }

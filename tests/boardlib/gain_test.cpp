@@ -4,12 +4,14 @@
 // 12 (M), and the gain reference (module EEPROM on E and M1, 64 on M).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "rivak/devices.h"
+#include "rivak/tuning.h"
 #include "tuning_exports.h"
 
 using namespace zando_test;
@@ -101,7 +103,6 @@ TEST_P(Gain, ReadoutOfTheSecondStage) {
     } cases[] = {
         {0x8000, 0, 0, 96.32959861247399, 72.24719895935549},  // level 0 counts as 1
         {0xFFFF, 65535, 4095, 0.00013253716898831272, 0.0021208374267412656},
-        {0x0000, 16384, 1024, 12.041199826559248, 12.041199826559248},  // automatic
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.word1);
@@ -112,6 +113,16 @@ TEST_P(Gain, ReadoutOfTheSecondStage) {
             EXPECT_NEAR(v.SeconddB, model_m() ? c.db_m : c.db_e, 1e-9);
         }
     }
+    // Automatic: the level the board's loop settled at, whatever the signal puts it at.
+    ASSERT_EQ(second(0, 0x0000), 0);
+    const auto board = rivak::Tuning::gain(n);
+    ASSERT_TRUE(board);
+    const double full = model_m() ? 4096.0 : 65536.0;
+    for (bool multi : {false, true}) {
+        const TGCValues v = readout(multi);
+        EXPECT_EQ(v.SecondLevel, board->second_level);
+        EXPECT_NEAR(v.SeconddB, -20.0 * std::log10(std::max<uint32_t>(board->second_level, 1) / full), 1e-9);
+    }
 }
 
 TEST_P(Gain, LevelRegistersAsTheBoardFillsThem) {
@@ -121,11 +132,10 @@ TEST_P(Gain, LevelRegistersAsTheBoardFillsThem) {
     TPortIO a{build().dem + 24, 0}, b{build().dem + 384, 0}, own{build().dem + 28, 0};
     ASSERT_EQ(lib.devinp(&n, &a), 0);
     ASSERT_EQ(lib.devinp(&n, &b), 0);
-    if (model_m()) {
-        // Model M: the second level (0x1238 >> 3) in bits 0-11 beside the first in 16-27.
-        EXPECT_EQ(a.Value, 0x0ABC0000u | 0x247u);
-    } else {
-        EXPECT_EQ(a.Value, 0x0ABC0000u);
+    // The second level (0x1238 >> 3) in bits 0-11 beside the first in 16-27; models E and M1
+    // also give it in 16 bits of its own.
+    EXPECT_EQ(a.Value, 0x0ABC0000u | 0x247u);
+    if (!model_m()) {
         ASSERT_EQ(lib.devinp(&n, &own), 0);
         EXPECT_EQ(own.Value, 0x2470u);
     }

@@ -36,7 +36,7 @@ constexpr std::string_view kTwoBoards =
     "Model=E\r\n"
     "Slot=9\r\n"
     "[Scene]\r\n"
-    "Carriers=2\r\n";
+    "Carrier1=1000e6, L, 1e6, QPSK, -20, 12\r\n";
 
 TEST_F(RivakBoardFile, DescribedBoardsReplaceTheDefaults) {
     use_file(kTwoBoards);

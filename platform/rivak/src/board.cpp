@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "board_devices.h"
+#include "decoder_model.h"
+#include "demodulator_model.h"
 #include "dma_master_model.h"
 #include "dma_memory.h"
 #include "fpga_port_devices.h"
@@ -42,7 +44,7 @@ std::string default_device_path(Model model, uint32_t slot) {
 }
 
 Board::Board(uint32_t index, Model model, uint32_t slot, std::string device_path,
-             WindowMode window, IniSection config)
+             WindowMode window, IniSection config, const SignalScene* scene)
     : index_(index),
       model_(model),
       slot_(slot),
@@ -56,7 +58,12 @@ Board::Board(uint32_t index, Model model, uint32_t slot, std::string device_path
     tuning_ = make_tuning_devices(bus_, model_, slot_, config_, devices_->synthesizers);
     fpga_ports_->adc.set_feed(tuning_.get());
     signal_ports_->tables.set_feed(tuning_.get());
+    decoder_ = make_decoder_model(bus_, model_, config_, fpga_ports_->fpga, devices_->interface_module);
     dma_ = std::make_unique<DmaMaster>(*this);
+    demodulator_ = std::make_unique<DemodulatorModel>(bus_, model_, scene ? *scene : default_scene(),
+                                                      tuning_->carrier, tuning_->gain, signal_ports_->simulator,
+                                                      *dma_);
+    decoder_->set_feed(demodulator_.get());
 }
 
 Board::~Board() = default;

@@ -6,6 +6,7 @@
 #include <limits>
 #include <cstdio>
 
+#include "decoder_settings.h"
 #include "device_settings.h"
 #include "dma_master_model.h"
 #include "fpga_port_settings.h"
@@ -120,6 +121,7 @@ std::optional<BoardConfig> board_from(const IniSection& section, std::string& re
     if (!fpga_port_settings(section, reason)) return std::nullopt;
     if (!dma_settings_from(section, reason)) return std::nullopt;
     if (!tuning_settings(section, reason)) return std::nullopt;
+    if (!decoder_conditions(section, reason)) return std::nullopt;
     config.section = section;
     return config;
 }
@@ -155,6 +157,9 @@ std::optional<std::vector<BoardConfig>> board_configs_from(const IniFile& ini, s
         reason = "no [Board0] section";
         return std::nullopt;
     }
+    const auto scene = scene_from(ini, reason);
+    if (!scene) return std::nullopt;
+    for (BoardConfig& board : boards) board.scene = *scene;
     return boards;
 }
 

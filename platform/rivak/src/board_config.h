@@ -12,6 +12,7 @@
 
 #include "rivak/control.h"
 #include "rivak/ini_file.h"
+#include "signal_scene.h"
 
 namespace rivak {
 
@@ -22,6 +23,7 @@ struct BoardConfig {
     WindowMode window = WindowMode::Null;
     std::array<std::optional<Fault>, kCallKinds> faults{};
     IniSection section;  // the whole section, for device models
+    SignalScene scene = default_scene();  // the file's [Scene], the same for every board
 };
 
 // Index 0 model E slot 3, index 1 model M1 slot 4, index 2 model M slot 5.

@@ -7,7 +7,6 @@
 namespace rivak {
 
 namespace {
-constexpr uint32_t kNco = 2;            // Dem+8 (write)
 constexpr uint32_t kNcoReadback = 11;   // Dem+44 (read)
 constexpr uint32_t kInputSelect = 40;   // Dem+160 (write)
 constexpr double kTwo32 = 4294967296.0;
@@ -52,30 +51,30 @@ double CarrierModel::local_oscillator() const {
     return kReference / r * (f.value[3] + f.value[4] / 16777216.0) / output_divider;
 }
 
+std::optional<double> CarrierModel::position(const SceneCarrier& c, double lo) const {
+    // A type-4 convertor's board switches between its inputs; the others see both.
+    const bool switched = convertor_type_ == 4 && bus_.write_count(dem_ + kInputSelect) > 0;
+    const bool direct = (bus_.written(dem_ + kInputSelect) & 1u) != 0;
+    if (c.input == Input::Intermediate) {
+        if (switched && !direct) return std::nullopt;
+        return c.hz;
+    }
+    if ((switched && direct) || lo <= 0.0) return std::nullopt;
+    if (std::fabs(lo - c.hz - kIntermediateHz) > kIntermediateHalfWidthHz) return std::nullopt;
+    return c.hz - lo;
+}
+
 CarrierModel::Reception CarrierModel::receive() const {
     Reception in;
     in.fs = sample_clock();
     if (in.fs <= 0.0) return in;
     in.lo = local_oscillator();
-    in.nco_hz = bus_.written(dem_ + kNco) * in.fs / kTwo32;
-    // A type-4 convertor's board switches between its inputs; the others see both.
-    const bool switched = convertor_type_ == 4 && bus_.write_count(dem_ + kInputSelect) > 0;
-    const bool direct_on = !switched || (bus_.written(dem_ + kInputSelect) & 1u) != 0;
-    const bool convertor_on = !switched || (bus_.written(dem_ + kInputSelect) & 1u) == 0;
+    in.nco_hz = nco_word_ * in.fs / kTwo32;
     double nearest = kCaptureHz;
     for (const SceneCarrier& c : scene_) {
-        // Each carrier where its spectrum lies upright in the NCO's range: a direct one at its
-        // frequency, a converted one (the LO lies above it) at carrier - LO.
-        double at = 0.0;
-        if (c.input == Input::Intermediate) {
-            if (!direct_on) continue;
-            at = c.hz;
-        } else {
-            if (!convertor_on || in.lo <= 0.0) continue;
-            if (std::fabs(in.lo - c.hz - kIntermediateHz) > kIntermediateHalfWidthHz) continue;
-            at = c.hz - in.lo;
-        }
-        at = wrapped(at, in.fs);
+        const auto at_unwrapped = position(c, in.lo);
+        if (!at_unwrapped) continue;
+        const double at = wrapped(*at_unwrapped, in.fs);
         const double gap = std::fabs(at - in.nco_hz);
         const double distance = std::fmin(gap, in.fs - gap);
         if (distance <= nearest) {
@@ -89,7 +88,7 @@ CarrierModel::Reception CarrierModel::receive() const {
 
 uint32_t CarrierModel::nco_readback() const {
     const Reception in = receive();
-    if (in.carrier == nullptr) return bus_.written(dem_ + kNco);
+    if (in.carrier == nullptr) return nco_word_;
     return static_cast<uint32_t>(static_cast<uint64_t>(std::llround(in.carrier_nco_hz / in.fs * kTwo32)));
 }
 
@@ -100,7 +99,7 @@ CarrierState CarrierModel::state() const {
     CarrierState s;
     s.sample_clock_hz = in.fs;
     s.lo_hz = in.lo;
-    s.nco_word = bus_.written(dem_ + kNco);
+    s.nco_word = nco_word_;
     s.nco_readback = nco_readback();
     if (in.carrier != nullptr) s.carrier_hz = in.carrier->hz;
     return s;

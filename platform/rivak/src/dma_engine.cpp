@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <optional>
 
 #if defined(__SANITIZE_THREAD__)
 // The engine's buffer writes stand for the board's bus-master writes, which are no accesses of
@@ -76,7 +77,10 @@ struct StopEnginesAtExit {
 } g_stop_engines_at_exit;
 }  // namespace
 
-DmaEngine::DmaEngine() = default;
+DmaEngine::DmaEngine() {
+    // Each channel's noise and data of its own.
+    for (uint32_t c = 0; c < kSourceChannels; ++c) lanes_[c].source = SignalSource(c + 1);
+}
 
 DmaEngine::~DmaEngine() { stop(); }
 
@@ -90,7 +94,7 @@ void DmaEngine::start(std::array<DmaRing, kSourceChannels> rings, std::span<TCha
         Lane& lane = lanes_[c];
         lane.ring = std::move(rings[c]);
         lane.busy = false;
-        lane.phase = 0;
+        lane.source.restart();
         lane.settings_seen = 0;
         overflow_[c].store(0, std::memory_order_relaxed);
     }
@@ -167,6 +171,12 @@ void DmaEngine::set_content(DmaContent content) {
     std::lock_guard lock(mutex_);
     content_ = content;
     update_flows();
+}
+
+void DmaEngine::set_view(ReceiverView view) {
+    std::lock_guard lock(mutex_);
+    view_ = std::move(view);
+    ++view_version_;
 }
 
 void DmaEngine::stall(uint32_t ms) {
@@ -319,20 +329,25 @@ void DmaEngine::deliver(uint32_t channel, std::unique_lock<std::mutex>& lock,
     const std::span<std::byte> out = lane.ring[n % lane.ring.size()];
     const DmaContent content = content_;
     const uint32_t format = flows_[channel].format;
-    uint64_t phase = lane.phase;
+    std::optional<ReceiverView> view;
+    if (content == DmaContent::Signal && lane.view_seen != view_version_) {
+        view = view_;
+        lane.view_seen = view_version_;
+    }
 
+    // The lane's source is this thread's alone: it runs outside the lock.
     lock.unlock();
+    if (view) lane.source.configure(*view);
     RIVAK_DMA_WRITES_BEGIN();
     if (content == DmaContent::Counter) {
         fill_counter(out, channel, n);
     } else {
-        fill_signal(out, channel == kIqChannel ? DmaSource::Iq : DmaSource::Demodulator, format, phase);
+        fill_signal(lane.source, out, channel == kIqChannel ? DmaSource::Iq : DmaSource::Demodulator, format);
     }
     RIVAK_DMA_WRITES_END();
     lock.lock();
     if (stop.stop_requested()) return;  // the master stopped: the buffer never completes
 
-    lane.phase = phase;
     // Buffers the engine was late with follow one another no faster than this, as a board that
     // delivered them on time would have: a burst would overrun a reader that keeps up.
     lane.not_before = Clock::now() + pace / 2;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "dma_content.h"
+#include "signal_source.h"
 #include "rivak/control.h"
 #include "tervio/rivak_types.h"
 #include "zport/zport.h"
@@ -74,6 +75,9 @@ public:
     // A symbol rate that overrides the registers' (Hz); 0 returns to the registers.
     void set_symbol_rate_override(double hz);
     void set_content(DmaContent content);
+    // What the data channels carry in the Signal content: the scene as the demodulator, tuned
+    // as it is, sees it. Taken at the next buffer; the signal runs on in time.
+    void set_view(ReceiverView view);
     // Holds back every delivery for ms milliseconds from now, as a stalled host bus would.
     void stall(uint32_t ms);
 
@@ -100,7 +104,8 @@ private:
         Clock::time_point not_before{};  // a late engine catches up at twice the pace, no faster
         uint32_t arms_taken = 0;
         uint64_t settings_seen = 0;
-        uint64_t phase = 0;        // signal words since the capture started
+        uint64_t view_seen = 0;    // view_version_ the source was configured with
+        SignalSource source;
     };
 
     void run(std::stop_token stop);
@@ -132,11 +137,13 @@ private:
     uint32_t bits_per_symbol_ = 1;
     uint32_t iq_arms_ = 0;
     Clock::time_point stalled_until_{};
+    ReceiverView view_;
+    uint64_t view_version_ = 1;
     DmaContent content_ = DmaContent::Signal;
     std::array<Flow, kSourceChannels> flows_{};
 
     // The running master (mutex_; the rings' memory is written by the thread outside it).
-    std::array<Lane, kSourceChannels> lanes_{};
+    std::array<Lane, kSourceChannels> lanes_;
     std::span<TChannelIrqInfo> irq_;
     std::vector<zp_event*> events_;
 

@@ -31,10 +31,6 @@ constexpr uint32_t kMaxChannels = 256;
 // Demodulator registers, as indexes from the demodulator bank's base.
 constexpr uint32_t kOverflowCounts = 0x0A;    // read: IQ overflows << 16 | demodulator overflows
 constexpr uint32_t kDemodulatorControl = 0x20;
-constexpr uint32_t kDecimation = 0x50;        // KShift << 16 | Kdec - 1
-constexpr uint32_t kClockWord = 0x70;         // bits 0-25: 2^26 x symbol rate x 8 x Kdec / fs
-constexpr uint32_t kModulationWord = 0xD0;    // bit 2: QPSK
-constexpr uint32_t kIqControl = 0xF0;
 
 constexpr size_t kMaxLoggedWrites = 1u << 16;
 
@@ -105,20 +101,9 @@ DmaMaster::DmaMaster(Board& board)
     bus.on_read(dem_base_ + kOverflowCounts, [](void* self, uint32_t) {
         return static_cast<const DmaMaster*>(self)->overflow_word();
     }, this);
-    bus.on_write(dem_base_ + kIqControl, [](void* self, uint32_t, uint32_t v) {
-        static_cast<DmaMaster*>(self)->engine_.set_iq_word(v);
-    }, this);
     bus.on_write(dem_base_ + kDemodulatorControl, [](void* self, uint32_t, uint32_t v) {
         static_cast<DmaMaster*>(self)->engine_.set_demodulator_word(v);
     }, this);
-    bus.on_write(dem_base_ + kModulationWord, [](void* self, uint32_t, uint32_t v) {
-        static_cast<DmaMaster*>(self)->engine_.set_bits_per_symbol((v & 4u) != 0 ? 2 : 1);
-    }, this);
-    for (const uint32_t offset : {kClockWord, kDecimation}) {
-        bus.on_write(dem_base_ + offset, [](void* self, uint32_t i, uint32_t v) {
-            static_cast<DmaMaster*>(self)->on_clock(i, v);
-        }, this);
-    }
 }
 
 DmaMaster::~DmaMaster() {
@@ -246,16 +231,6 @@ std::span<std::byte> DmaMaster::resolve(uint32_t bus, uint32_t length) const {
 }
 
 // ---- demodulator registers ----
-
-void DmaMaster::on_clock(uint32_t index, uint32_t value) {
-    (index == dem_base_ + kClockWord ? clock_word_ : decimation_word_) = value;
-    if (!clock_word_ || !decimation_word_) return;
-    // The program's clock word: 2^26 x (symbol rate x 8 x Kdec) / fs in bits 0-25.
-    const double nco = static_cast<double>(*clock_word_ & 0x3FFFFFFu);
-    const double kdec = static_cast<double>((*decimation_word_ & 0xFFFFu) + 1);
-    const double rate = nco * kAdcClock / 67108864.0 / (8.0 * kdec);
-    engine_.set_register_symbol_rate(std::min(rate, kMaxSymbolRate));
-}
 
 uint32_t DmaMaster::overflow_word() const {
     return (engine_.overflow(kIqChannel) << 16) | engine_.overflow(kDemodulatorChannel);

@@ -1,8 +1,8 @@
 // The board's DMA master and data-channel registers: the descriptors that the library's
 // MasterLoad writes into the control block, the DMA control register that starts and stops the
-// master, and the demodulator registers that switch the channels' sources on and set their pace
-// (IQ control word, demodulator channel control, clock and decimation, modulation word). It
-// owns the channel events and the DMA engine.
+// master, the demodulator channel control (DemBase+0x20) and the overflow counters
+// (DemBase+0x0A). The demodulator model hands it the IQ control word, the pace and the view
+// the data are generated from. It owns the channel events and the DMA engine.
 //
 // The handlers run with the board's lock held (rivak/board.h); so do memory_mapped() and
 // memory_released(). The Control setters take no board lock.
@@ -46,6 +46,12 @@ public:
     // The memory is about to go: the master stops, the events are closed.
     void memory_released();
 
+    // ---- the demodulator's settings (board lock held) ----
+    void set_iq_word(uint32_t word) { engine_.set_iq_word(word); }
+    void set_register_symbol_rate(double hz) { engine_.set_register_symbol_rate(hz); }
+    void set_bits_per_symbol(uint32_t bits) { engine_.set_bits_per_symbol(bits); }
+    void set_view(ReceiverView view) { engine_.set_view(std::move(view)); }
+
     // ---- Control ----
     void set_content(DmaContent content) { engine_.set_content(content); }
     void set_symbol_rate(double hz) { engine_.set_symbol_rate_override(hz); }
@@ -72,7 +78,6 @@ private:
     void start_master();
     DmaRing ring_of(uint32_t channel) const;
     std::span<std::byte> resolve(uint32_t bus, uint32_t length) const;
-    void on_clock(uint32_t index, uint32_t value);
     uint32_t overflow_word() const;
 
     Board& board_;
@@ -83,8 +88,6 @@ private:
     std::vector<Descriptor> descriptors_;  // channel * kMaxRing + buffer
     std::vector<ChannelFormat> formats_;   // model E
     uint32_t ring_length_ = 0;             // models M1, M: from the load word
-    std::optional<uint32_t> clock_word_;
-    std::optional<uint32_t> decimation_word_;
     std::vector<RegisterWrite> writes_;
     std::vector<zp_event*> events_;
     DmaEngine engine_;

@@ -66,7 +66,7 @@ bool Driver::build(std::string* error) {
         BoardConfig& c = configs[i];
         auto board = std::make_shared<Board>(static_cast<uint32_t>(i), c.model, c.slot,
                                              std::move(c.device_path), c.window,
-                                             std::move(c.section));
+                                             std::move(c.section), &c.scene);
         for (size_t call = 0; call < kCallKinds; ++call) {
             if (c.faults[call]) board->set_fault(static_cast<Call>(call), *c.faults[call]);
         }

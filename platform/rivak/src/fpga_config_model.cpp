@@ -77,7 +77,7 @@ void FpgaConfigModel::set_data_fallback(firmware::Kind kind, RegisterBus::WriteF
     f.fallback_ctx = ctx;
 }
 
-FpgaState FpgaConfigModel::state(firmware::Kind kind) const { return fpga(kind).state; }
+const FpgaState& FpgaConfigModel::state(firmware::Kind kind) const { return fpga(kind).state; }
 
 void FpgaConfigModel::set_fault(firmware::Kind kind, FpgaFault fault) { fpga(kind).state.fault = fault; }
 
@@ -193,7 +193,7 @@ uint32_t FpgaConfigModel::status_m(uint32_t index) {
 uint32_t FpgaConfigModel::read_control(void* ctx, uint32_t index) {
     auto& m = *static_cast<FpgaConfigModel*>(ctx);
     if (m.model_e_) return m.control_e(index);
-    return (m.bus_.written(index) & ~(1u << 27)) | m.iface_.control_bits();
+    return (m.bus_.written(index) & ~(1u << 27) & ~m.driven_mask_) | m.driven_bits_ | m.iface_.control_bits();
 }
 
 uint32_t FpgaConfigModel::read_status(void* ctx, uint32_t index) {

@@ -42,8 +42,15 @@ public:
     // Where the writes to an FPGA's data register go while the FPGA does not take them.
     void set_data_fallback(firmware::Kind kind, RegisterBus::WriteFn fn, void* ctx);
 
-    FpgaState state(firmware::Kind kind) const;
+    const FpgaState& state(firmware::Kind kind) const;
     void set_fault(firmware::Kind kind, FpgaFault fault);
+
+    // Bits of the control register's read (models M1, M) that another device drives: those of
+    // `mask` read as in `bits` instead of as latched.
+    void drive_control_bits(uint32_t mask, uint32_t bits) {
+        driven_mask_ |= mask;
+        driven_bits_ = (driven_bits_ & ~mask) | (bits & mask);
+    }
 
 private:
     struct Fpga {
@@ -86,6 +93,8 @@ private:
     const double ready_seconds_;
     const InterfaceModule& iface_;
     std::array<Fpga, 3> fpgas_;
+    uint32_t driven_mask_ = 0;
+    uint32_t driven_bits_ = 0;
 };
 
 }  // namespace rivak

@@ -1,10 +1,12 @@
 // The gain chain's board side: the first gain stage's control word (Dem+0 write: bit 15 manual,
 // bits 0-11 the gain by hand or the automatic loop's target level, bits 16-20 (type 2) or 16-22
-// (types 3, 4) the attenuator code by hand), the second stage's words (Dem+80 write: threshold
-// and limit; Dem+72 write: bit 15 manual, bits 0-14 the gain by hand), and the levels and code
-// they report: the attenuator code in the status word, the first level (12 bits) in level
-// registers A and B (Dem+24, Dem+384), the second level in bits 0-11 of those (model M) or in
-// Dem+28 and Dem+448 (16 bits, models E and M1). Automatic stages settle at fixed levels.
+// (types 3, 4) the attenuator code by hand), the second stage's words (the library's Dem+80 and
+// Dem+72, or the program's DemBase+0x90 and +0xA0: bit 15 manual, bits 0-14 the gain by hand;
+// the last one written counts), and the levels and code they report: the attenuator code in the
+// status words, the first level (12 bits) in bits 16-27 of level registers A and B (Dem+24,
+// Dem+384 = DemBase+0x60), the second level (12 bits) in bits 0-11 of those, and on models E and
+// M1 a 16-bit second level in Dem+28 and Dem+448. The automatic stages settle where the signal
+// at the board's input puts them (GainFeed); without a feed, at fixed levels.
 #ifndef RIVAK_SRC_GAIN_MODEL_H
 #define RIVAK_SRC_GAIN_MODEL_H
 
@@ -14,6 +16,18 @@
 #include "rivak/register_bus.h"
 
 namespace rivak {
+
+// What the automatic stages see of the signal.
+class GainFeed {
+public:
+    // The input power over the level at which the automatic first stage attenuates 10 dB.
+    virtual double input_over_reference_db() const = 0;
+    // The gain the automatic second stage settles at, dB (0 to about 72).
+    virtual double second_stage_gain_db() const = 0;
+
+protected:
+    ~GainFeed() = default;
+};
 
 class GainModel {
 public:
@@ -28,18 +42,31 @@ public:
     GainModel(const GainModel&) = delete;
     GainModel& operator=(const GainModel&) = delete;
 
+    void set_feed(const GainFeed* feed) { feed_ = feed; }
+
     uint32_t attenuator_code() const;
     uint32_t first_level() const;
+    // 16 bits on models E and M1, 12 on model M.
     uint32_t second_level() const;
     uint32_t level_register() const;
+    // The attenuation the first stage applies, dB.
+    double attenuation_db() const;
+    // The second stage's gain, dB: -20 log10(level / full scale).
+    double second_gain_db() const;
+    bool second_manual() const { return (second_word_ & kManual) != 0; }
 
 private:
+    static constexpr uint32_t kManual = 0x8000;
     static uint32_t read_second(void* ctx, uint32_t index);
+    static void write_second(void* ctx, uint32_t index, uint32_t value);
+    uint32_t second_level_12() const;
 
     const RegisterBus& bus_;
     const uint32_t dem_;
     const bool twelve_bit_second_;  // model M
     const bool coarse_;             // a 5-bit attenuator of 2 dB steps (convertor type 2)
+    uint32_t second_word_ = 0;      // bit 15 manual, bits 0-14 gain
+    const GainFeed* feed_ = nullptr;
 };
 
 }  // namespace rivak

@@ -23,6 +23,9 @@ uint32_t InterfaceModule::read_status(void* ctx, uint32_t index) {
     return (m.bus_.written(index) & 0x00FFFFFFu) | m.status_bits();
 }
 
-uint32_t InterfaceModule::read_flag_e(void* ctx, uint32_t) { return static_cast<InterfaceModule*>(ctx)->flag_; }
+uint32_t InterfaceModule::read_flag_e(void* ctx, uint32_t) {
+    auto& m = *static_cast<InterfaceModule*>(ctx);
+    return m.flag_ | m.flag_register_bits_;
+}
 
 }  // namespace rivak

@@ -26,6 +26,9 @@ public:
     // for a device model that answers those registers itself.
     uint32_t control_bits() const { return static_cast<uint32_t>(flag_) << 27; }
     uint32_t status_bits() const { return static_cast<uint32_t>(version_) << 24; }
+    // Model E: bits another device shows beside the flag (bit 0) in the first register of the
+    // serial bank.
+    void set_flag_register_bits(uint32_t bits) { flag_register_bits_ = bits & ~1u; }
 
 private:
     static uint32_t read_control(void* ctx, uint32_t index);
@@ -35,6 +38,7 @@ private:
     RegisterBus& bus_;
     uint8_t version_;
     uint8_t flag_;
+    uint32_t flag_register_bits_ = 0;
 };
 
 }  // namespace rivak

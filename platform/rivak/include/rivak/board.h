@@ -29,6 +29,9 @@ class FpgaPortDevices;
 class DmaMaster;
 class SignalPortDevices;
 class TuningDevices;
+class DemodulatorModel;
+struct SignalScene;
+class DecoderModel;
 
 // Register window size of the model in bytes.
 RIVAK_EXPORT uint32_t window_bytes(Model model);
@@ -52,8 +55,9 @@ inline constexpr uint32_t kDmaBusBase = 0x10000000;
 // takes its own lock before a board's, never after. Faults and call counts need no lock.
 class RIVAK_EXPORT Board {
 public:
+    // scene: what reaches the board's inputs (nullptr: the default scene).
     Board(uint32_t index, Model model, uint32_t slot, std::string device_path, WindowMode window,
-          IniSection config);
+          IniSection config, const SignalScene* scene = nullptr);
     ~Board();
     Board(const Board&) = delete;
     Board& operator=(const Board&) = delete;
@@ -86,6 +90,12 @@ public:
     // The carrier path, gain stages, symbol timing and preselector DACs (lock held;
     // rivak/tuning.h is their face for tests).
     TuningDevices& tuning() { return *tuning_; }
+    // The demodulator of the operator program's register map and the signal scene it sees
+    // (lock held; rivak/demodulator.h is its face for tests).
+    DemodulatorModel& demodulator() { return *demodulator_; }
+    // The decoder FPGA's register block and overheat bits (lock held; rivak/decoder_ports.h is
+    // its face for tests).
+    DecoderModel& decoder() { return *decoder_; }
 
     // ---- faults and call counts ----
     void set_fault(Call call, const Fault& fault);
@@ -161,7 +171,9 @@ private:
     std::unique_ptr<FpgaPortDevices> fpga_ports_;  // after devices_: shares their registers
     std::unique_ptr<SignalPortDevices> signal_ports_;  // after fpga_ports_: shares the Dec2 data latch
     std::unique_ptr<TuningDevices> tuning_;  // after signal_ports_: feeds their status and level registers
+    std::unique_ptr<DecoderModel> decoder_;  // after fpga_ports_ and devices_: shares their registers
     std::unique_ptr<DmaMaster> dma_;  // after memory_: its engine stops before the memory goes
+    std::unique_ptr<DemodulatorModel> demodulator_;  // last: shares the registers of the others
 };
 
 }  // namespace rivak

@@ -31,6 +31,20 @@ public:
     void on_read(uint32_t index, ReadFn fn, void* ctx);
     void on_write(uint32_t index, WriteFn fn, void* ctx);
 
+    // The write handler installed at an index (fn nullptr: none), so that a model sharing a
+    // register with another can pass each write on to it.
+    struct WriteHandler {
+        WriteFn fn = nullptr;
+        void* ctx = nullptr;
+        void operator()(uint32_t index, uint32_t value) const {
+            if (fn != nullptr) fn(ctx, index, value);
+        }
+    };
+    WriteHandler write_handler(uint32_t index) const {
+        const WriteEntry& e = writers_.at(index);
+        return {e.fn, e.ctx};
+    }
+
     // One access from the driver. False (and nothing done) when the address is not valid().
     bool read(uint32_t byte_address, uint32_t& value);
     bool write(uint32_t byte_address, uint32_t value);

@@ -71,17 +71,19 @@ struct IsoConverterState {
     uint32_t loading_register = 0;  // what Dem+56 reads as
 };
 
-// Signal simulator: carrier word (Dem+96), control word (Dem+100), sample table (Dem+104; each
-// entry carries its index in bits 16-31 and its sample in bits 0-15).
+// Signal simulator: carrier word (Dem+96 or, in the program's map, DemBase+0x30), control word
+// (Dem+100 or DemBase+0x31), sample table (Dem+104 or DemBase+0x32; each entry carries its index
+// in bits 16-31 and its sample in bits 0-15).
 struct SimulatorState {
-    static constexpr uint32_t kEntries = 4096;
+    static constexpr uint32_t kEntries = 8192;
     uint32_t carrier_word = 0;
     uint32_t carrier_writes = 0;
     uint32_t control = 0;
     uint32_t control_writes = 0;
     bool on = false;
     uint32_t divider = 1;           // bits 0-15 + 1
-    uint32_t length = 0;            // bits 16-27
+    uint32_t length = 0;            // library: bits 16-27 (bytes); program: bits 16-28 + 1 (samples)
+    bool program_map = false;       // the last control word came through the program's map
     uint32_t table_writes = 0;
     uint32_t entries = 0;           // highest index written + 1
     uint32_t stray = 0;             // entries past kEntries
