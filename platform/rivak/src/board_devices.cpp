@@ -1,4 +1,5 @@
 #include "board_devices.h"
+#include "board_lock.h"
 
 #include <mutex>
 
@@ -51,21 +52,14 @@ std::unique_ptr<BoardDevices> make_board_devices(RegisterBus& bus, Model model, 
 // ---- Devices: the test face ----
 
 namespace {
-// Runs fn(devices) under the board's lock; false past the last board.
 template <class Fn>
 bool with_devices(uint32_t index, Fn&& fn) {
-    Board* board = Control::board(index);
-    if (board == nullptr) return false;
-    std::lock_guard lock(board->mutex());
-    fn(board->devices());
-    return true;
+    return with_board(index, [&](Board& board) { fn(board.devices()); });
 }
 
 template <class T, class Fn>
 std::optional<T> query(uint32_t index, Fn&& fn) {
-    std::optional<T> result;
-    with_devices(index, [&](BoardDevices& d) { result = fn(d); });
-    return result;
+    return query_board<T>(index, [&](Board& board) { return fn(board.devices()); });
 }
 }  // namespace
 

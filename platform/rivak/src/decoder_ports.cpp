@@ -1,5 +1,6 @@
 // DecoderPorts: the test face of the board's decoder block.
 #include "rivak/decoder_ports.h"
+#include "board_lock.h"
 
 #include <mutex>
 
@@ -12,11 +13,7 @@ namespace {
 
 template <class Fn>
 bool with_decoder(uint32_t index, Fn&& fn) {
-    Board* board = Control::board(index);
-    if (board == nullptr) return false;
-    std::lock_guard lock(board->mutex());
-    fn(board->decoder());
-    return true;
+    return with_board(index, [&](Board& board) { fn(board.decoder()); });
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "dma_master_model.h"
 #include "fpga_config_model.h"
 #include "i2c_controller.h"
-#include "rivak/board.h"
+#include "board_lock.h"
 
 namespace rivak {
 
@@ -409,10 +409,7 @@ DemodulatorState DemodulatorModel::state() const {
 }
 
 std::optional<DemodulatorState> Demodulator::state(uint32_t index) {
-    Board* board = Control::board(index);
-    if (board == nullptr) return std::nullopt;
-    std::lock_guard lock(board->mutex());
-    return board->demodulator().state();
+    return query_board<DemodulatorState>(index, [](Board& board) { return board.demodulator().state(); });
 }
 
 }  // namespace rivak

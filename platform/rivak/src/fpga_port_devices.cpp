@@ -1,4 +1,5 @@
 #include "fpga_port_devices.h"
+#include "board_lock.h"
 
 #include <algorithm>
 #include <mutex>
@@ -29,18 +30,12 @@ std::unique_ptr<FpgaPortDevices> make_fpga_port_devices(RegisterBus& bus, Model 
 namespace {
 template <class Fn>
 bool with_ports(uint32_t index, Fn&& fn) {
-    Board* board = Control::board(index);
-    if (board == nullptr) return false;
-    std::lock_guard lock(board->mutex());
-    fn(board->fpga_ports());
-    return true;
+    return with_board(index, [&](Board& board) { fn(board.fpga_ports()); });
 }
 
 template <class T, class Fn>
 std::optional<T> query(uint32_t index, Fn&& fn) {
-    std::optional<T> result;
-    with_ports(index, [&](FpgaPortDevices& d) { result = fn(d); });
-    return result;
+    return query_board<T>(index, [&](Board& board) { return fn(board.fpga_ports()); });
 }
 
 bool valid_kind(firmware::Kind kind) {

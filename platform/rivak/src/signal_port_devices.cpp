@@ -1,4 +1,5 @@
 #include "signal_port_devices.h"
+#include "board_lock.h"
 
 #include <mutex>
 
@@ -20,18 +21,12 @@ namespace {
 
 template <class Fn>
 bool with_ports(uint32_t index, Fn&& fn) {
-    Board* board = Control::board(index);
-    if (board == nullptr) return false;
-    std::lock_guard lock(board->mutex());
-    fn(board->signal_ports());
-    return true;
+    return with_board(index, [&](Board& board) { fn(board.signal_ports()); });
 }
 
 template <class T, class Fn>
 std::optional<T> query(uint32_t index, Fn&& fn) {
-    std::optional<T> result;
-    with_ports(index, [&](SignalPortDevices& d) { result = fn(d); });
-    return result;
+    return query_board<T>(index, [&](Board& board) { return fn(board.signal_ports()); });
 }
 
 }  // namespace

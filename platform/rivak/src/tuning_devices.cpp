@@ -1,4 +1,5 @@
 #include "tuning_devices.h"
+#include "board_lock.h"
 
 #include <mutex>
 
@@ -52,18 +53,12 @@ namespace {
 
 template <class Fn>
 bool with_tuning(uint32_t index, Fn&& fn) {
-    Board* board = Control::board(index);
-    if (board == nullptr) return false;
-    std::lock_guard lock(board->mutex());
-    fn(board->tuning());
-    return true;
+    return with_board(index, [&](Board& board) { fn(board.tuning()); });
 }
 
 template <class T, class Fn>
 std::optional<T> query(uint32_t index, Fn&& fn) {
-    std::optional<T> result;
-    with_tuning(index, [&](TuningDevices& d) { result = fn(d); });
-    return result;
+    return query_board<T>(index, [&](Board& board) { return fn(board.tuning()); });
 }
 
 }  // namespace
