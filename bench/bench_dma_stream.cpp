@@ -5,7 +5,8 @@
 //   - at the highest rate the board takes: 60 Msymbol/s in format 0 (8 bytes a symbol,
 //     480 MB/s); goal: no buffer lost;
 //   - at the operator program's highest clock, 5200 kHz, set through the program's clock
-//     registers; goal: the engine below a quarter of one core.
+//     registers, in the counter pattern and in format 1 generated from the signal scene; goal:
+//     the engine below a quarter of one core.
 // Usage: bench_dma_stream [--seconds=N] [--buffers-per-channel=B] [benchmark options]; N defaults
 // to 10 seconds a run, B to the driver's default ring of 4 buffers (2..32).
 #include <benchmark/benchmark.h>
@@ -117,10 +118,12 @@ struct Outcome {
 };
 
 // Opens the board, streams the IQ channel for g_seconds and closes it again.
-Outcome stream(double override_rate, double program_clock_khz) {
+// format: the IQ control word's (0: 8-bit IQ, 1: 16-bit IQ). The counter pattern proves what is
+// lost; the scene's signal (counter false) measures what generating it costs the engine.
+Outcome stream(double override_rate, double program_clock_khz, bool counter = true, uint32_t format = 0) {
     const Library& lib = library();
     rivak::Control::reload();
-    rivak::Control::set_dma_content(kBoard, rivak::DmaContent::Counter);
+    rivak::Control::set_dma_content(kBoard, counter ? rivak::DmaContent::Counter : rivak::DmaContent::Signal);
     rivak::Control::set_dma_symbol_rate(kBoard, override_rate);
     uint8_t n = kBoard;
     if (lib.Create(&n) != 0) {
@@ -142,14 +145,14 @@ Outcome stream(double override_rate, double program_clock_khz) {
     Outcome out;
     uint32_t expected = 0;
     const auto begin = std::chrono::steady_clock::now();
-    write_dem(0xF0, 0x111);  // capture on, format 0
+    write_dem(0xF0, 0x111 | format << 29);  // capture on
     for (;;) {
         uint32_t got = 0;
         const int32_t r = lib.Read(&n, kIqChannel, data.data(), static_cast<uint32_t>(data.size()), &got, 1000);
         if (r == -1) ++out.overruns;
         if (r == -2) ++out.stale;
         if (r != 0 && r != -1 && r != -2) ++out.reads_failed;
-        for (uint32_t at = 0; at + 8 <= got; at += kBufferBytes) {
+        for (uint32_t at = 0; counter && at + 8 <= got; at += kBufferBytes) {
             uint32_t sequence = 0;
             std::memcpy(&sequence, data.data() + at, sizeof sequence);
             if (sequence != expected) {
@@ -192,6 +195,13 @@ void BM_Iq60MSymbols(benchmark::State& state) {
 
 void BM_IqProgramHighestClock(benchmark::State& state) {
     for (auto _ : state) report(state, "IQ 5200 kHz (program clock registers), format 0", stream(0, 5200));
+}
+
+void BM_IqProgramHighestClockScene(benchmark::State& state) {
+    for (auto _ : state) {
+        report(state, "IQ 5200 kHz, format 1 generated from the signal scene (losses not counted)",
+               stream(0, 5200, false, 1));
+    }
 }
 
 }  // namespace
@@ -241,6 +251,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("DmaStream/Iq60MSymbols", BM_Iq60MSymbols)
         ->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark("DmaStream/IqProgramHighestClock", BM_IqProgramHighestClock)
+        ->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("DmaStream/IqProgramHighestClockScene", BM_IqProgramHighestClockScene)
         ->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
