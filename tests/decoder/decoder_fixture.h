@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <ostream>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -51,7 +52,9 @@ inline std::string sample_image(const ModelCase& m, DecoderType type) {
     case DecoderType::DvbRcs: name = model_m ? "t_rsc" : "d_rcs_1"; break;
     default: break;
     }
-    return std::string(ZANDO_BIN_DIR) + "/Firmware/DEC/" + m.images + "/" + name + ".BIT";
+    char path[512];
+    std::snprintf(path, sizeof path, "%s/Firmware/DEC/%s/%s.BIT", ZANDO_BIN_DIR, m.images, name);
+    return path;
 }
 
 // Writes the board description file and rebuilds the driver from it; false with the reason when
