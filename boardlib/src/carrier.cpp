@@ -66,12 +66,15 @@ int32_t cCarrier::WriteDac(int32_t codeA, int32_t codeB) {
     return 0;
 }
 
-int32_t cCarrier::LoadLo(double hz, uint8_t type) {
-    cSynthesizer synthesizer(access());
+template <class Synthesizer>
+int32_t cCarrier::LoadLoWith(double hz, uint8_t type) {
+    Synthesizer synthesizer(access());
     const int32_t r = synthesizer.LoadL(&hz, &type);
     if (r != 0) fail(r, "%s", synthesizer.ErrorText());
     return r;
 }
+
+int32_t cCarrier::LoadLo(double hz, uint8_t type) { return LoadLoWith<cSynthesizer>(hz, type); }
 
 int32_t cCarrier::SetFrequency(const double* hz, bool writeNco) {
     const double f = *hz;
@@ -188,12 +191,7 @@ int32_t cCarrierE::WriteDac(int32_t codeA, int32_t codeB) {
     return 0;
 }
 
-int32_t cCarrierE::LoadLo(double hz, uint8_t type) {
-    cSynthesizerE synthesizer(access());
-    const int32_t r = synthesizer.LoadL(&hz, &type);
-    if (r != 0) fail(r, "%s", synthesizer.ErrorText());
-    return r;
-}
+int32_t cCarrierE::LoadLo(double hz, uint8_t type) { return LoadLoWith<cSynthesizerE>(hz, type); }
 
 }  // namespace zando
 

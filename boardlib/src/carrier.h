@@ -59,6 +59,9 @@ public:
 
 protected:
     uint8_t ConvertorKind() const { return Convertor != nullptr ? Convertor->Type() : 0; }
+    // LoadLo through the model's synthesizer class.
+    template <class Synthesizer>
+    int32_t LoadLoWith(double hz, uint8_t type);
 };
 
 class cCarrierE : public cCarrier {

@@ -37,6 +37,27 @@ public:
     virtual void Terminate(int exitCode) = 0;
 };
 
+// Shows nothing and denies every question: boxes answer Ok, Cancel or No, no file is chosen, no
+// process starts. The stand-in while no implementation is installed; doubles override what they
+// record.
+class TSilentDialogs : public TSystemDialogs {
+public:
+    TMsgAnswer MessageBox(std::string_view, std::string_view, TMsgIcon, TMsgButtons buttons) override {
+        return buttons == TMsgButtons::Ok ? TMsgAnswer::Ok
+               : buttons == TMsgButtons::OkCancel ? TMsgAnswer::Cancel
+                                                   : TMsgAnswer::No;
+    }
+    std::optional<std::string> OpenFileName(std::string_view, std::string_view, std::string_view) override {
+        return std::nullopt;
+    }
+    std::optional<std::string> SaveFileName(std::string_view, std::string_view, std::string_view) override {
+        return std::nullopt;
+    }
+    std::optional<std::string> BrowseFolder(std::string_view, std::string_view) override { return std::nullopt; }
+    bool StartProcess(std::string_view, const std::vector<std::string>&) override { return false; }
+    void Terminate(int) override {}
+};
+
 // The implementation in use; SetDialogs(nullptr) leaves none (calls then go nowhere: boxes
 // answer No/Cancel). The caller keeps the object alive while it is installed.
 TSystemDialogs& Dialogs();

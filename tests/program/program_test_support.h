@@ -22,7 +22,7 @@ struct TBox {
     prog::TMsgButtons buttons;
 };
 
-class TRecordingDialogs final : public prog::TSystemDialogs {
+class TRecordingDialogs final : public prog::TSilentDialogs {
 public:
     std::vector<TBox> boxes;
     std::deque<prog::TMsgAnswer> answers;  // taken in order; without one a box is declined
@@ -30,14 +30,6 @@ public:
 
     prog::TMsgAnswer MessageBox(std::string_view text, std::string_view caption, prog::TMsgIcon icon,
                                 prog::TMsgButtons buttons) override;
-    std::optional<std::string> OpenFileName(std::string_view, std::string_view, std::string_view) override {
-        return std::nullopt;
-    }
-    std::optional<std::string> SaveFileName(std::string_view, std::string_view, std::string_view) override {
-        return std::nullopt;
-    }
-    std::optional<std::string> BrowseFolder(std::string_view, std::string_view) override { return std::nullopt; }
-    bool StartProcess(std::string_view, const std::vector<std::string>&) override { return false; }
     void Terminate(int exitCode) override { terminations.push_back(exitCode); }
 
     std::vector<std::string> texts() const;

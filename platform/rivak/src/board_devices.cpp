@@ -1,4 +1,5 @@
 #include "board_devices.h"
+#include "bank_indexes.h"
 #include "board_lock.h"
 
 #include <mutex>
@@ -8,25 +9,13 @@
 
 namespace rivak {
 
-namespace {
-// Register index of the serial and I2C bank.
-uint32_t aux_index(Model model) {
-    switch (model) {
-    case Model::E: return 0x1000;
-    case Model::M1: return 0x800;
-    case Model::M: return 0x180;
-    }
-    return 0x180;
-}
-}  // namespace
-
 BoardDevices::BoardDevices(RegisterBus& bus, Model model, const DeviceSettings& s)
-    : interface_module(bus, aux_index(model), model, s),
-      i2c(bus, aux_index(model), model, s.i2c_prescaler, s.i2c_fault),
+    : interface_module(bus, bank_indexes(model).aux, model, s),
+      i2c(bus, bank_indexes(model).aux, model, s.i2c_prescaler, s.i2c_fault),
       module_eeprom(s.module_eeprom),
       convertor_eeprom(s.convertor_eeprom),
       sensor(s.sensor),
-      synthesizers(bus, aux_index(model), model, s) {
+      synthesizers(bus, bank_indexes(model).aux, model, s) {
     i2c.attach(&module_eeprom);
     i2c.attach(&convertor_eeprom);
     i2c.attach(&sensor);

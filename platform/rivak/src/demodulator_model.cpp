@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "dma_master_model.h"
-#include "fpga_config_model.h"
+#include "bank_indexes.h"
 #include "i2c_controller.h"
 #include "board_lock.h"
 
@@ -76,8 +76,6 @@ double total_db(const SignalScene& scene) {
     return decibels(p);
 }
 
-uint32_t bank_of(Model model) { return bank_indexes(model).dem; }
-
 uint32_t signed16(double v) {
     return static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(std::clamp(std::nearbyint(v), -32768.0, 32767.0))));
 }
@@ -87,7 +85,7 @@ uint32_t signed16(double v) {
 DemodulatorModel::DemodulatorModel(RegisterBus& bus, Model model, SignalScene scene, CarrierModel& carrier,
                                    GainModel& gain, SignalSimulatorModel& simulator, DmaMaster& dma)
     : bus_(bus),
-      dem_(bank_of(model)),
+      dem_(bank_indexes(model).dem),
       model_(model),
       scene_(std::move(scene)),
       reference_input_db_(total_db(default_scene())),
@@ -131,7 +129,6 @@ void DemodulatorModel::write_shared(void* ctx, uint32_t index, uint32_t value) {
         s.owner(index, value);
         if (index == self->dem_ + kLibraryNco || index == self->dem_ + kCarrierWord) {
             self->carrier_.set_nco_word(value);
-            self->state_.carrier_word = value;
         } else if (index == self->dem_ + kFilterTap) {
             const uint32_t tap = value >> 16;
             if (tap < self->state_.filter.size()) self->state_.filter[tap] = static_cast<uint16_t>(value);
@@ -225,7 +222,7 @@ DemodulatorModel::Reception DemodulatorModel::receive() const {
     const uint32_t word = state_.modulation_word;
     const bool carrier_tracking = (word & 8u) == 0;
     const bool clock_tracking = (word & 16u) == 0;
-    const Modulation demodulating = (word & 4u) != 0 || state_.modulation_word == 0 ? Modulation::Qpsk : Modulation::Bpsk;
+    const Modulation demodulating = modulation();
     const double pull_in = in.clock * kLoopBand[word & 3u] * 2.0;
     double nearest = pull_in;
     const bool simulating = simulator_.state().on;
@@ -269,8 +266,15 @@ double DemodulatorModel::input_db() const {
 
 double DemodulatorModel::input_over_reference_db() const { return input_db() - reference_input_db_; }
 
-double DemodulatorModel::second_stage_gain_db() const {
-    return std::clamp(kNominalOutputDb - receive().band_db, 0.0, kMaxSecondGainDb);
+double DemodulatorModel::second_stage_gain_db() const { return automatic_second_gain_db(receive().band_db); }
+
+double DemodulatorModel::automatic_second_gain_db(double band_db) {
+    return std::clamp(kNominalOutputDb - band_db, 0.0, kMaxSecondGainDb);
+}
+
+Modulation DemodulatorModel::modulation() const {
+    // Bit 2 of the modulation word; QPSK until the word is first written.
+    return (state_.modulation_word & 4u) != 0 || state_.modulation_word == 0 ? Modulation::Qpsk : Modulation::Bpsk;
 }
 
 double DemodulatorModel::input_bit_error_rate() const {
@@ -367,13 +371,13 @@ ReceiverView DemodulatorModel::view(const Reception& in) const {
     if (in.fs > 0) v.fs = in.fs;
     v.noise_floor_db = scene_.noise_floor_db + kSceneAttenuationDb - gain_.attenuation_db();
     v.symbol_clock = in.clock;
-    v.modulation = (state_.modulation_word & 4u) != 0 || state_.modulation_word == 0 ? Modulation::Qpsk : Modulation::Bpsk;
+    v.modulation = modulation();
     v.carriers = in.carriers;
     v.nco_hz = in.nco_hz;
     v.pause_removal = (state_.iq_word & 0x40u) != 0;
     if (gain_.second_manual()) {
         // The output grows with the gain set by hand over the gain the loop would have chosen.
-        v.output_scale = std::pow(10.0, (gain_.second_gain_db() - second_stage_gain_db()) / 20.0);
+        v.output_scale = std::pow(10.0, (gain_.second_gain_db() - automatic_second_gain_db(in.band_db)) / 20.0);
     }
     const std::span<const uint16_t> table = simulator_.replayed();
     if (!table.empty() && in.fs > 0) {
@@ -399,6 +403,7 @@ void DemodulatorModel::commit(bool force) {
 
 DemodulatorState DemodulatorModel::state() const {
     DemodulatorState s = state_;
+    s.carrier_word = carrier_.nco_word();
     const Reception in = receive();
     s.nco_hz = in.nco_hz;
     if (in.held >= 0) {

@@ -70,6 +70,8 @@ private:
     };
     Reception receive() const;
     double input_db() const;
+    static double automatic_second_gain_db(double band_db);
+    Modulation modulation() const;
     uint32_t lock_word() const;
     uint32_t clock_error_word();
     uint32_t carrier_error_word() const;

@@ -143,35 +143,22 @@ void DmaEngine::set_iq_word(uint32_t word) {
     update_flows();
 }
 
-void DmaEngine::set_demodulator_word(uint32_t word) {
+template <class T>
+void DmaEngine::change(T& setting, T value) {
     std::lock_guard lock(mutex_);
-    demodulator_word_ = word;
+    setting = value;
     update_flows();
 }
 
-void DmaEngine::set_register_symbol_rate(double hz) {
-    std::lock_guard lock(mutex_);
-    register_rate_ = hz;
-    update_flows();
-}
+void DmaEngine::set_demodulator_word(uint32_t word) { change(demodulator_word_, word); }
 
-void DmaEngine::set_bits_per_symbol(uint32_t bits) {
-    std::lock_guard lock(mutex_);
-    bits_per_symbol_ = bits;
-    update_flows();
-}
+void DmaEngine::set_register_symbol_rate(double hz) { change(register_rate_, hz); }
 
-void DmaEngine::set_symbol_rate_override(double hz) {
-    std::lock_guard lock(mutex_);
-    rate_override_ = hz;
-    update_flows();
-}
+void DmaEngine::set_bits_per_symbol(uint32_t bits) { change(bits_per_symbol_, bits); }
 
-void DmaEngine::set_content(DmaContent content) {
-    std::lock_guard lock(mutex_);
-    content_ = content;
-    update_flows();
-}
+void DmaEngine::set_symbol_rate_override(double hz) { change(rate_override_, hz); }
+
+void DmaEngine::set_content(DmaContent content) { change(content_, content); }
 
 void DmaEngine::set_view(ReceiverView view) {
     std::lock_guard lock(mutex_);

@@ -109,6 +109,9 @@ private:
     };
 
     void run(std::stop_token stop);
+    // Sets one setting under the lock and recomputes the flows.
+    template <class T>
+    void change(T& setting, T value);
     // Caller holds mutex_.
     void update_flows();
     void plan(Lane& lane, uint32_t channel, Clock::time_point now);

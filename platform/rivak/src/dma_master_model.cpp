@@ -1,5 +1,6 @@
 #include "dma_master_model.h"
 #include "section_reader.h"
+#include "bank_indexes.h"
 
 #include <algorithm>
 #include <charconv>
@@ -33,16 +34,6 @@ constexpr uint32_t kOverflowCounts = 0x0A;    // read: IQ overflows << 16 | demo
 constexpr uint32_t kDemodulatorControl = 0x20;
 
 constexpr size_t kMaxLoggedWrites = 1u << 16;
-
-uint32_t dem_base_of(Model model) {
-    switch (model) {
-    case Model::E: return 0x2000;
-    case Model::M1: return 0x1000;
-    case Model::M: return 0x80;
-    }
-    return 0x80;
-}
-
 
 }  // namespace
 
@@ -83,7 +74,7 @@ std::optional<DmaSettings> dma_settings_from(const IniSection& section, std::str
 DmaMaster::DmaMaster(Board& board)
     : board_(board),
       model_e_(board.model() == Model::E),
-      dem_base_(dem_base_of(board.model())),
+      dem_base_(bank_indexes(board.model()).dem),
       descriptors_(kMaxChannels * kMaxRing),
       formats_(model_e_ ? kMaxChannels : 0) {
     std::string ignored;

@@ -29,15 +29,6 @@ constexpr firmware::Kind kKinds[] = {firmware::Kind::Dem, firmware::Kind::Dec, f
 
 }  // namespace
 
-BankIndexes bank_indexes(Model model) {
-    switch (model) {
-    case Model::E: return {0, 0x2000, 0x2800, 0x2880};
-    case Model::M1: return {0, 0x1000, 0x1800, 0x1880};
-    case Model::M: return {0, 0x80, 0x200, 0x280};
-    }
-    return {0, 0x80, 0x200, 0x280};
-}
-
 FpgaConfigModel::FpgaConfigModel(RegisterBus& bus, Model model, const FpgaPortSettings& settings,
                                  const InterfaceModule& iface)
     : bus_(bus),

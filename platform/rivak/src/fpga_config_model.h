@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 
+#include "bank_indexes.h"
 #include "fpga_port_settings.h"
 #include "rivak/control.h"
 #include "rivak/firmware_image.h"
@@ -26,11 +27,6 @@ namespace rivak {
 
 class InterfaceModule;
 
-// Register indexes of one model's banks.
-struct BankIndexes {
-    uint32_t ctrl, dem, dec, dec2;
-};
-BankIndexes bank_indexes(Model model);
 
 class FpgaConfigModel {
 public:

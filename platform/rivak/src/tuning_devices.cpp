@@ -1,4 +1,5 @@
 #include "tuning_devices.h"
+#include "bank_indexes.h"
 #include "board_lock.h"
 
 #include <mutex>
@@ -9,24 +10,12 @@
 
 namespace rivak {
 
-namespace {
-// Register index of the serial bank.
-uint32_t aux_index(Model model) {
-    switch (model) {
-    case Model::E: return 0x1000;
-    case Model::M1: return 0x800;
-    case Model::M: return 0x180;
-    }
-    return 0x180;
-}
-}  // namespace
-
 TuningDevices::TuningDevices(RegisterBus& bus, Model model, uint8_t convertor_type, const TuningSettings& settings,
                              const SynthesizerModel& synthesizers)
     : carrier(bus, bank_indexes(model).dem, convertor_type, synthesizers),
       gain(bus, bank_indexes(model).dem, model, convertor_type),
       timing(bus, bank_indexes(model).dem),
-      preselector(bus, aux_index(model), model, settings) {}
+      preselector(bus, bank_indexes(model).aux, model, settings) {}
 
 int8_t TuningDevices::carrier_lock_level() const {
     return carrier.receive().carrier != nullptr ? kLockedLevel : kUnlockedLevel;

@@ -30,7 +30,7 @@ struct PreselectorState {
 struct CarrierState {
     double sample_clock_hz = 0.0;  // from the S synthesizer's words
     double lo_hz = 0.0;            // the convertor's local oscillator; 0 while it is not locked
-    uint32_t nco_word = 0;         // as the library last wrote it (Dem+8)
+    uint32_t nco_word = 0;         // as last written (the library's Dem+8 or the program's DemBase+0x10)
     uint32_t nco_readback = 0;     // what Dem+44 reads
     std::optional<double> carrier_hz;  // the scene carrier the carrier loop holds, if any
     int8_t carrier_level = 0;      // the status word's lock levels
