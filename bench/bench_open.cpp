@@ -1,5 +1,6 @@
 // Time of one board open (CreateDeviceInstance) on the real clock, for the default board of each
-// model, against the sum of the pauses its open prescribes; goal: at most 1.05x.
+// model, against the sum of the pauses its open prescribes; goal: from 1.0x to 1.05x. Below 1.0x
+// the open skipped pauses it must make; above 1.05x it spends too long beside them.
 //
 // The prescribed pauses of an open, by step:
 //  - the sampling-clock load: model E 1 ms after each of its three words and 4 ms before the lock
@@ -80,9 +81,9 @@ int main() {
         std::sort(runs.begin(), runs.end());
         const double median = runs[runs.size() / 2];
         const double ratio = median / b.pauses_ms;
-        met = met && ratio <= 1.05;
+        met = met && ratio >= 1.0 && ratio <= 1.05;
         std::printf("%-28s %12.1f %12.1f %7.3fx\n", b.what, median, b.pauses_ms, ratio);
     }
-    std::printf("goal <= 1.05x: %s\n", met ? "met" : "NOT met");
+    std::printf("goal 1.0x to 1.05x: %s\n", met ? "met" : "NOT met");
     return 0;
 }

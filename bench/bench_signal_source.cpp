@@ -1,7 +1,7 @@
 // The signal generator alone: CPU seconds it takes to make one second of signal, by format.
 //   - format 1 at the operator program's highest clock, 5200 kHz (10.4 Msamples/s), the default
-//     scene's bursting QPSK carrier held; goal: under 0.25 s of CPU per second of signal (a
-//     quarter of one core);
+//     scene's first carrier (BPSK bursts at 1000 MHz) held; goal: under 0.25 s of CPU per second
+//     of signal (a quarter of one core);
 //   - format 1 and format 0 with the clock held on a matched carrier, format 0 at 5200 kHz,
 //     format 2 (0x20000-byte buffers at the ADC's 186.67 Msamples/s) and the demodulator's bits.
 // Usage: bench_signal_source [--seconds=N] [--only=TEXT]: N signal seconds a case (default 2;
@@ -72,7 +72,11 @@ double buffer_seconds(const Case& c, const ReceiverView& view) {
     case Kind::Iq16: return static_cast<double>(kBufferBytes / 4) / (2 * c.symbol_clock);
     case Kind::Iq8: return static_cast<double>(kBufferBytes / 8) / c.symbol_clock;
     case Kind::Adc: return static_cast<double>(kBufferBytes / 2) / view.fs;
-    case Kind::Bits: return static_cast<double>(kBufferBytes * 8) / (2 * c.symbol_clock);
+    case Kind::Bits: {
+        // The held carrier's bits, else the demodulator's setting.
+        const rivak::Modulation m = c.held ? view.carriers[0].carrier.modulation : view.modulation;
+        return static_cast<double>(kBufferBytes * 8) / ((m == rivak::Modulation::Qpsk ? 2 : 1) * c.symbol_clock);
+    }
     }
     return 0;
 }
@@ -129,13 +133,13 @@ int main(int argc, char** argv) {
         }
     }
     const Case cases[] = {
-        {"format 1, 5200 kHz clock, QPSK carrier held", Kind::Iq16, 5200e3, true, true},
+        {"format 1, 5200 kHz clock, BPSK carrier held", Kind::Iq16, 5200e3, true, true},
         {"format 1, 5200 kHz clock, nothing held", Kind::Iq16, 5200e3, false, false},
-        {"format 1, 1000 kHz clock held on the QPSK carrier", Kind::Iq16, 1000e3, true, false},
-        {"format 0, 5200 kHz clock, QPSK carrier held", Kind::Iq8, 5200e3, true, false},
-        {"format 0, 1000 kHz clock held on the QPSK carrier", Kind::Iq8, 1000e3, true, false},
+        {"format 1, 1000 kHz clock held on the BPSK carrier", Kind::Iq16, 1000e3, true, false},
+        {"format 0, 5200 kHz clock, BPSK carrier held", Kind::Iq8, 5200e3, true, false},
+        {"format 0, 1000 kHz clock held on the BPSK carrier", Kind::Iq8, 1000e3, true, false},
         {"format 2, 0x20000-byte buffers, default scene", Kind::Adc, 1000e3, true, false},
-        {"bits, 1000 kHz clock held on the QPSK carrier", Kind::Bits, 1000e3, true, false},
+        {"bits, 1000 kHz clock held on the BPSK carrier", Kind::Bits, 1000e3, true, false},
         {"bits, 5200 kHz clock, nothing held", Kind::Bits, 5200e3, false, false},
     };
     bool ok = true;

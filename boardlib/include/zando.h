@@ -13,7 +13,20 @@
  *    other values a failing operation;
  *  - texts are NUL-terminated, at most 256 bytes, in the Windows Cyrillic code page (CP1251);
  *  - successful calls leave the error text as it was; nothing clears it.
- * The library starts no threads and takes no locks: callers serialise their calls.
+ *
+ * Threads. The library starts no threads and takes no lock around the board. One thread at a
+ * time - the control thread (the operator program's GUI thread) - makes the calls, except:
+ *  - ReadChannelData, MasterGetInterruptInfo, MasterGetBuffers and GetErrorMessage may be
+ *    called from any thread while the device is open, at the same time as the control
+ *    thread's calls and as each other; ReadChannelData by one thread per channel (two threads
+ *    must never read one channel at once);
+ *  - the DMA buffers and the driver's Counter of each channel (MasterGetBuffers,
+ *    MasterGetInterruptInfo) are read in place from any thread, without a call; read Counter
+ *    atomically.
+ * CreateDeviceInstance and ReleaseDeviceInstance of a device must not overlap any other call
+ * for that device: end its reads first (the terminate event or a time-out). The error text is
+ * process-wide: a failing call on any thread writes it whole, and GetErrorMessage hands each
+ * thread its own copy of it.
  */
 #ifndef ZANDO_H
 #define ZANDO_H
@@ -54,7 +67,11 @@ typedef struct TFPGABases {
 ZANDO_API int32_t CreateDeviceInstance(uint8_t* DeviceNum);
 /** Closes and frees the context of *DeviceNum; an empty slot is left alone. */
 ZANDO_API void ReleaseDeviceInstance(uint8_t* DeviceNum);
-/** Address of the process-wide error text (empty before the first failure). */
+/**
+ * The process-wide error text (empty before the first failure): the address of the calling
+ * thread's copy of it, taken at this call and kept until the thread's next GetErrorMessage.
+ * Any thread.
+ */
 ZANDO_API const char* GetErrorMessage(void);
 
 /* ---- Enumeration ---- */
@@ -62,9 +79,9 @@ ZANDO_API const char* GetErrorMessage(void);
 /** Number of boards the driver presents (0 when the device set cannot be had). */
 ZANDO_API int32_t DeviceSupportedCount(void);
 /**
- * Device path of enumeration member *index, in a process-wide buffer valid until the next call;
- * an empty text (never NULL) when there is no such member, the path needs more than 259
- * characters, or the set cannot be had.
+ * Device path of enumeration member *index, in a buffer of the calling thread valid until its
+ * next call; an empty text (never NULL) when there is no such member, the path needs more than
+ * 259 characters, or the set cannot be had.
  */
 ZANDO_API const char* GetFullDeviceName(uint8_t* index);
 
@@ -436,24 +453,27 @@ ZANDO_API int32_t MasterStop(uint8_t* DeviceNum);
 /**
  * Copies the driver's buffer table record (its Buffers stay the driver's, valid while the device
  * is open; callers may set each Size before MasterLoad, never above the driver's buffer of
- * 0x20000 bytes). Returns 0; -1 no master or out NULL; 1 the DMA memory is not mapped (out
- * untouched).
+ * 0x20000 bytes: the board transfers no more than that, and ReadChannelData copies no more than
+ * the driver mapped whatever Size says). Returns 0; -1 no master or out NULL; 1 the DMA memory
+ * is not mapped (out untouched). Any thread.
  */
 ZANDO_API int32_t MasterGetBuffers(uint8_t* DeviceNum, TMapMemData* out);
 /**
  * A fresh copy of the driver's interrupt information: out->Channels points at CHCount records
  * whose Counter the driver advances (read it atomically). Returns 0; -1 no master or out NULL;
- * -2 the driver refused (the access layer's text).
+ * -2 the driver refused (the access layer's text). Any thread.
  */
 ZANDO_API int32_t MasterGetInterruptInfo(uint8_t* DeviceNum, TInterruptInfo* out);
 /**
  * Blocking read of data channel `channel`: waits on the channel's event (at most timeout_ms each
  * wait, 0xFFFFFFFF without limit) and copies the buffers completed since the previous read of the
  * channel, oldest first, into buffer until length bytes are copied (a buffer that does not fit
- * is cut; its rest is never delivered). A read that starts a ring or more behind
+ * is cut; its rest is never delivered). Each buffer gives its record's Size in the driver's
+ * table, but never more than the driver mapped for it. A read that starts a ring or more behind
  * (Counter - last position >= BuffersPerCH - 1) starts from the newest buffer. Another thread or
  * process can end a wait by signalling the event "Z0NDO.TerminateEvent<channel>". *got receives
- * the bytes copied. Two threads must not read one channel at once. Returns:
+ * the bytes copied. Any thread; reads of different channels run at once, but two threads must
+ * not read one channel at once. Returns:
  *    0 done;
  *    1 no such channel (at or above CHCount), buffer or got NULL, or an unusable BuffersPerCH
  *      (with a text);

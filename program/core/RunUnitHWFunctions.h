@@ -19,6 +19,11 @@
 #include "ZandoEntry.h"
 #include "zando.h"
 
+// The program sees every build's functions: the model M switch would hide CircuitReset.
+#ifdef ZANDO_MODEL_M
+#error "the program must not be compiled with a library model switch"
+#endif
+
 namespace prog {
 
 // ---- model codes ----
@@ -37,6 +42,9 @@ inline uint32_t DemBase = 0;           // register-index bases of the model's re
 inline uint32_t DecBase = 0;
 inline uint32_t Dec2Base = 0;
 inline uint32_t AuxBase = 0;
+inline uint8_t DecoderGeneration = 0;  // decoder firmware: 0 "M1", 1 "M2", 127 model M
+inline std::string FPGADir;            // demodulator image folder, full path with a trailing '/'
+inline std::string DECDir;             // decoder image folder, full path with a trailing '/'
 
 // Folder of the running program, with a trailing '/'.
 std::string ProgramFolder();
@@ -55,18 +63,18 @@ struct TStaticBuild {
     bool Enumerates;  // the model E build: the board count and device paths come from it
     void* Handle = nullptr;
 
-    TEntry<int32_t(uint8_t*)> CreateDeviceInstance{"CreateDeviceInstance"};
-    TEntry<void(uint8_t*)> ReleaseDeviceInstance{"ReleaseDeviceInstance"};
-    TEntry<int32_t(uint8_t*, char*)> GetModuleSerialNumber{"GetModuleSerialNumber"};
-    TEntry<int32_t(uint8_t*, char*)> GetModuleVersion{"GetModuleVersion"};
-    TEntry<int32_t(uint8_t*, uint8_t*)> GetLConvertorType{"GetLConvertorType"};
-    TEntry<int32_t(uint8_t*, char*)> GetLConvertorSerialNumber{"GetLConvertorSerialNumber"};
-    TEntry<int32_t(uint8_t*, char*)> GetLConvertorVersion{"GetLConvertorVersion"};
+    TEntry<decltype(::CreateDeviceInstance)> CreateDeviceInstance{"CreateDeviceInstance"};
+    TEntry<decltype(::ReleaseDeviceInstance)> ReleaseDeviceInstance{"ReleaseDeviceInstance"};
+    TEntry<decltype(::GetModuleSerialNumber)> GetModuleSerialNumber{"GetModuleSerialNumber"};
+    TEntry<decltype(::GetModuleVersion)> GetModuleVersion{"GetModuleVersion"};
+    TEntry<decltype(::GetLConvertorType)> GetLConvertorType{"GetLConvertorType"};
+    TEntry<decltype(::GetLConvertorSerialNumber)> GetLConvertorSerialNumber{"GetLConvertorSerialNumber"};
+    TEntry<decltype(::GetLConvertorVersion)> GetLConvertorVersion{"GetLConvertorVersion"};
     // The build's own error text: readable before LoadDeviceLibrary has bound anything.
-    TEntry<const char*()> GetErrorMessage{"GetErrorMessage"};
+    TEntry<decltype(::GetErrorMessage)> GetErrorMessage{"GetErrorMessage"};
     // Model E build only.
-    TEntry<int32_t()> DeviceSupportedCount{"DeviceSupportedCount"};
-    TEntry<const char*(uint8_t*)> GetFullDeviceName{"GetFullDeviceName"};
+    TEntry<decltype(::DeviceSupportedCount)> DeviceSupportedCount{"DeviceSupportedCount"};
+    TEntry<decltype(::GetFullDeviceName)> GetFullDeviceName{"GetFullDeviceName"};
 
     TStaticBuild(const char* file, uint8_t model, bool enumerates)
         : File(file), Model(model), Enumerates(enumerates) {}
@@ -96,57 +104,57 @@ int32_t LibGetLConvertorSerialNumber(uint8_t* DeviceNum, std::span<char> Text, u
 int32_t LibGetLConvertorVersion(uint8_t* DeviceNum, std::span<char> Text, uint8_t Model);
 
 // ---- the build of the chosen model, bound by name ----
-// Records the program passes by address and does not look into.
-using TOpaque = void;
-
+// Every entry's signature is the library header's own declaration (decltype of the declared
+// function), so the program's view of a function cannot drift from the library's. The header
+// only declares: including it defines and exports nothing in the program.
 struct TZandoEntries {
-    TEntry<int32_t(uint8_t*, uint32_t, void*, uint32_t, uint32_t*, uint32_t)> ReadChannelData{"ReadChannelData"};
-    TEntry<const char*()> GetErrorMessage{"GetErrorMessage"};
-    TEntry<int32_t()> DeviceSupportedCount{"DeviceSupportedCount"};
-    TEntry<const char*(uint8_t*)> GetFullDeviceName{"GetFullDeviceName"};
-    TEntry<int32_t(uint8_t*, char*, char*)> FPGALoad{"FPGALoad"};
-    TEntry<int32_t(uint8_t*, char*)> RAMLoad{"RAMLoad"};
-    TEntry<int32_t(uint8_t*, uint8_t*)> GetLConvertorType{"GetLConvertorType"};
-    TEntry<int32_t(uint8_t*)> ADCLoad{"ADCLoad"};
-    TEntry<int32_t(uint8_t*)> GetDeviceSlotID{"GetDeviceSlotID"};
-    TEntry<int32_t(uint8_t*, double*)> SetCarrier{"SetCarrier"};
-    TEntry<int32_t(uint8_t*, double*)> SetTiming{"SetTiming"};
-    TEntry<int32_t(uint8_t*, char*, uint8_t*, uint8_t*)> FilterLoad{"FilterLoad"};
-    TEntry<int32_t(uint8_t*)> CreateDeviceInstance{"CreateDeviceInstance"};
-    TEntry<void(uint8_t*)> ReleaseDeviceInstance{"ReleaseDeviceInstance"};
-    TEntry<int32_t(uint8_t*, char*)> GetModuleSerialNumber{"GetModuleSerialNumber"};
-    TEntry<int32_t(uint8_t*, char*)> GetModuleVersion{"GetModuleVersion"};
-    TEntry<int32_t(uint8_t*, char*)> GetLConvertorSerialNumber{"GetLConvertorSerialNumber"};
-    TEntry<int32_t(uint8_t*, char*)> GetLConvertorVersion{"GetLConvertorVersion"};
-    TEntry<int32_t(uint8_t*, uint8_t*, uint8_t*)> SetSignalType{"SetSignalType"};
-    TEntry<int32_t(uint8_t*, TOpaque*)> GetSignalParameters{"GetSignalParameters"};
-    TEntry<int32_t(uint8_t*, const TMapMemData*)> MasterLoad{"MasterLoad"};
-    TEntry<int32_t(uint8_t*)> MasterStop{"MasterStop"};
-    TEntry<int32_t(uint8_t*, uint32_t*)> MasterStart{"MasterStart"};
-    TEntry<int32_t(uint8_t*, TInterruptInfo*)> MasterGetInterruptInfo{"MasterGetInterruptInfo"};
-    TEntry<int32_t(uint8_t*, uint32_t*)> GetBitStatus{"GetBitStatus"};
-    TEntry<int32_t(uint8_t*, float*)> GetFPGATemperature{"GetFPGATemperature"};
-    TEntry<int32_t(uint8_t*, uint32_t*)> FirstGainControl{"FirstGainControl"};
-    TEntry<int32_t(uint8_t*, uint32_t*)> SecondGainControl{"SecondGainControl"};
-    TEntry<int32_t(uint8_t*, int32_t*)> PLLControl{"PLLControl"};
-    TEntry<int32_t(uint8_t*, TMapMemData*)> MasterGetBuffers{"MasterGetBuffers"};
-    TEntry<int32_t(uint8_t*, int32_t*)> IQControl{"IQControl"};
-    TEntry<int32_t(uint8_t*, int32_t*)> DMDControl{"DMDControl"};
-    TEntry<int32_t(uint8_t*, TOpaque*)> GetTimingControl{"GetTimingControl"};
-    TEntry<int32_t(uint8_t*, int32_t*)> SetTimingMode{"SetTimingMode"};
-    TEntry<int32_t(uint8_t*, void*, double*)> MeasureCarrier{"MeasureCarrier"};
-    TEntry<int32_t(uint8_t*, void*, double*)> MeasureTiming{"MeasureTiming"};
-    TEntry<int32_t(uint8_t*, TOpaque*)> GetGCValues{"GetGCValues"};
-    TEntry<int32_t(uint8_t*, TPortIO*)> _devinp{"_devinp"};
-    TEntry<int32_t(uint8_t*, const TPortIO*)> _devoutp{"_devoutp"};
-    TEntry<int32_t(uint8_t*, char*)> LoadPackMode{"LoadPackMode"};
-    TEntry<int32_t(uint8_t*, int32_t*)> EQControl{"EQControl"};
-    TEntry<int32_t(uint8_t*, char*)> EQErrorTblLoad{"EQErrorTblLoad"};
-    TEntry<int32_t(uint8_t*, float*, float*)> ISOCVRTSetTiming{"ISOCVRTSetTiming"};
-    TEntry<int32_t(uint8_t*, int32_t*)> ISOCVRTGetLoading{"ISOCVRTGetLoading"};
-    TEntry<int32_t(uint8_t*, int32_t*)> CircuitReset{"CircuitReset"};
-    TEntry<int32_t(uint8_t*)> ADCLoadMulti{"ADCLoadMulti"};
-    TEntry<int32_t(uint8_t*, double*)> SetCarrierMulti{"SetCarrierMulti"};
+    TEntry<decltype(::ReadChannelData)> ReadChannelData{"ReadChannelData"};
+    TEntry<decltype(::GetErrorMessage)> GetErrorMessage{"GetErrorMessage"};
+    TEntry<decltype(::DeviceSupportedCount)> DeviceSupportedCount{"DeviceSupportedCount"};
+    TEntry<decltype(::GetFullDeviceName)> GetFullDeviceName{"GetFullDeviceName"};
+    TEntry<decltype(::FPGALoad)> FPGALoad{"FPGALoad"};
+    TEntry<decltype(::RAMLoad)> RAMLoad{"RAMLoad"};
+    TEntry<decltype(::GetLConvertorType)> GetLConvertorType{"GetLConvertorType"};
+    TEntry<decltype(::ADCLoad)> ADCLoad{"ADCLoad"};
+    TEntry<decltype(::GetDeviceSlotID)> GetDeviceSlotID{"GetDeviceSlotID"};
+    TEntry<decltype(::SetCarrier)> SetCarrier{"SetCarrier"};
+    TEntry<decltype(::SetTiming)> SetTiming{"SetTiming"};
+    TEntry<decltype(::FilterLoad)> FilterLoad{"FilterLoad"};
+    TEntry<decltype(::CreateDeviceInstance)> CreateDeviceInstance{"CreateDeviceInstance"};
+    TEntry<decltype(::ReleaseDeviceInstance)> ReleaseDeviceInstance{"ReleaseDeviceInstance"};
+    TEntry<decltype(::GetModuleSerialNumber)> GetModuleSerialNumber{"GetModuleSerialNumber"};
+    TEntry<decltype(::GetModuleVersion)> GetModuleVersion{"GetModuleVersion"};
+    TEntry<decltype(::GetLConvertorSerialNumber)> GetLConvertorSerialNumber{"GetLConvertorSerialNumber"};
+    TEntry<decltype(::GetLConvertorVersion)> GetLConvertorVersion{"GetLConvertorVersion"};
+    TEntry<decltype(::SetSignalType)> SetSignalType{"SetSignalType"};
+    TEntry<decltype(::GetSignalParameters)> GetSignalParameters{"GetSignalParameters"};
+    TEntry<decltype(::MasterLoad)> MasterLoad{"MasterLoad"};
+    TEntry<decltype(::MasterStop)> MasterStop{"MasterStop"};
+    TEntry<decltype(::MasterStart)> MasterStart{"MasterStart"};
+    TEntry<decltype(::MasterGetInterruptInfo)> MasterGetInterruptInfo{"MasterGetInterruptInfo"};
+    TEntry<decltype(::GetBitStatus)> GetBitStatus{"GetBitStatus"};
+    TEntry<decltype(::GetFPGATemperature)> GetFPGATemperature{"GetFPGATemperature"};
+    TEntry<decltype(::FirstGainControl)> FirstGainControl{"FirstGainControl"};
+    TEntry<decltype(::SecondGainControl)> SecondGainControl{"SecondGainControl"};
+    TEntry<decltype(::PLLControl)> PLLControl{"PLLControl"};
+    TEntry<decltype(::MasterGetBuffers)> MasterGetBuffers{"MasterGetBuffers"};
+    TEntry<decltype(::IQControl)> IQControl{"IQControl"};
+    TEntry<decltype(::DMDControl)> DMDControl{"DMDControl"};
+    TEntry<decltype(::GetTimingControl)> GetTimingControl{"GetTimingControl"};
+    TEntry<decltype(::SetTimingMode)> SetTimingMode{"SetTimingMode"};
+    TEntry<decltype(::MeasureCarrier)> MeasureCarrier{"MeasureCarrier"};
+    TEntry<decltype(::MeasureTiming)> MeasureTiming{"MeasureTiming"};
+    TEntry<decltype(::GetGCValues)> GetGCValues{"GetGCValues"};
+    TEntry<decltype(::_devinp)> _devinp{"_devinp"};
+    TEntry<decltype(::_devoutp)> _devoutp{"_devoutp"};
+    TEntry<decltype(::LoadPackMode)> LoadPackMode{"LoadPackMode"};
+    TEntry<decltype(::EQControl)> EQControl{"EQControl"};
+    TEntry<decltype(::EQErrorTblLoad)> EQErrorTblLoad{"EQErrorTblLoad"};
+    TEntry<decltype(::ISOCVRTSetTiming)> ISOCVRTSetTiming{"ISOCVRTSetTiming"};
+    TEntry<decltype(::ISOCVRTGetLoading)> ISOCVRTGetLoading{"ISOCVRTGetLoading"};
+    TEntry<decltype(::CircuitReset)> CircuitReset{"CircuitReset"};
+    TEntry<decltype(::ADCLoadMulti)> ADCLoadMulti{"ADCLoadMulti"};
+    TEntry<decltype(::SetCarrierMulti)> SetCarrierMulti{"SetCarrierMulti"};
 
     // Every entry, in binding order.
     std::array<TEntryBase*, 47> All();

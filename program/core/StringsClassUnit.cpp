@@ -129,9 +129,51 @@ constexpr TMessageRow kRows[] = {
      "E52 Unable to open ZANDO device!"},
 };
 
-// Past the end of the tables: the decoder generation cannot be determined (start-up goes on).
-constexpr TMessageRow kMessage185 = {185, "E185 Не удалось определить версию декодера!",
-                                     "E185 Unable to determine the decoder version!"};
+// Past the end of the tables, numbered from 185 up.
+constexpr TMessageRow kLaterRows[] = {
+    // The decoder generation cannot be determined (start-up goes on).
+    {185, "E185 Не удалось определить версию декодера!",
+     "E185 Unable to determine the decoder version!"},
+    // A clock rate that is not a positive number (the value follows in brackets).
+    {186, "E186 Тактовая частота должна быть положительным числом! Частота не изменена.",
+     "E186 The clock frequency must be a positive number! The frequency is unchanged."},
+    // A filter file that does not hold 64 numbers: 187, the file's path and 188 make one message.
+    {187, "E187 Файл фильтра ",
+     "E187 Filter file "},
+    {188, " не содержит 64 чисел! Коэффициенты фильтра не изменены.",
+     " does not hold 64 numbers! The filter taps are unchanged."},
+    // The driver handed out no DMA buffer table.
+    {189, "E189 Таблица буферов DMA не получена! Приём данных не запущен.",
+     "E189 The DMA buffer table is not available! Data capture is not started."},
+    // The configuration store: a settings file that cannot be written (the file and the reason
+    // follow), a decoder file opened as a configuration (the file follows), a settings file that
+    // cannot be read (the file and the reason follow), and the board's own configuration file
+    // unreadable at start-up.
+    {190, "E190 Не удалось сохранить настройки! ",
+     "E190 The settings cannot be saved! "},
+    {191, "E191 Файл содержит только настройки декодера; откройте его через меню декодера. Конфигурация не изменена: ",
+     "E191 The file holds only decoder settings; open it from the decoder menu. The configuration is unchanged: "},
+    {192, "E192 Не удалось прочитать файл настроек! Настройки не изменены: ",
+     "E192 The settings file cannot be read! The settings are unchanged: "},
+    {193, "E193 Не удалось прочитать файл конфигурации! Действуют настройки по умолчанию: ",
+     "E193 The configuration file cannot be read! The default settings apply: "},
+    // The record threads: a recording that stops by itself says why (the detail follows), the
+    // record-size field's label of lost buffers, and a display's failure in a hand-over.
+    {200, "E200 Не удалось открыть событие канала данных! Запись остановлена:",
+     "E200 The data channel event cannot be opened! Recording stopped:"},
+    {201, "E201 Не удалось открыть файл записи! Запись остановлена:",
+     "E201 The record file cannot be opened! Recording stopped:"},
+    {202, "E202 Ошибка записи в файл (диск заполнен?)! Запись остановлена:",
+     "E202 The record file cannot be written (disk full?)! Recording stopped:"},
+    {203, "E203 Ошибка записи в общую память! Запись остановлена:",
+     "E203 Writing to shared memory failed! Recording stopped:"},
+    {204, "E204 Таблица буферов DMA или их счётчик недоступны! Запись остановлена.",
+     "E204 The DMA buffer table or its counter is not available! Recording stopped."},
+    {205, "потеряно буферов:",
+     "buffers lost:"},
+    {206, "E206 Ошибка окна просмотра:",
+     "E206 Display error:"},
+};
 
 constexpr std::array<std::string_view, kMessageCount> BuildTable(bool russian) {
     std::array<std::string_view, kMessageCount> table{};
@@ -151,7 +193,8 @@ std::string_view MessageText(uint8_t language, int32_t number) {
         const auto index = static_cast<std::size_t>(number);
         return russian ? RuStrings[index] : EnStrings[index];
     }
-    if (number == kMessage185.number) return russian ? kMessage185.ru : kMessage185.en;
+    for (const TMessageRow& row : kLaterRows)
+        if (row.number == number) return russian ? row.ru : row.en;
     return {};
 }
 

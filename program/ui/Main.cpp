@@ -6,6 +6,8 @@
 #include <QScreen>
 #include <QShowEvent>
 
+#include "BoardDefaults.h"
+#include "FirmwareFolders.h"
 #include "RunUnitDevices.h"
 #include "RunUnitHWFunctions.h"
 #include "SystemDialogs.h"
@@ -24,7 +26,7 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui:
 }
 
 TfmMain::~TfmMain() {
-    ReleaseDevice();
+    FreeBoard();
     if (StringsObject == strings_.get()) StringsObject = nullptr;
 }
 
@@ -74,23 +76,33 @@ void TfmMain::FormShow() {
         return StartupFailed({strings_->GetStringByNum(52), e.what()});
     }
     if (result != 0) return StartupFailed({strings_->GetStringByNum(52), LibraryText(Zando.GetErrorMessage())});
-    deviceOpen_ = true;
+    // From here the board object owns the open device and releases it.
+    board_ = std::make_unique<TZandoHWClass>();
+    ZandoHWObject = board_.get();
+    board_->DeviceNum = DevNum;
     SlotNum = static_cast<uint8_t>(Zando.GetDeviceSlotID(&DevNum));
+    // The settings a first start has; the configuration store reads the board's file over them.
+    ApplyDefaultSettings(*board_);
 
     if (const auto caption = MainFormCaption(strings_->Language, DeviceModel, DevNum, SlotNum))
         setWindowTitle(QString::fromStdString(*caption));
+
+    ChooseDecoderGeneration(board_->DeviceNum);
+    ChooseFirmwareFolders();
+    // A board that cannot be brought up ends the program (the reason has been shown); nothing
+    // goes on writing to it.
+    if (!board_->InitializeHW()) Dialogs().Terminate(1);
 }
 
 void TfmMain::FormCloseQuery() {
-    ReleaseDevice();
     if (StringsObject == strings_.get()) StringsObject = nullptr;
     strings_.reset();
+    FreeBoard();
 }
 
-void TfmMain::ReleaseDevice() noexcept {
-    if (!deviceOpen_) return;
-    deviceOpen_ = false;
-    Guarded([this] { Zando.ReleaseDeviceInstance(&DevNum); });
+void TfmMain::FreeBoard() noexcept {
+    if (ZandoHWObject == board_.get()) ZandoHWObject = nullptr;
+    board_.reset();
 }
 
 }  // namespace prog

@@ -82,7 +82,7 @@ TEST_P(AdcSetUp, ChecksIdentifierAndSpeedThenWritesTheTwoRegisters) {
     ASSERT_EQ(lib.create(n), 0) << lib.error();
     ASSERT_TRUE(FpgaPorts::set_adc(n, c.adc));
 
-    const uint32_t reads = zando_test::reads(n), writes = zando_test::writes(n);
+    const uint32_t reads = zando_test::driver_reads(n), writes = zando_test::driver_writes(n);
     const bool multi = c.port == Port::Dem384;
     EXPECT_EQ(multi ? x.ADCLoadMulti(&n) : x.ADCLoad(&n), c.result);
     const auto adc = FpgaPorts::adc(n);
@@ -90,10 +90,10 @@ TEST_P(AdcSetUp, ChecksIdentifierAndSpeedThenWritesTheTwoRegisters) {
     EXPECT_EQ(adc->resets, 1u);
     EXPECT_EQ(adc->reads, c.reads);
     EXPECT_EQ(adc->malformed, 0u);
-    EXPECT_EQ(zando_test::reads(n) - reads, 8 * c.reads);  // the status register only in read frames
+    EXPECT_EQ(zando_test::driver_reads(n) - reads, 8 * c.reads);  // the status register only in read frames
     if (c.result == 0) {
         // 35 accesses for each read, 26 for each write, 2 for the reset pulse.
-        EXPECT_EQ(zando_test::reads(n) - reads + zando_test::writes(n) - writes, 124u);
+        EXPECT_EQ(zando_test::driver_reads(n) - reads + zando_test::driver_writes(n) - writes, 124u);
         EXPECT_EQ(adc->writes[0x14], 1u);
         EXPECT_EQ(adc->value[0x14], 1u);
         EXPECT_EQ(adc->writes[0xFF], 1u);
@@ -119,17 +119,6 @@ TEST(AdcKeys, TheConverterFromTheBoardFile) {
     EXPECT_EQ(x.ADCLoadMulti(&n), 2);
     EXPECT_EQ(lib.error(), "ADCLoadMulti [0]: Неверная скорость АЦП\n");
     lib.release(n);
-}
-
-TEST(AdcExports, AnEmptySlotIsRefused) {
-    use_boards("");
-    BoardLibrary lib("zandoe.dll");
-    FirmwareExports x(lib);
-    uint8_t n = 5;
-    EXPECT_EQ(x.ADCLoad(&n), -1);
-    EXPECT_EQ(lib.error(), "ADCLoad [5]: NULL-объект или NULL-параметр\n");
-    EXPECT_EQ(x.ADCLoadMulti(&n), -1);
-    EXPECT_EQ(lib.error(), "ADCLoadMulti [5]: NULL-объект или NULL-параметр\n");
 }
 
 }  // namespace

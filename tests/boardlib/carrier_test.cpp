@@ -50,10 +50,10 @@ std::string linear_tables(uint8_t convertor) {
 
 class Carrier : public TuneTest {
 protected:
-    uint32_t nco() const { return bus_written(build().dem + 8); }
-    uint32_t nco_writes() const { return bus_writes(build().dem + 8); }
-    uint32_t band_writes() const { return bus_writes(build().dem + 136); }
-    uint32_t selector_writes() const { return bus_writes(build().dem + 160); }
+    uint32_t nco() const { return written_at(n, build().dem + 8); }
+    uint32_t nco_writes() const { return writes_at(n, build().dem + 8); }
+    uint32_t band_writes() const { return writes_at(n, build().dem + 136); }
+    uint32_t selector_writes() const { return writes_at(n, build().dem + 160); }
     // Words the L synthesizer (type 4: its fractional-N registers) has taken.
     uint32_t lo_words() {
         if (build().convertor == 4) {
@@ -116,11 +116,11 @@ TEST_P(Carrier, WordsOscillatorsBandAndInput) {
         // A two-band convertor gets its band on every tuning.
         EXPECT_EQ(band_writes(), type == 2 ? bands + 1 : 0u);
         if (type == 2) {
-            EXPECT_EQ(bus_written(build().dem + 136), t.hz < 1.6e9 ? 0u : 1u);
+            EXPECT_EQ(written_at(n, build().dem + 136), t.hz < 1.6e9 ? 0u : 1u);
         }
         // A type-4 board switches its input: 1 direct IF, 0 through the convertor.
         if (type == 4) {
-            EXPECT_EQ(bus_written(build().dem + 160), t.lo != 0 ? 0u : 1u);
+            EXPECT_EQ(written_at(n, build().dem + 160), t.lo != 0 ? 0u : 1u);
         }
     }
     if (type != 4) {
@@ -140,7 +140,7 @@ TEST_P(Carrier, BandBitOfTheTwoBandConvertor) {
         ASSERT_EQ(tune(c.hz), 0) << lib.error();
         if (build().convertor == 2) {
             EXPECT_EQ(band_writes(), before + 1);
-            EXPECT_EQ(bus_written(build().dem + 136), c.band);
+            EXPECT_EQ(written_at(n, build().dem + 136), c.band);
         } else {
             EXPECT_EQ(band_writes(), 0u) << "one band: no band register";
         }
@@ -269,7 +269,8 @@ TEST_P(Carrier, MeasuredAndLockedOnTheBoardsCarriers) {
     } cases[] = {
         {1000.2e6, 1000e6, true},   // within the loop's reach of the 1000 MHz carrier
         {999.7e6, 1000e6, true},
-        {1005e6, 1005e6, false},    // nothing there: the NCO reads back as set
+        {1005.2e6, 1005e6, true},
+        {1008e6, 1008e6, false},    // nothing there: the NCO reads back as set
         {950e6, 950e6, false},
         {70.1e6, 70e6, true},
         {140e6, 140e6, true},
@@ -284,22 +285,6 @@ TEST_P(Carrier, MeasuredAndLockedOnTheBoardsCarriers) {
         EXPECT_EQ(bit_status() & 1u, c.locked ? 1u : 0u);
         EXPECT_EQ(board_carrier().carrier_hz.has_value(), c.locked);
     }
-}
-
-TEST_P(Carrier, NullArgumentsAndEmptySlotsAreRefused) {
-    open();
-    double hz = 0;
-    EXPECT_EQ(x.SetCarrier(&n, nullptr), -1);
-    EXPECT_EQ(lib.error(), prefix("SetCarrier") + "NULL-объект или NULL-параметр\n");
-    EXPECT_EQ(x.SetCarrierMulti(&n, nullptr), -1);
-    EXPECT_EQ(lib.error(), prefix("SetCarrierMulti") + "NULL-объект или NULL-параметр\n");
-    EXPECT_EQ(x.MeasureCarrier(&n, 0, nullptr), -1);
-    EXPECT_EQ(lib.error(), prefix("MeasureCarrier") + "NULL-объект или NULL-параметр");
-    uint8_t empty = 9;
-    EXPECT_EQ(x.SetCarrier(&empty, &hz), -1);
-    EXPECT_EQ(lib.error(), "SetCarrier [9]: NULL-объект или NULL-параметр\n");
-    EXPECT_EQ(x.MeasureCarrier(&empty, 0, &hz), -1);
-    EXPECT_EQ(x.SetCarrierMulti(nullptr, &hz), -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, Carrier, ::testing::ValuesIn(kTuneBuilds), build_name);
@@ -325,10 +310,10 @@ TEST_P(ModelELoFaults, FailTheTuningAndTheNextOneLoadsAgain) {
     ASSERT_EQ(lib.create(n), 0) << lib.error();
     ASSERT_TRUE(Devices::set_l_synthesizer_fault(n, GetParam().fault));
     const double hz = 1500e6;
-    const uint32_t nco_writes = bus_writes(0x2000 * 4 + 8);
+    const uint32_t nco_writes = writes_at(n, 0x2000 * 4 + 8);
     EXPECT_EQ(x.SetCarrier(&n, &hz), GetParam().code);
     EXPECT_EQ(lib.error(), std::string("SetCarrier [0]: ") + GetParam().text) << "no line end";
-    EXPECT_EQ(bus_writes(0x2000 * 4 + 8), nco_writes) << "no NCO word for a failed tuning";
+    EXPECT_EQ(writes_at(n, 0x2000 * 4 + 8), nco_writes) << "no NCO word for a failed tuning";
     EXPECT_EQ(Tuning::preselector(n)->writes_a, 0u);
     double measured = -1;
     ASSERT_EQ(x.MeasureCarrier(&n, 0, &measured), 0);
@@ -418,16 +403,8 @@ TEST(ModelEDacKeys, FaultsFromTheBoardDescription) {
 TEST(ModelEDacKeys, MalformedKeysLoadNoBoard) {
     for (const char* keys : {"PreselectorDac.Fault=Sometimes\n", "PreselectorDac.ReadyTime=-1\n",
                              "PreselectorDac.ReadyTime=10000001\n", "PreselectorDac.ReadyTime=\n"}) {
-        SCOPED_TRACE(keys);
-        const std::string path = ::testing::TempDir() + "zando-dac-keys-" + std::to_string(::getpid()) + ".ini";
-        std::ofstream(path) << one_board("E", keys);
-        ::setenv("ZANDO_SIM", path.c_str(), 1);
-        std::string error;
-        EXPECT_FALSE(rivak::Control::reload(&error));
-        EXPECT_NE(error.find("invalid PreselectorDac."), std::string::npos) << error;
-        EXPECT_EQ(rivak::Control::board_count(), 0u);
+        EXPECT_TRUE(boards_refused(one_board("E", keys), "invalid PreselectorDac.")) << keys;
     }
-    ::setenv("ZANDO_SIM", "", 1);
 }
 
 TEST(ModelM1Oscillator, DividerThePrescalerCannotMakeFailsAndOthersStillTune) {

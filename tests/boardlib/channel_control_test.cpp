@@ -2,11 +2,10 @@
 // board keeps for the two data channels.
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <string>
 
 #include "dma_fixture.h"
-#include "rivak/board.h"
+#include "register_traffic.h"
 
 namespace zando_test {
 namespace {
@@ -18,9 +17,7 @@ class ChannelControl : public DmaTest {
 protected:
     // What the board's register at Dem + offset last received.
     uint32_t written(uint32_t offset) {
-        rivak::Board& board = *Control::board(n);
-        std::lock_guard lock(board.mutex());
-        return board.bus().written(build().dem_base + offset / 4);
+        return written_at(n, build().dem_base * 4 + offset);
     }
     uint32_t read_dem(uint32_t offset) {
         TPortIO io{build().dem_base * 4 + offset, 0};
@@ -71,12 +68,10 @@ TEST_P(ChannelControl, OnlyModelsEAndM1HaveACircuitReset) {
     EXPECT_EQ(x.CircuitReset == nullptr, std::string(build().model) == "M");
 }
 
-TEST_P(ChannelControl, NullValuesAndFailedWritesAreReported) {
+TEST_P(ChannelControl, FailedWritesAreReportedAndLeaveTheRegister) {
     const int32_t value = 5;
     for (const Register& r : registers()) {
         SCOPED_TRACE(r.name);
-        EXPECT_EQ(r.fn(&n, nullptr), -1);
-        EXPECT_EQ(lib.error(), text(r.name, "NULL-объект или NULL-параметр"));
         const uint32_t before = written(r.offset);
         Control::set_fault(n, Call::Write, {5, 31, 1});
         EXPECT_EQ(r.fn(&n, &value), r.failure);

@@ -25,12 +25,12 @@ TEST_P(Demultiplexer, ParametersInvertTheLowNibbleOfTheThirdWord) {
         // The same record twice gives the same words: the inversion works on a fresh copy.
         for (int pass = 0; pass < 2; ++pass) {
             ASSERT_EQ(x.DMPXControl(&n, &p), 0);
-            EXPECT_EQ(last_written(n, dec2(100)), c.written);
-            EXPECT_EQ(last_written(n, dec2(92)), 0x11223344u);
-            EXPECT_EQ(last_written(n, dec2(96)), 0x55667788u);
+            EXPECT_EQ(written_at(n, dec2(100)), c.written);
+            EXPECT_EQ(written_at(n, dec2(92)), 0x11223344u);
+            EXPECT_EQ(written_at(n, dec2(96)), 0x55667788u);
             // The length field starts at 0: 65536 - 0 writes 0 and 0.
-            EXPECT_EQ(last_written(n, dec2(84)), 0u);
-            EXPECT_EQ(last_written(n, dec2(88)), 0u);
+            EXPECT_EQ(written_at(n, dec2(84)), 0u);
+            EXPECT_EQ(written_at(n, dec2(88)), 0u);
         }
     }
     EXPECT_EQ(writes_at(n, dec2(84)), 4u);

@@ -124,8 +124,6 @@ TEST_P(DmaMaster, RefusesTablesItCannotProgramAndWritesNothing) {
         EXPECT_EQ(lib.error(), text("MasterLoad", c.reason));
         EXPECT_EQ(Control::take_dma_master_writes(n), Writes{});
     }
-    EXPECT_EQ(x.MasterLoad(&n, nullptr), -1);
-    EXPECT_EQ(lib.error(), text("MasterLoad", "NULL-объект или NULL-параметр"));
 }
 
 TEST_P(DmaMaster, OnModelsM1AndMAnySizeIsPassedThrough) {
@@ -153,8 +151,6 @@ TEST_P(DmaMaster, StartsInTheTwoModesOnlyAndStops) {
         EXPECT_EQ(lib.error(), text("MasterStart", expected));
         EXPECT_EQ(Control::take_dma_master_writes(n), Writes{});
     }
-    EXPECT_EQ(x.MasterStart(&n, nullptr), -1);
-    EXPECT_EQ(lib.error(), text("MasterStart", "NULL-объект или NULL-параметр"));
 }
 
 TEST_P(DmaMaster, AFailedRegisterWriteIsReported) {
@@ -186,10 +182,6 @@ TEST_P(DmaMaster, HandsOutTheDriversTableAndCounters) {
     ASSERT_EQ(x.MasterGetInterruptInfo(&n, &info), 0);
     EXPECT_EQ(info.Channels, Control::board(n)->irq_info().data());
 
-    EXPECT_EQ(x.MasterGetBuffers(&n, nullptr), -1);
-    EXPECT_EQ(lib.error(), text("MasterGetBuffers", "NULL-объект или NULL-параметр"));
-    EXPECT_EQ(x.MasterGetInterruptInfo(&n, nullptr), -1);
-    EXPECT_EQ(lib.error(), text("MasterGetInterruptInfo", "NULL-объект или NULL-параметр"));
     Control::set_fault(n, Call::InterruptInfo, {6, 31, 1});
     EXPECT_EQ(x.MasterGetInterruptInfo(&n, &info), -2);
     EXPECT_EQ(lib.error(), text("MasterGetInterruptInfo",

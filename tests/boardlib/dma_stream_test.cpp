@@ -186,17 +186,7 @@ TEST(DmaBoardDescription, MalformedKeysLoadNoBoard) {
         {"DmaSymbolRate=60000001\n", "[Board0]: invalid DmaSymbolRate (Hz, above 0 up to 60000000) '60000001'"},
         {"DmaSymbolRate=fast\n", "[Board0]: invalid DmaSymbolRate (Hz, above 0 up to 60000000) 'fast'"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.keys);
-        const std::string path = ::testing::TempDir() + "zando-dma-bad-" + std::to_string(::getpid()) + ".ini";
-        std::ofstream(path) << one_board("E", c.keys);
-        ::setenv("ZANDO_SIM", path.c_str(), 1);
-        std::string error;
-        EXPECT_FALSE(Control::reload(&error));
-        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
-        EXPECT_EQ(Control::board_count(), 0u);
-    }
-    ::setenv("ZANDO_SIM", "", 1);
+    for (const Case& c : cases) EXPECT_TRUE(boards_refused(one_board("E", c.keys), c.reason)) << c.keys;
     ASSERT_TRUE(Control::reload());
 }
 

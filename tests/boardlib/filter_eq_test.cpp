@@ -49,7 +49,7 @@ TEST_P(Filter, LoadsTheFirstHalfOfTheNamedFile) {
         for (int i = 0; i < 32; ++i) EXPECT_EQ(f.coefficient[i], static_cast<uint16_t>(i / 256.0 * scale + 0.5)) << i;
     }
     const auto f = *SignalPorts::filter(n);
-    EXPECT_EQ(last_written(n, GetParam().dem + 40), (31u << 16) | f.coefficient[31]);
+    EXPECT_EQ(written_at(n, GetParam().dem + 40), (31u << 16) | f.coefficient[31]);
 }
 
 TEST_P(Filter, ShiftPerIndex) {
@@ -59,7 +59,7 @@ TEST_P(Filter, ShiftPerIndex) {
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.index));
         ASSERT_EQ(load_text("n20d_" + std::to_string(c.index) + ".dat", "0.25\n0.0\n", 1, c.index), 0) << lib.error();
-        EXPECT_EQ(last_written(n, GetParam().dem + 40), uint32_t{c.shift} << 24 | (width() == 14 ? 2048u : 512u));
+        EXPECT_EQ(written_at(n, GetParam().dem + 40), uint32_t{c.shift} << 24 | (width() == 14 ? 2048u : 512u));
     }
 }
 
@@ -77,7 +77,7 @@ TEST_P(Filter, CoefficientConversionOfTheBuildsWidth) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         ASSERT_EQ(load_text("n25d_8.dat", std::string(c.value) + "\n0\n", 2, 8), 0) << lib.error();
-        EXPECT_EQ(last_written(n, GetParam().dem + 40), (1u << 24) | (width() == 14 ? c.c14 : c.c12));
+        EXPECT_EQ(written_at(n, GetParam().dem + 40), (1u << 24) | (width() == 14 ? c.c14 : c.c12));
     }
     // Values the width cannot carry are refused, never wrapped; nothing is written.
     for (const char* bad : {"1.0", "0.99995", "-1.5", "1e300", "inf", "-inf", "nan"}) {
@@ -111,19 +111,13 @@ TEST_P(Filter, ValueCountWithAndWithoutFinalLineEnd) {
 }
 
 TEST_P(Filter, NumbersAreReadInTheCLocaleWhateverTheProcessLocale) {
-    // A locale whose decimal separator is a comma, built for this process only.
-    const std::string locales = fixture_dir() + "/locales";
-    ::mkdir(locales.c_str(), 0700);
-    const std::string command = "localedef -i ru_RU -f UTF-8 " + locales + "/ru_RU.UTF-8 >/dev/null 2>&1";
-    (void)std::system(command.c_str());  // warnings give a non-zero status
-    ::setenv("LOCPATH", locales.c_str(), 1);
-    if (std::setlocale(LC_ALL, "ru_RU.UTF-8") == nullptr) GTEST_SKIP() << "no comma-decimal locale can be built here";
+    // A locale whose decimal separator is a comma: scripts/setup generates it.
+    ASSERT_NE(std::setlocale(LC_ALL, "ru_RU.UTF-8"), nullptr) << "locale ru_RU.UTF-8 missing: run scripts/setup as root";
     ASSERT_STREQ(std::localeconv()->decimal_point, ",");
     const int32_t r = load_text("n50d_8.dat", "0.5\n0.25\n", 5, 8);
     std::setlocale(LC_ALL, "C");
-    std::filesystem::remove_all(locales);
     ASSERT_EQ(r, 0) << lib.error();
-    EXPECT_EQ(last_written(n, GetParam().dem + 40), (1u << 24) | (width() == 14 ? 0x1000u : 0x400u));
+    EXPECT_EQ(written_at(n, GetParam().dem + 40), (1u << 24) | (width() == 14 ? 0x1000u : 0x400u));
 }
 
 TEST_P(Filter, RefusalsWriteNothing) {
@@ -174,7 +168,7 @@ TEST_P(Equalizer, TapLayoutAndReadBackOfTheBuild) {
     const auto eq = *SignalPorts::equalizer(n);
     for (int i = 0; i < 13; ++i) {
         EXPECT_EQ(eq.tap_word[i], expected_word(upper[i], lower[i])) << i;
-        EXPECT_EQ(last_written(n, GetParam().dem + 384 + 4 * i), eq.tap_word[i]);
+        EXPECT_EQ(written_at(n, GetParam().dem + 384 + 4 * i), eq.tap_word[i]);
     }
 
     uint16_t up[13] = {}, low[13] = {};

@@ -85,7 +85,7 @@ TEST_P(FpgaLoad, KindsAreMatchedWithoutRegardToCaseAndAnUnknownOneLeavesTheBoard
     for (const KindCase& k : kKinds) {
         SCOPED_TRACE(std::string("kind '") + k.kind + "'");
         const std::string path = dir.image("image.bit", k.image, GetParam().model_bit, std::string("for ") + k.kind);
-        const uint32_t writes = zando_test::writes(n), reads = zando_test::reads(n);
+        const uint32_t writes = zando_test::driver_writes(n), reads = zando_test::driver_reads(n);
         if (model_e ? k.on_e : k.on_m) {
             EXPECT_EQ(load(k.kind, path), 0) << lib.error();
             const auto state = FpgaPorts::fpga(n, k.image);
@@ -95,23 +95,10 @@ TEST_P(FpgaLoad, KindsAreMatchedWithoutRegardToCaseAndAnUnknownOneLeavesTheBoard
         } else {
             EXPECT_EQ(load(k.kind, path), 2);
             EXPECT_EQ(lib.error(), prefix() + "ПЛИС " + k.kind + " не опознана\n");
-            EXPECT_EQ(zando_test::writes(n), writes);
-            EXPECT_EQ(zando_test::reads(n), reads);
+            EXPECT_EQ(zando_test::driver_writes(n), writes);
+            EXPECT_EQ(zando_test::driver_reads(n), reads);
         }
     }
-}
-
-TEST_P(FpgaLoad, NullKindOrPathOrNoDeviceIsRefused) {
-    const std::string path = dem_image();
-    const std::string null_text = "NULL-объект или NULL-параметр\n";
-    EXPECT_EQ(x.FPGALoad(&n, nullptr, path.c_str()), -1);
-    EXPECT_EQ(lib.error(), prefix() + null_text);
-    EXPECT_EQ(x.FPGALoad(&n, "DEM", nullptr), -1);
-    EXPECT_EQ(lib.error(), prefix() + null_text);
-    uint8_t empty_slot = 7;
-    EXPECT_EQ(x.FPGALoad(&empty_slot, "DEM", path.c_str()), -1);
-    EXPECT_EQ(lib.error(), "FPGALoad [7]: " + null_text);
-    EXPECT_EQ(x.FPGALoad(nullptr, "DEM", path.c_str()), -1);
 }
 
 struct BadImage {
@@ -161,10 +148,10 @@ TEST_P(FpgaLoad, MissingFileDirectoryAndFifoAreFailedOpensThatLeaveTheBoardAlone
     const std::string paths[] = {dir.path("missing.bit"), dir.path(""), fifo};
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
-        const uint32_t writes = zando_test::writes(n);
+        const uint32_t writes = zando_test::driver_writes(n);
         EXPECT_EQ(load("DEM", path), 3);
         EXPECT_EQ(lib.error(), prefix() + "\"DEM\" - Ошибка открытия файла " + path + "\n");
-        EXPECT_EQ(zando_test::writes(n), writes);
+        EXPECT_EQ(zando_test::driver_writes(n), writes);
     }
 }
 
@@ -182,10 +169,10 @@ TEST_P(FpgaLoad, AnImageLargerThanMemoryIsAnAllocationFailure) {
     const bool sparse = ::ftruncate(fd, off_t{1} << 40) == 0;  // 1 TiB, no blocks
     ::close(fd);
     if (!sparse) GTEST_SKIP() << "the file system takes no sparse file of 1 TiB";
-    const uint32_t writes = zando_test::writes(n);
+    const uint32_t writes = zando_test::driver_writes(n);
     EXPECT_EQ(load("DEM", path), 3);
     EXPECT_EQ(lib.error(), prefix() + "\"DEM\" - Ошибка выделения 1099511627776 байт памяти\n");
-    EXPECT_EQ(zando_test::writes(n), writes);
+    EXPECT_EQ(zando_test::driver_writes(n), writes);
 }
 
 TEST_P(FpgaLoad, TextsWithLongCallerNamesAreCutToTheErrorText) {
@@ -234,7 +221,7 @@ TEST_F(FpgaLoadE, AnImageOfAPartWordIsZeroPaddedAndClosedByTwoZeroWords) {
     EXPECT_EQ(state->tail[2], 0u);
     EXPECT_EQ(state->tail[3], 0u);
     // Released after the done bit was seen: the register reads DEM's done bit alone.
-    EXPECT_EQ(zando_test::bus_written(n, kControlIndex), 0u);
+    EXPECT_EQ(zando_test::written_at(n, kControlIndex * 4), 0u);
     TPortIO io{kControlIndex * 4, 0};
     EXPECT_EQ(lib.devinp(&n, &io), 0);
     EXPECT_EQ(io.Value, 0x2u);
@@ -248,7 +235,7 @@ TEST_F(FpgaLoadE, AFiveByteFileIsTwoWordsAndTwoZeroWords) {
     ASSERT_TRUE(state);
     EXPECT_EQ(state->data_writes, 4u);
     EXPECT_EQ(state->tail, (std::array<uint32_t, 4>{0x04030201u, 0x05u, 0u, 0u}));
-    EXPECT_EQ(zando_test::bus_written(n, kControlIndex), 1u);  // the reset request is left in place
+    EXPECT_EQ(zando_test::written_at(n, kControlIndex * 4), 1u);  // the reset request is left in place
 }
 
 // ---- every fault the board can inject ----
@@ -303,7 +290,7 @@ TEST_P(FpgaFaults, EachFaultGivesItsTextAndTheNextGoodLoadSucceeds) {
 
     EXPECT_EQ(x.FPGALoad(&n, kind_name(c.kind), path.c_str()), 3);
     EXPECT_EQ(lib.error(), "FPGALoad [" + std::to_string(n) + "]: \"" + kind_name(c.kind) + "\" - " + c.text + "\n");
-    EXPECT_EQ(zando_test::bus_written(n, kControlIndex), c.control_left);
+    EXPECT_EQ(zando_test::written_at(n, kControlIndex * 4), c.control_left);
     EXPECT_FALSE(FpgaPorts::fpga(n, c.kind)->configured);
 
     ASSERT_TRUE(FpgaPorts::set_fpga_fault(n, c.kind, FpgaFault::None));
@@ -323,20 +310,15 @@ TEST(FpgaFaultKeys, AFaultFromTheBoardFileAndAMalformedOne) {
     uint8_t n = 0;
     ASSERT_EQ(lib.create(n), 0) << lib.error();
     const std::string path = dir.image("image.bit", Kind::Dem, fw::kModelM1, "keyed");
-    const uint32_t status_reads = zando_test::bus_reads(n, kStatusIndex);
+    const uint32_t status_reads = zando_test::reads_at(n, kStatusIndex * 4);
     EXPECT_EQ(x.FPGALoad(&n, "DEM", path.c_str()), 3);
     EXPECT_EQ(lib.error(), "FPGALoad [0]: \"DEM\" - ПЛИС не загрузилась: INT_0x06 = 0x03000070\n");
     // Ready 300 ms after the release: the loader polled for it rather than giving up.
-    EXPECT_GT(zando_test::bus_reads(n, kStatusIndex) - status_reads, 1000u);
+    EXPECT_GT(zando_test::reads_at(n, kStatusIndex * 4) - status_reads, 1000u);
     lib.release(n);
 
-    const std::string bad = ::testing::TempDir() + "zando-bad-fpga-" + std::to_string(::getpid()) + ".ini";
-    std::ofstream(bad) << one_board("M", "ADC.Output=Sideways\n");
-    ::setenv("ZANDO_SIM", bad.c_str(), 1);
-    std::string error;
-    EXPECT_FALSE(rivak::Control::reload(&error));
-    EXPECT_NE(error.find("[Board0]: invalid ADC.Output (Both, Dem24 or Dem384) 'Sideways'"), std::string::npos) << error;
-    std::remove(bad.c_str());
+    EXPECT_TRUE(zando_test::boards_refused(one_board("M", "ADC.Output=Sideways"),
+                                           "[Board0]: invalid ADC.Output (Both, Dem24 or Dem384) 'Sideways'"));
 }
 
 // ---- models M1 and M: the readiness checks of "DEC" and "RS" follow the interface version ----
@@ -382,12 +364,12 @@ TEST_P(FpgaChecks, ChecksAreMadeForDemAlwaysAndForDecAndRsWithVersion4) {
     const std::string path = dir.image("image.bit", c.kind, bit, "checked");
     ASSERT_TRUE(FpgaPorts::set_fpga_fault(n, c.kind, c.fault));
 
-    const uint32_t status_reads = zando_test::bus_reads(n, kStatusIndex);
+    const uint32_t status_reads = zando_test::reads_at(n, kStatusIndex * 4);
     EXPECT_EQ(x.FPGALoad(&n, kind_name(c.kind), path.c_str()), c.result);
     if (c.result != 0) {
         EXPECT_EQ(lib.error(), std::string("FPGALoad [0]: \"") + kind_name(c.kind) + "\" - " + c.text + "\n");
     }
-    const uint32_t made = zando_test::bus_reads(n, kStatusIndex) - status_reads;
+    const uint32_t made = zando_test::reads_at(n, kStatusIndex * 4) - status_reads;
     // Without checks: the version (for "DEC", "RS"), the test after the reset, the done test.
     if (!c.checked) {
         EXPECT_EQ(made, c.kind == Kind::Dem ? 2u : 3u);

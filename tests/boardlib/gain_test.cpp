@@ -44,11 +44,11 @@ TEST_P(Gain, FirstWordTakesTheConvertorBitOnTypesThreeAndFour) {
     for (uint32_t word : {0x0u, 0x780C8ABCu, 0xF064B000u, 0x2000u}) {
         SCOPED_TRACE(word);
         ASSERT_EQ(first(word), 0);
-        EXPECT_EQ(bus_written(build().dem + 0), coarse() ? word : word | 0x2000u);
+        EXPECT_EQ(written_at(n, build().dem + 0), coarse() ? word : word | 0x2000u);
     }
     ASSERT_EQ(second(0x0FC01770, 0x8123), 0);
-    EXPECT_EQ(bus_written(build().dem + 80), 0x0FC01770u);
-    EXPECT_EQ(bus_written(build().dem + 72), 0x8123u);
+    EXPECT_EQ(written_at(n, build().dem + 80), 0x0FC01770u);
+    EXPECT_EQ(written_at(n, build().dem + 72), 0x8123u);
 }
 
 struct Readout {
@@ -76,7 +76,7 @@ const Readout kFine[] = {
 
 TEST_P(Gain, ReadoutOfTheFirstStageAndAttenuator) {
     open();
-    const uint32_t reads_b = bus_reads(build().dem + 384);
+    const uint32_t reads_b = reads_at(n, build().dem + 384);
     for (const Readout& c : coarse() ? std::vector<Readout>(std::begin(kCoarse), std::end(kCoarse))
                                      : std::vector<Readout>(std::begin(kFine), std::end(kFine))) {
         SCOPED_TRACE(c.name);
@@ -91,7 +91,7 @@ TEST_P(Gain, ReadoutOfTheFirstStageAndAttenuator) {
             EXPECT_EQ(v.RefValue, model_m() ? 64 : 77) << "E and M1 leave it as it was";
         }
     }
-    EXPECT_GT(bus_reads(build().dem + 384), reads_b) << "the Multi readout reads level register B";
+    EXPECT_GT(reads_at(n, build().dem + 384), reads_b) << "the Multi readout reads level register B";
 }
 
 TEST_P(Gain, ReadoutOfTheSecondStage) {
@@ -144,11 +144,11 @@ TEST_P(Gain, LevelRegistersAsTheBoardFillsThem) {
 
 TEST_P(Gain, AttenuatorControlProgramsNothing) {
     open();
-    const uint32_t first_writes = bus_writes(build().dem + 0), status_writes = bus_writes(build().dem + 32);
+    const uint32_t first_writes = writes_at(n, build().dem + 0), status_writes = writes_at(n, build().dem + 32);
     const int32_t code = 77;
     ASSERT_EQ(x.AttenuatorControl(&n, &code), 0);
-    EXPECT_EQ(bus_writes(build().dem + 0), first_writes);
-    EXPECT_EQ(bus_writes(build().dem + 32), status_writes);
+    EXPECT_EQ(writes_at(n, build().dem + 0), first_writes);
+    EXPECT_EQ(writes_at(n, build().dem + 32), status_writes);
     EXPECT_EQ(readout().AttCode, coarse() ? 5 : 20) << "the code the board reports";
 }
 
@@ -175,32 +175,6 @@ TEST_P(Gain, UnreadableGainReferenceIsReported) {
     // Back on the bus, the readout works again.
     ASSERT_TRUE(Devices::set_present(n, I2CDevice::ModuleEeprom, true));
     EXPECT_NEAR(readout().TotalGain, (coarse() ? 15.5 : 63.5) - 64.0 + 1.5, 1e-9);
-}
-
-TEST_P(Gain, NullArgumentsAndEmptySlotsAreRefused) {
-    open();
-    const uint32_t word = 0, words[2] = {0, 0};
-    const int32_t code = 0;
-    TGCValues v{};
-    uint8_t empty = 9;
-    struct Call {
-        const char* text;  // after "[n]: ", the NULL text with a line end
-        std::function<int32_t(uint8_t*, bool)> call;  // (device, null argument)
-    };
-    const Call calls[] = {
-        {"Attenuator", [&](uint8_t* d, bool null) { return x.AttenuatorControl(d, null ? nullptr : &code); }},
-        {"FirstGainCtrl", [&](uint8_t* d, bool null) { return x.FirstGainControl(d, null ? nullptr : &word); }},
-        {"SecondGainCtrl", [&](uint8_t* d, bool null) { return x.SecondGainControl(d, null ? nullptr : words); }},
-        {"GetGCValues", [&](uint8_t* d, bool null) { return x.GetGCValues(d, null ? nullptr : &v); }},
-        {"GetGCValuesMulti", [&](uint8_t* d, bool null) { return x.GetGCValuesMulti(d, null ? nullptr : &v); }},
-    };
-    for (const Call& c : calls) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(c.call(&n, true), -1);
-        EXPECT_EQ(lib.error(), prefix(c.text) + "NULL-объект или NULL-параметр\n");
-        EXPECT_EQ(c.call(&empty, false), -1);
-        EXPECT_EQ(lib.error(), std::string(c.text) + " [9]: NULL-объект или NULL-параметр\n");
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, Gain, ::testing::ValuesIn(kTuneBuilds), build_name);

@@ -118,45 +118,6 @@ INSTANTIATE_TEST_SUITE_P(Exports, FailedReads,
                                            FailedRead{Export::ConvertorVersion, I2CDevice::ConvertorEeprom, "Н/Д"}),
                          [](const auto& info) { return std::string(export_name(info.param.which)); });
 
-// Every module export refuses a null argument and an empty slot with -1 and its own format.
-TEST(ModuleExportsContract, NullArgumentsAndEmptySlotsAreRefused) {
-    use_boards("");
-    BoardLibrary lib("zandoe.dll");
-    ModuleExports x(lib);
-    ASSERT_EQ(lib.create(0), 0) << lib.error();
-    const std::string null_text = "NULL-объект или NULL-параметр\n";
-    for (const uint8_t n : {uint8_t{0}, uint8_t{5}}) {
-        SCOPED_TRACE(static_cast<int>(n));
-        const bool open = n == 0;
-        uint8_t dev = n;
-        const std::string num = " [" + std::to_string(n) + "]: ";
-        for (const Export e : {Export::ModuleSerial, Export::ModuleVersion, Export::ConvertorSerial,
-                               Export::ConvertorVersion}) {
-            char out[16] = "untouched";
-            EXPECT_EQ(text_export(x, e)(&dev, open ? nullptr : out), -1);
-            EXPECT_EQ(lib.error(), export_name(e) + num + null_text);
-            EXPECT_STREQ(out, "untouched");
-        }
-        uint32_t version = 0;
-        float degrees = 0;
-        double hz = 1e8;
-        uint8_t lc_type = 0;
-        EXPECT_EQ(x.GetInterfaceVersion(&dev, open ? nullptr : &version), -1);
-        EXPECT_EQ(lib.error(), "GetInterfaceVersion" + num + null_text);
-        EXPECT_EQ(x.GetPCBTemperature(&dev, open ? nullptr : &degrees), -1);
-        EXPECT_EQ(lib.error(), "GetPCBTemperature" + num + null_text);
-        EXPECT_EQ(x.GetFPGATemperature(&dev, open ? nullptr : &degrees), -1);
-        EXPECT_EQ(lib.error(), "GetFPGATemperature" + num + null_text);
-        EXPECT_EQ(x.sSynthLoad(&dev, open ? nullptr : &hz), -1);
-        EXPECT_EQ(lib.error(), "sSynthLoad" + num + null_text);
-        EXPECT_EQ(x.GetLConvertorType(&dev, open ? nullptr : &lc_type), -1);
-        EXPECT_EQ(lib.error(), "GetLConvertorType" + num + null_text);
-    }
-    EXPECT_EQ(x.GetModuleVersion(nullptr, nullptr), -1);
-    EXPECT_EQ(lib.error(), "GetModuleVersion [0]: " + null_text);
-    lib.release(0);
-}
-
 double seconds_now() { return static_cast<double>(zp_clock_counter()) / static_cast<double>(zp_clock_frequency()); }
 
 // An EEPROM busy with its write cycle does not acknowledge its address: the start is repeated

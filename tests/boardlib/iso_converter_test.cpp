@@ -48,7 +48,7 @@ TEST_P(IsoConverter, TwoMegahertzFromOneMegasymbolOfTwoBits) {
     EXPECT_EQ(s.frequency_word, 184070027u);  // k = 5 with either reference
     EXPECT_EQ(s.exponent, 5);
     EXPECT_EQ(s.control, 0x580u);
-    EXPECT_EQ(last_written(n, GetParam().dem + 260), 0x580u);
+    EXPECT_EQ(written_at(n, GetParam().dem + 260), 0x580u);
     EXPECT_EQ(s.frames, 3u);
     EXPECT_EQ(s.command[0].data, 0x22u);
     EXPECT_EQ(s.command[0].bits, 8u);

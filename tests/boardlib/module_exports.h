@@ -1,17 +1,15 @@
-// The module exports of a loaded build (identity, temperatures, synthesizer, convertor), and the
-// board description files the tests describe their boards with.
+// The module exports of a loaded build (identity, temperatures, synthesizer, convertor), with the
+// board description files the tests describe their boards with (board_file.h).
 #ifndef ZANDO_TESTS_MODULE_EXPORTS_H
 #define ZANDO_TESTS_MODULE_EXPORTS_H
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <fstream>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
+#include "board_file.h"
 #include "board_library.h"
 #include "rivak/control.h"
 
@@ -57,26 +55,6 @@ inline TextResult read_text(ModuleExports::TextFn fn, uint8_t n, const char* bef
 // The build that serves a model letter.
 inline const char* build_of(std::string_view model) {
     return model == "E" ? "zandoe.dll" : model == "M1" ? "zandom1.dll" : "zandom.dll";
-}
-
-// Describes the boards with a board description file and rebuilds the driver from it; an empty
-// text restores the three default boards.
-inline void use_boards(std::string_view ini) {
-    if (ini.empty()) {
-        ::setenv("ZANDO_SIM", "", 1);
-    } else {
-        // Test cases run side by side, each in its own process.
-        const std::string path = ::testing::TempDir() + "zando-boards-" + std::to_string(::getpid()) + ".ini";
-        std::ofstream(path) << ini;
-        ::setenv("ZANDO_SIM", path.c_str(), 1);
-    }
-    std::string error;
-    ASSERT_TRUE(rivak::Control::reload(&error)) << error;
-}
-
-// One board's section: [Board0] with its model and slot, then the given key lines.
-inline std::string one_board(std::string_view model, std::string_view keys = {}, int slot = 3) {
-    return "[Board0]\nModel=" + std::string(model) + "\nSlot=" + std::to_string(slot) + "\n" + std::string(keys);
 }
 
 }  // namespace zando_test

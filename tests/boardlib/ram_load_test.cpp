@@ -38,9 +38,9 @@ protected:
 
 TEST_P(RamLoad, WordIGoesToAddressIAndALastOddByteIsNotWritten) {
     const std::string path = dir.write("seven.dat", std::string_view("\x11\x22\x33\x44\x55\x66\x77", 7));
-    const uint32_t writes = zando_test::writes(n);
+    const uint32_t writes = zando_test::driver_writes(n);
     ASSERT_EQ(load(path), 0) << lib.error();
-    EXPECT_EQ(zando_test::writes(n) - writes, 6u);  // an address and a word, three times
+    EXPECT_EQ(zando_test::driver_writes(n) - writes, 6u);  // an address and a word, three times
     const auto ram = FpgaPorts::ram(n);
     ASSERT_TRUE(ram);
     EXPECT_EQ(ram->writes, 3u);
@@ -50,30 +50,21 @@ TEST_P(RamLoad, WordIGoesToAddressIAndALastOddByteIsNotWritten) {
 
 TEST_P(RamLoad, AnEmptyTableWritesNothingAndSucceeds) {
     const std::string path = dir.write("empty.dat", std::string_view());
-    const uint32_t writes = zando_test::writes(n);
+    const uint32_t writes = zando_test::driver_writes(n);
     const std::string before = lib.error();
     EXPECT_EQ(load(path), 0);
-    EXPECT_EQ(zando_test::writes(n), writes);
+    EXPECT_EQ(zando_test::driver_writes(n), writes);
     EXPECT_EQ(lib.error(), before);
 }
 
 TEST_P(RamLoad, AMissingFileOrADirectoryIsAFailedOpen) {
     for (const std::string& path : {dir.path("missing.dat"), dir.path("")}) {
         SCOPED_TRACE(path);
-        const uint32_t writes = zando_test::writes(n);
+        const uint32_t writes = zando_test::driver_writes(n);
         EXPECT_EQ(load(path), -2);
         EXPECT_EQ(lib.error(), prefix() + "Ошибка открытия файла " + path + "\n");
-        EXPECT_EQ(zando_test::writes(n), writes);
+        EXPECT_EQ(zando_test::driver_writes(n), writes);
     }
-}
-
-TEST_P(RamLoad, NullPathAndAnEmptySlotAreRefused) {
-    EXPECT_EQ(x.RAMLoad(&n, nullptr), -1);
-    EXPECT_EQ(lib.error(), prefix() + "NULL-объект или NULL-параметр\n");
-    uint8_t empty_slot = 9;
-    const std::string path = dir.write("table.dat", std::string_view("\x01\x02", 2));
-    EXPECT_EQ(x.RAMLoad(&empty_slot, path.c_str()), -1);
-    EXPECT_EQ(lib.error(), "RAMLoad [9]: NULL-объект\n");
 }
 
 // The RAM's address register is the demodulator FPGA's data register: an image on its way

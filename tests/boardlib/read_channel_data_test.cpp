@@ -41,7 +41,7 @@ protected:
         ASSERT_TRUE(eventually([&] { return counter(kIqChannel) >= from + kRing; }));
     }
 
-    std::string refused(uint32_t channel, const std::string& what) {
+    std::string read_text(uint32_t channel, const std::string& what) {
         return "ReadChannelData [" + std::to_string(n) + "] ChannelID " + std::to_string(channel) + ": " + what;
     }
 };
@@ -201,6 +201,18 @@ TEST_P(ReadChannel, ADestinationThatEndsInsideABufferDropsItsRest) {
     EXPECT_TRUE(buffer_at(next, 0, 2)) << "the rest of buffer 1 is never delivered";
 }
 
+TEST_P(ReadChannel, ASizeAboveTheMappedBufferCopiesOnlyTheBuffer) {
+    // Every model's master takes a Size twice the driver's buffer; the board fills the buffer
+    // alone. A copy of Size bytes would run into the guard page behind each buffer.
+    constexpr uint32_t kMapped = rivak::kDmaBufferBytes;
+    ASSERT_EQ(x.MasterStop(&n), 0) << lib.error();
+    load_and_start(2 * kMapped);
+    const ReadOutcome r = read_while(kIqChannel, 3 * kMapped, [&] { produce(3); });
+    ASSERT_EQ(r.result, 0) << lib.error();
+    ASSERT_EQ(r.got, 3 * kMapped);
+    for (uint32_t b = 0; b < 3; ++b) EXPECT_TRUE(buffer_at(r, b * kMapped, b, kMapped));
+}
+
 TEST_P(ReadChannel, TheTerminateEventEndsTheReadAndSaysSo) {
     zp_event* terminate = zp_event_create("Z0NDO.TerminateEvent1", ZP_EVENT_AUTO_RESET, 0);
     ASSERT_NE(terminate, nullptr);
@@ -246,12 +258,12 @@ TEST_P(ReadChannel, RefusesChannelsAndPointersItHasNoUseFor) {
     uint8_t data[16];
     uint32_t got = 77;
     EXPECT_EQ(x.ReadChannelData(&n, 17, data, sizeof data, &got, 0), 1);
-    EXPECT_EQ(lib.error(), refused(17, "канал вне диапазона 0..16"));
+    EXPECT_EQ(lib.error(), read_text(17, "канал вне диапазона 0..16"));
     EXPECT_EQ(x.ReadChannelData(&n, 0xFFFFFFFF, data, sizeof data, &got, 0), 1);
     EXPECT_EQ(x.ReadChannelData(&n, 1, nullptr, sizeof data, &got, 0), 1);
-    EXPECT_EQ(lib.error(), refused(1, "NULL-объект или NULL-параметр"));
+    EXPECT_EQ(lib.error(), read_text(1, "NULL-объект или NULL-параметр"));
     EXPECT_EQ(x.ReadChannelData(&n, 1, data, sizeof data, nullptr, 0), 1);
-    EXPECT_EQ(lib.error(), refused(1, "NULL-объект или NULL-параметр"));
+    EXPECT_EQ(lib.error(), read_text(1, "NULL-объект или NULL-параметр"));
     EXPECT_EQ(got, 77u);
 }
 
@@ -261,8 +273,7 @@ TEST_P(ReadChannel, ACounterThatCannotBeFetchedEndsTheRead) {
     Control::clear_faults(n);
     EXPECT_EQ(r.result, -16);
     EXPECT_EQ(r.got, 0u);
-    EXPECT_EQ(lib.error(), "MasterGetInterruptInfo [" + std::to_string(n) +
-                               "]: GetInterruptInfo: unable to get interrupt information; gle = 0x0000001F\n\n");
+    EXPECT_EQ(lib.error(), read_text(kIqChannel, "GetInterruptInfo: unable to get interrupt information; gle = 0x0000001F\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, ReadChannel, ::testing::ValuesIn(kDmaBuilds), dma_build_name);

@@ -1,8 +1,9 @@
 // The board as the operator program drives it, end to end through each build: the program's
 // demodulator registers tuned by its own formulas (carrier word, clock words, modulation word)
-// and the library's SetCarrierMulti, against the default signal scene (QPSK bursts at 1000 MHz,
-// BPSK at 1012.5 MHz with 256 ksymbol/s, QPSK at 70 and 140 MHz on the IF input). Lock metrics,
-// measured errors, packet counter, gain levels and the IQ channel's data follow the tuning.
+// and the library's SetCarrierMulti, against the default signal scene (BPSK bursts at 1000 MHz,
+// QPSK bursts at 1005 MHz, BPSK at 1012.5 MHz with 256 ksymbol/s, QPSK at 70 and 140 MHz on the
+// IF input). Lock metrics, measured errors, packet counter, gain levels and the IQ channel's data
+// follow the tuning.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,7 +28,7 @@ constexpr uint32_t kBufferBytes = 0x20000;
 // Program-map registers (indexes from the demodulator bank).
 constexpr uint32_t kCarrierWord = 0x10, kClockError = 0x20, kPacketReset = 0x24, kDecimation = 0x50,
                    kLevels = 0x60, kClockWord = 0x70, kLock = 0x80, kSecondGain = 0xA0, kCarrierError = 0xB0,
-                   kModulation = 0xD0, kSimCarrier = 0x30, kSimControl = 0x31, kSimTable = 0x32;
+                   kModulation = 0xD0, kSecondControl = 0x90, kSimCarrier = 0x30, kSimControl = 0x31, kSimTable = 0x32;
 
 // The program's carrier word for f kHz; the LO rounds halves up, as the library loads it.
 uint32_t carrier_word(double khz) {
@@ -190,11 +191,13 @@ TEST_P(Scene, LockMetricsFollowTheTuning) {
         double carrier_khz, clock_khz;
         bool qpsk, tracking, locked;
     } cases[] = {
-        {"QpskBurstsAt1000MHz", 1000000, 1000, true, true, true},
-        {"TwentyKilohertzOffIsPulledIn", 1000020, 1000, true, true, true},
-        {"HalfAMegahertzOffIsNot", 1000500, 1000, true, true, false},
-        {"TrackingOff", 1000000, 1000, true, false, false},
-        {"ClockFarFromTheSymbolRate", 1000000, 1200, true, true, false},
+        {"BpskBurstsAt1000MHz", 1000000, 1000, false, true, true},
+        {"QpskBurstsAt1005MHz", 1005000, 1000, true, true, true},
+        {"QpskDemodulatorAt1000MHzHoldsNothing", 1000000, 1000, true, true, false},  // 1005 MHz is out of reach
+        {"TwentyKilohertzOffIsPulledIn", 1000020, 1000, false, true, true},
+        {"HalfAMegahertzOffIsNot", 1000500, 1000, false, true, false},
+        {"TrackingOff", 1000000, 1000, false, false, false},
+        {"ClockFarFromTheSymbolRate", 1000000, 1200, false, true, false},
         {"BpskAt1012_5MHz", 1012500, 256, false, true, true},
         {"QpskDemodulatorOnTheBpskCarrier", 1012500, 256, true, true, false},
         {"If70MHz", 70000, 1000, true, true, true},
@@ -209,8 +212,24 @@ TEST_P(Scene, LockMetricsFollowTheTuning) {
     }
 }
 
+// The program's own defaults on a first start (BPSK, tracking on, loop band 0, carrier
+// 1000000 kHz, clock 1000 kHz): the BPSK bursts are held, measured at their own frequency (not
+// the QPSK carrier 5 MHz above), and the packet counter counts.
+TEST_P(Scene, TheProgramsDefaultsHoldTheBpskBurstsAt1000MHz) {
+    write(kModulation, 6u << 5);  // SetKindOFModulation of the defaults
+    set_clock(1000);
+    tune(1000000);
+    EXPECT_TRUE(carrier_locked());
+    EXPECT_TRUE(clock_locked(false));
+    EXPECT_NEAR(measured_carrier(1000000), 1000000e3, 500.0);
+    write(kPacketReset, 2);
+    const uint32_t start = packets();
+    zp_sleep_ms(100);  // virtual time: about 67 bursts
+    EXPECT_GT(packets() - start, 30u);
+}
+
 TEST_P(Scene, MeasuredCarrierAndClockAreTheSceneCarriers) {
-    tune_all(1000030, 1005, true);
+    tune_all(1000030, 1005, false);
     ASSERT_TRUE(carrier_locked());
     EXPECT_NEAR(measured_carrier(1000030), 1000000e3, 500.0);
     EXPECT_NEAR(measured_clock(), 1000e3, 100.0);
@@ -220,7 +239,7 @@ TEST_P(Scene, MeasuredCarrierAndClockAreTheSceneCarriers) {
 }
 
 TEST_P(Scene, PacketCounterCountsTheHeldCarriersBurstsAndResets) {
-    tune_all(1000000, 1000, true);
+    tune_all(1005000, 1000, true);
     write(kPacketReset, 2);
     const uint32_t start = packets();
     zp_sleep_ms(300);  // virtual time
@@ -239,7 +258,7 @@ TEST_P(Scene, PacketCounterCountsTheHeldCarriersBurstsAndResets) {
 TEST_P(Scene, SecondGainFollowsTheSignalInTheBandAndTheManualSetting) {
     tune_all(1100000, 1000, true);  // noise only: the loop raises the gain
     const uint32_t empty = read(kLevels) & 0xFFF;
-    tune_all(1000000, 1000, true);
+    tune_all(1000000, 1000, false);
     const uint32_t carrier = read(kLevels) & 0xFFF;
     EXPECT_GT(carrier, 4 * empty) << "a carrier in the band needs less gain (a higher level)";
 
@@ -249,6 +268,47 @@ TEST_P(Scene, SecondGainFollowsTheSignalInTheBandAndTheManualSetting) {
     // steps of 0.5 dB, or of 2 dB behind model M1's type-2 convertor).
     const bool coarse = std::string(build().model) == "M1";
     EXPECT_EQ(read(kLock) & 0x7F, coarse ? 5u : 20u);
+}
+
+// The second stage's control word: the threshold is the output level its loop regulates to
+// (12000 nominal; the program's spectrum mode halves it), the limit the highest level the loop
+// may report (the least gain). Held to the limit, the stage applies more gain than its loop
+// wants and the IQ data grow with it; a manual gain is not limited.
+TEST_P(Scene, SecondGainThresholdAndLimitShapeTheAutomaticLevel) {
+    tune_all(1000000, 1000, false);
+    const uint32_t free = read(kLevels) & 0xFFF;  // no control word written yet
+    ASSERT_GT(free, 300u);
+    ASSERT_LT(free, 2000u);
+    auto rms = [](const std::vector<cd>& z) {
+        double p = 0;
+        for (const cd& v : z) p += std::norm(v);
+        return std::sqrt(p / static_cast<double>(z.size()));
+    };
+    const double rms_free = rms(iq16(capture(1)));
+    const uint32_t two_thirds = free * 2 / 3;
+    const struct {
+        const char* name;
+        uint32_t word;
+        double level;         // what the level register reads
+        double output_ratio;  // IQ rms over the free loop's
+    } cases[] = {
+        {"nominal threshold, the program's limit 4032", 4032u << 16 | 12000u, static_cast<double>(free), 1.0},
+        {"spectrum mode: half the threshold", 4032u << 16 | 6000u, 2.0 * free, 0.5},
+        {"limit below the loop's level", two_thirds << 16 | 12000u, static_cast<double>(two_thirds),
+         static_cast<double>(free) / two_thirds},
+        {"limit 0 leaves the whole range", 12000u, static_cast<double>(free), 1.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(kSecondControl, c.word);
+        const auto level = static_cast<double>(read(kLevels) & 0xFFF);
+        EXPECT_NEAR(level, c.level, 0.02 * c.level + 1.0);
+        EXPECT_LE(level, (c.word >> 16) == 0 ? 4095.0 : static_cast<double>(c.word >> 16));
+        EXPECT_NEAR(rms(iq16(capture(1))) / rms_free, c.output_ratio, 0.1 * c.output_ratio);
+    }
+    write(kSecondControl, 100u << 16 | 12000u);
+    write(kSecondGain, 0x8000 | 0x1238);  // manual: the limit binds only the loop
+    EXPECT_EQ(read(kLevels) & 0xFFF, 0x1238u >> 3);
 }
 
 TEST_P(Scene, HeldQpskCarrierShowsFourClustersAtItsEbN0) {
@@ -267,15 +327,47 @@ TEST_P(Scene, HeldBpskCarrierShowsTwoClusters) {
     EXPECT_LT(c.evm, 0.35);  // Eb/N0 10 dB
 }
 
-TEST_P(Scene, AnUnheldCarrierRotatesAtItsOffset) {
+TEST_P(Scene, AnUnheldCarrierRotatesAtItsMirroredOffset) {
     tune_all(70000 + 20, 1000, true, false);  // tracking off, the carrier 20 kHz below the NCO
     ASSERT_FALSE(carrier_locked());
     const std::vector<cd> z = iq16(capture(1));
-    // The fourth power strips QPSK: what is left turns at four times the offset.
+    // The fourth power strips QPSK: what is left turns at four times the offset, which the
+    // spectrally inverted IQ data show with the opposite sign.
     cd turn = 0;
     for (size_t i = 0; i + 2 < z.size(); i += 2) turn += std::pow(z[i + 2], 4) * std::conj(std::pow(z[i], 4));
     const double per_symbol = std::arg(turn) / 4.0;
-    EXPECT_NEAR(per_symbol, 2.0 * std::numbers::pi * -20e3 / 1e6, 0.02);
+    EXPECT_NEAR(per_symbol, 2.0 * std::numbers::pi * 20e3 / 1e6, 0.02);
+}
+
+// The program draws formats 0 and 1 on a mirrored axis (carrier = tuned + X): a tone above the
+// tuned frequency lies at a negative frequency of the IQ data. Format 2 is the ADC's own view.
+TEST_P(Scene, AToneAboveTheTuningLiesAtANegativeFrequencyOfTheIqData) {
+    // The simulator's constant table: one line, at its oscillator, 100 kHz above the tuning.
+    for (uint32_t i = 0; i < 8; ++i) write(kSimTable, i << 16 | 12000u);
+    const double F = kFs / 1e6;
+    write(kSimCarrier, static_cast<uint32_t>(std::nearbyint(268435456.0 * (F - 70.1) / F)));
+    write(kSimControl, 0x80000000u | 7u << 16 | 186u);
+    tune_all(70000, 1000, true);
+
+    auto line = [](const std::vector<cd>& z, double f, double rate) {
+        cd acc = 0;
+        for (size_t i = 0; i < z.size(); ++i) acc += z[i] * std::polar(1.0, -2.0 * std::numbers::pi * f * i / rate);
+        return std::norm(acc);
+    };
+    const std::vector<cd> z1 = iq16(capture(1));  // two samples a symbol: 2 MHz
+    EXPECT_GT(line(z1, -100e3, 2e6), 1000.0 * line(z1, 100e3, 2e6));
+
+    // Format 0: word A (bit 0 set) holds I in bits 24-31 and Q in bits 16-23; one sample a symbol.
+    const std::vector<uint32_t> w0 = capture(0);
+    std::vector<cd> z0;
+    for (size_t i = 0; i + 1 < w0.size(); i += 2) {
+        if ((w0[i] & 1u) == 0) ++i;
+        z0.emplace_back(static_cast<int8_t>(w0[i] >> 24), static_cast<int8_t>((w0[i] >> 16) & 0xFF));
+    }
+    EXPECT_GT(line(z0, -100e3, 1e6), 1000.0 * line(z0, 100e3, 1e6));
+
+    const std::vector<double> x = adc(capture(2));
+    EXPECT_GT(band_power(x, 70.1e6), 1000.0 * band_power(x, 69.9e6));
 }
 
 TEST_P(Scene, AdcSamplesPeakWhereTheCarriersAlias) {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "board_library.h"
-#include "rivak/board.h"
+#include "register_traffic.h"
 #include "rivak/control.h"
 
 namespace zando_test {
@@ -109,18 +109,6 @@ inline std::vector<uint8_t> counting_bytes(size_t n, uint8_t first = 1) {
     std::vector<uint8_t> bytes(n);
     for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(first + i);
     return bytes;
-}
-
-// Per-register write counts of a board, for the traffic of one call.
-inline uint32_t writes_at(uint8_t board, uint32_t byte_address) {
-    rivak::Board* b = rivak::Control::board(board);
-    std::lock_guard lock(b->mutex());
-    return b->bus().write_count(byte_address / 4);
-}
-inline uint32_t last_written(uint8_t board, uint32_t byte_address) {
-    rivak::Board* b = rivak::Control::board(board);
-    std::lock_guard lock(b->mutex());
-    return b->bus().written(byte_address / 4);
 }
 
 // A fixture with one build loaded and its default board opened.

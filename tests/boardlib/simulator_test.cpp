@@ -95,7 +95,7 @@ TEST_P(Simulator, TablesCarryIndexAndSample) {
             ASSERT_EQ(s.sample[i], bytes[2 * i] | bytes[2 * i + 1] << 8) << i;
         }
         if (c.entries > 0) {
-            EXPECT_EQ(last_written(n, GetParam().dem + 104), (c.entries - 1) << 16 | s.sample[c.entries - 1]);
+            EXPECT_EQ(written_at(n, GetParam().dem + 104), (c.entries - 1) << 16 | s.sample[c.entries - 1]);
         }
         EXPECT_EQ(s.stray, 0u);
     }

@@ -35,7 +35,7 @@ protected:
     // Writes to the four timing registers so far.
     uint32_t timing_writes() {
         const uint32_t dem = build().dem;
-        return bus_writes(dem + 16) + bus_writes(dem + 32) + bus_writes(dem + 24) + bus_writes(dem + 56);
+        return writes_at(n, dem + 16) + writes_at(n, dem + 32) + writes_at(n, dem + 24) + writes_at(n, dem + 56);
     }
     bool model_m() const { return build().model == std::string("M"); }
 };
@@ -57,10 +57,10 @@ TEST_P(Timing, OneMegasymbolWordsAndMeasurement) {
     EXPECT_EQ(c.FilterA, 10u);
     EXPECT_EQ(c.FilterB, 0u);
     const uint32_t dem = build().dem;
-    EXPECT_EQ(bus_written(dem + 16), 10u | 0x1000u) << "filter A with kind 1's timing-mode word";
-    EXPECT_EQ(bus_written(dem + 32), 46017507u);
-    EXPECT_EQ(bus_written(dem + 24), model_m() ? 46u : 186u);
-    EXPECT_EQ(bus_written(dem + 56), 0x00020003u);
+    EXPECT_EQ(written_at(n, dem + 16), 10u | 0x1000u) << "filter A with kind 1's timing-mode word";
+    EXPECT_EQ(written_at(n, dem + 32), 46017507u);
+    EXPECT_EQ(written_at(n, dem + 24), model_m() ? 46u : 186u);
+    EXPECT_EQ(written_at(n, dem + 56), 0x00020003u);
     EXPECT_NEAR(measured(), 1e6, 0.05);
 }
 
@@ -85,7 +85,7 @@ TEST_P(Timing, DecimationRowsAtTheirBoundaries) {
         EXPECT_EQ(c.Control, static_cast<uint32_t>(std::log2(row.n)) << 16 | row.n);
         EXPECT_EQ(c.FilterA, row.filter_a);
         EXPECT_EQ(c.FilterB, row.filter_b);
-        EXPECT_EQ(bus_written(build().dem + 56), static_cast<uint32_t>(std::log2(row.n)) << 16 | (row.n - 1));
+        EXPECT_EQ(written_at(n, build().dem + 56), static_cast<uint32_t>(std::log2(row.n)) << 16 | (row.n - 1));
     };
     expect_row(60e6, kRows[0]);
     for (size_t i = 0; i < std::size(kRows); ++i) {
@@ -120,7 +120,7 @@ TEST_P(Timing, RefusedRatesChangeNothing) {
 TEST_P(Timing, ModeRegister) {
     for (int32_t mode : {5, 0, -5}) {
         ASSERT_EQ(x.SetTimingMode(&n, &mode), 0);
-        EXPECT_EQ(bus_written(build().dem + 112), static_cast<uint32_t>(mode));
+        EXPECT_EQ(written_at(n, build().dem + 112), static_cast<uint32_t>(mode));
     }
 }
 
@@ -131,30 +131,6 @@ TEST_P(Timing, LockFollowsTheCarrierAndTheRate) {
     EXPECT_EQ(bit_status() & 3u, 3u);
     ASSERT_EQ(tune(100e6), 0);
     EXPECT_EQ(bit_status() & 3u, 0u) << "no carrier at 100 MHz";
-}
-
-TEST_P(Timing, NullArgumentsAndEmptySlotsAreRefused) {
-    double d = 1e6;
-    int32_t mode = 0;
-    TTimingControl c{};
-    uint8_t empty = 9;
-    struct Call {
-        const char* name;
-        std::function<int32_t(uint8_t*, bool)> call;  // (device, null argument)
-    };
-    const Call calls[] = {
-        {"SetTiming", [&](uint8_t* dev, bool null) { return x.SetTiming(dev, null ? nullptr : &d); }},
-        {"GetTimingControl", [&](uint8_t* dev, bool null) { return x.GetTimingControl(dev, null ? nullptr : &c); }},
-        {"MeasureTiming", [&](uint8_t* dev, bool null) { return x.MeasureTiming(dev, 0, null ? nullptr : &d); }},
-        {"SetTimingMode", [&](uint8_t* dev, bool null) { return x.SetTimingMode(dev, null ? nullptr : &mode); }},
-    };
-    for (const Call& call : calls) {
-        SCOPED_TRACE(call.name);
-        EXPECT_EQ(call.call(&n, true), -1);
-        EXPECT_EQ(lib.error(), prefix(call.name) + "NULL-объект или NULL-параметр\n");
-        EXPECT_EQ(call.call(&empty, false), -1);
-        EXPECT_EQ(lib.error(), std::string(call.name) + " [9]: NULL-объект или NULL-параметр\n");
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, Timing, ::testing::ValuesIn(kTuneBuilds), build_name);

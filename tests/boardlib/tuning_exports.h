@@ -6,14 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <mutex>
 #include <ostream>
 #include <string>
 #include <string_view>
 
 #include "board_library.h"
 #include "module_exports.h"
-#include "rivak/board.h"
+#include "register_traffic.h"
 #include "rivak/tuning.h"
 #include "zport/zport.h"
 
@@ -73,23 +72,6 @@ inline const TuneBuild kTuneBuilds[] = {
 inline void PrintTo(const TuneBuild& b, std::ostream* os) { *os << b.file; }
 
 inline std::string build_name(const ::testing::TestParamInfo<TuneBuild>& info) { return info.param.model; }
-
-// Register traffic of board 0.
-inline uint32_t bus_writes(uint32_t byte_address) {
-    rivak::Board* b = rivak::Control::board(0);
-    std::lock_guard lock(b->mutex());
-    return b->bus().write_count(byte_address / 4);
-}
-inline uint32_t bus_written(uint32_t byte_address) {
-    rivak::Board* b = rivak::Control::board(0);
-    std::lock_guard lock(b->mutex());
-    return b->bus().written(byte_address / 4);
-}
-inline uint32_t bus_reads(uint32_t byte_address) {
-    rivak::Board* b = rivak::Control::board(0);
-    std::lock_guard lock(b->mutex());
-    return b->bus().read_count(byte_address / 4);
-}
 
 // The (virtual) clock, seconds.
 inline double clock_now() {

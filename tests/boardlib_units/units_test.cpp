@@ -11,8 +11,9 @@
 
 #include <unistd.h>
 
+#include "board_file.h"
 #include "board_library.h"
-#include "device_context.h"
+#include "context/device_context.h"
 #include "rivak/board.h"
 #include "rivak/control.h"
 #include "rivak/devices.h"
@@ -28,13 +29,7 @@ using zando_test::utf8;
 
 constexpr const char* kModel = kModelE ? "E" : "M1";
 
-void use_board(const std::string& keys) {
-    const std::string path = ::testing::TempDir() + "zando-units-" + std::to_string(::getpid()) + ".ini";
-    std::ofstream(path) << "[Board0]\nModel=" << kModel << "\nSlot=3\n" << keys << "\n";
-    ::setenv("ZANDO_SIM", path.c_str(), 1);
-    std::string error;
-    ASSERT_TRUE(Control::reload(&error)) << error;
-}
+void use_board(const std::string& keys) { zando_test::use_boards(zando_test::one_board(kModel, keys)); }
 
 // A device context of board 0, opened.
 struct OpenBoard {
@@ -67,7 +62,7 @@ const LLoad kLLoads[] = {
 
 class LSynthesizer : public ::testing::TestWithParam<LLoad> {};
 
-TEST_P(LSynthesizer, WordsOfTheWorkedExamples) {
+TEST_P(LSynthesizer, SendsTheBandsRNAndFunctionWordsAndLocks) {
     const LLoad& l = GetParam();
     OpenBoard board(l.keys);
     ASSERT_EQ(board.ctx.ErrorCode, 0) << utf8(board.ctx.ErrorText);
@@ -86,7 +81,7 @@ TEST_P(LSynthesizer, WordsOfTheWorkedExamples) {
     EXPECT_EQ(board_l->malformed, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, LSynthesizer, ::testing::ValuesIn(kLLoads),
+INSTANTIATE_TEST_SUITE_P(Bands, LSynthesizer, ::testing::ValuesIn(kLLoads),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LSynthesizerType4, ProgramsTheFractionalRegisters) {

@@ -151,9 +151,7 @@ TEST_P(DecoderConditionsTest, MalformedKeysRefuseTheWholeFile) {
         SCOPED_TRACE(c.line);
         // A good board first: the bad key in the second refuses both.
         const std::string text = one_board("E", "") + "[Board1]\nModel=" + GetParam().model + "\nSlot=4\n" + c.line + "\n";
-        std::string reason;
-        EXPECT_FALSE(describe_boards(text, &reason));
-        EXPECT_NE(reason.find(std::string("[Board1]: ") + c.reason), std::string::npos) << reason;
+        EXPECT_TRUE(zando_test::boards_refused(text, std::string("[Board1]: ") + c.reason));
     }
     std::string reason;
     EXPECT_TRUE(describe_boards(one_board(GetParam().model, "decoder.temperature=0x00\nDECODER2.OVERHEAT=1"), &reason))

@@ -6,17 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <array>
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
 #include <ostream>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
+#include "board_file.h"
 #include "board_library.h"
 #include "rivak/control.h"
 #include "rivak/decoder_ports.h"
@@ -57,18 +54,9 @@ inline std::string sample_image(const ModelCase& m, DecoderType type) {
     return path;
 }
 
-// Writes the board description file and rebuilds the driver from it; false with the reason when
-// the driver refuses it.
-inline bool describe_boards(std::string_view text, std::string* reason) {
-    const std::string path = ::testing::TempDir() + "zando-decoder-" + std::to_string(::getpid()) + ".ini";
-    std::ofstream(path) << text;
-    ::setenv("ZANDO_SIM", path.c_str(), 1);
-    return rivak::Control::reload(reason);
-}
-
-inline std::string one_board(std::string_view model, std::string_view keys) {
-    return "[Board0]\nModel=" + std::string(model) + "\nSlot=3\n" + std::string(keys) + "\n";
-}
+// Board description files (board_file.h).
+using zando_test::describe_boards;
+using zando_test::one_board;
 
 // One board of the model, device 0, opened through the model's build.
 class DecoderTest {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "board_library.h"
-#include "master.h"
+#include "dma/master.h"
 #include "rivak/control.h"
 
 namespace {

@@ -214,6 +214,70 @@ TEST(ZportEvents, ClosingAHandleFailsItsWaiter) {
     EXPECT_EQ(result, ZP_WAIT_FAILED);
 }
 
+TEST(ZportEvents, AClosedHandleStaysRefusedAfterNewEventsAreMade) {
+    // Handles made after the close are spread over the free memory a closed one left behind;
+    // none may answer to the closed handle.
+    zp_event* closed = zp_event_create(nullptr, ZP_EVENT_MANUAL_RESET, 0);
+    ASSERT_NE(closed, nullptr);
+    zp_event_close(closed);
+    std::vector<Event> fresh;
+    for (int i = 0; i < 64; ++i) fresh.push_back(make(i % 2 ? "zport-test-reuse" : nullptr, ZP_EVENT_AUTO_RESET));
+    for (const Event& e : fresh) ASSERT_NE(e.get(), closed);
+
+    zp_set_last_error(0);
+    EXPECT_EQ(zp_event_set(closed), 0);
+    EXPECT_EQ(zp_get_last_error(), ZP_ERROR_INVALID_HANDLE);
+    EXPECT_EQ(zp_event_reset(closed), 0);
+    EXPECT_EQ(zp_wait_one(closed, 0), ZP_WAIT_FAILED);
+    zp_event_close(closed);  // a second close is ignored and closes nothing else
+    for (const Event& e : fresh) {
+        EXPECT_EQ(zp_wait_one(e.get(), 0), ZP_WAIT_TIMEOUT) << "the refused set reached another event";
+    }
+    for (const Event& e : fresh) EXPECT_EQ(zp_event_set(e.get()), 1) << "still open";
+}
+
+// Blocks (bounded, generously) until `count` waits are parked in the table.
+bool waits_blocked(uint32_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMustSucceedMs);
+    zp_event_stats stats{};
+    for (zp_event_get_stats(&stats); stats.blocked_waits != count; zp_event_get_stats(&stats)) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+uint64_t wakeups() {
+    zp_event_stats stats{};
+    zp_event_get_stats(&stats);
+    return stats.wakeups;
+}
+
+TEST(ZportEvents, ASetWakesOnlyTheWaitsOfItsOwnEvent) {
+    // Two buffer events as the driver makes them, each with its reader blocked on its handle.
+    Event first = make("zport-test-wake-0", ZP_EVENT_COUNTING);
+    Event second = make("zport-test-wake-1", ZP_EVENT_AUTO_RESET);
+    Event first_reader(zp_event_open("zport-test-wake-0"));
+    ASSERT_NE(first_reader, nullptr);
+    std::atomic<uint32_t> first_result{0}, second_result{0};
+    std::thread first_waiter([&] { first_result = zp_wait_one(first_reader.get(), kMustSucceedMs); });
+    std::thread second_waiter([&] { second_result = zp_wait_one(second.get(), kMustSucceedMs); });
+    ASSERT_TRUE(waits_blocked(2));
+
+    const uint64_t before = wakeups();
+    ASSERT_EQ(zp_event_set(second.get()), 1);
+    second_waiter.join();
+    EXPECT_EQ(second_result.load(), ZP_WAIT_OBJECT_0);
+    EXPECT_EQ(wakeups(), before + 1) << "the set woke a wait on another event";
+    EXPECT_TRUE(waits_blocked(1));
+
+    ASSERT_EQ(zp_event_set(first.get()), 1);
+    first_waiter.join();
+    EXPECT_EQ(first_result.load(), ZP_WAIT_OBJECT_0);
+    EXPECT_EQ(wakeups(), before + 2);
+    EXPECT_TRUE(waits_blocked(0));
+}
+
 TEST(ZportEvents, BadArgumentsFail) {
     Event event = make(nullptr, ZP_EVENT_AUTO_RESET, 1);
     zp_event* const nine[9] = {event.get(), event.get(), event.get(), event.get(), event.get(),

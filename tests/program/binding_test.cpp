@@ -109,6 +109,23 @@ TEST_P(ProgramBinding, LoadDeviceLibraryBindsTheSameBuild) {
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
+TEST_P(ProgramBinding, RegisterBankTableIsTheBuilds) {
+    const BoardCase& c = GetParam();
+    uint8_t n = c.board;
+    ASSERT_EQ(LibCreateDeviceInstance(&n, c.model), 0);
+    TEntry<decltype(::GetFPGABaseAddress)> bases{"GetFPGABaseAddress"};
+    ASSERT_TRUE(bases.Bind(StaticBuildOf(c.model)->Handle, c.file));
+    TFPGABases library{};
+    ASSERT_EQ(bases(&n, &library), 0) << LibraryText(StaticBuildOf(c.model)->GetErrorMessage());
+    EXPECT_NE(library.BasesValid, 0u);
+    ASSERT_TRUE(SetRegisterBases(c.model));
+    EXPECT_EQ(DemBase, library.DemBase);
+    EXPECT_EQ(DecBase, library.DecBase);
+    EXPECT_EQ(Dec2Base, library.Dec2Base);
+    EXPECT_EQ(AuxBase, library.AuxBase);
+    LibReleaseDeviceInstance(&n, c.model);
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, ProgramBinding, ::testing::ValuesIn(kBoards),
                          [](const ::testing::TestParamInfo<BoardCase>& info) {
                              return std::string(info.param.file).substr(0, std::string(info.param.file).find('.'));

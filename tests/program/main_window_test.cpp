@@ -1,9 +1,12 @@
 // The main window's start-up as far as it goes for now: the board named on the command line or
-// chosen in the start menu is opened and shown in the caption; failures end the program.
+// chosen in the start menu is opened, brought up by the board object and shown in the caption;
+// failures end the program; closing the window releases the board once.
 #include <string>
 #include <vector>
 
 #include "RunUnitHWFunctions.h"
+#include "ZandoHWClass.h"
+#include "rivak/demodulator.h"
 #include "rivak/control.h"
 #include "window_test_support.h"
 
@@ -33,13 +36,52 @@ TEST_F(ProgramMainWindow, CommandLineNumberIsTheNthBoardOfItsModel) {
     EXPECT_EQ(mainWindow().windowTitle().toStdString(), "ЗАНДО-Е МДВР (1К)  Dev.№ 2 / Slot № 5  v1.00");
     EXPECT_EQ(DemBase, 0x2000u);
     EXPECT_EQ(AuxBase, 0x1000u);
-    EXPECT_EQ(ProgramDir, std::string(ZANDO_BIN_DIR) + "/");
+    EXPECT_EQ(ProgramDir, std::string(ZANDO_BIN_DIR "/"));
     EXPECT_EQ(Control::open_handles(2), 1u);
     EXPECT_EQ(Control::calls(0, Call::Open), 0u);
     EXPECT_EQ(Control::calls(1, Call::Open), 0u);
+    // Brought up: the first-start settings on the board, the DMA master running.
+    ASSERT_NE(mainWindow().Board(), nullptr);
+    EXPECT_EQ(ZandoHWObject, mainWindow().Board());
+    EXPECT_EQ(mainWindow().Board()->DeviceNum, 2);
+    EXPECT_EQ(DecoderGeneration, 1);  // module version 2
+    EXPECT_EQ(FPGADir, std::string(ZANDO_BIN_DIR "/Firmware/FPGA/E_M2/"));
+    EXPECT_EQ(DECDir, std::string(ZANDO_BIN_DIR "/Firmware/DEC/M2/"));
+    EXPECT_EQ(rivak::Demodulator::state(2)->carrier_word, 0x40000006u);
+    EXPECT_TRUE(Control::dma_running(2));
     mainWindow().close();
+    EXPECT_EQ(ZandoHWObject, nullptr);
     EXPECT_EQ(Control::open_handles(2), 0u);
+    EXPECT_FALSE(Control::dma_running(2));
+    windows.reset();
+    EXPECT_EQ(Control::calls(2, Call::Close), 1u);  // released exactly once
     EXPECT_TRUE(dialogs.terminations.empty());
+}
+
+TEST_F(ProgramMainWindow, BoardThatCannotBeBroughtUpEndsTheProgram) {
+    UseBoards("[Board0]\nModel=M1\nSlot=4\nFPGA.DEM.Fault=NeverDone\n");
+    mainWindow().DevNum = 0;
+    DeviceModel = kModelM1;
+    mainWindow().show();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_NE(dialogs.boxes[0].text.find("FPGALoad"), std::string::npos) << dialogs.boxes[0].text;
+    EXPECT_EQ(dialogs.terminations, std::vector<int>{1});
+    EXPECT_EQ(rivak::Demodulator::state(0)->table_writes[0], 0u);  // nothing written after the image
+    EXPECT_FALSE(Control::dma_running(0));
+    windows.reset();
+    EXPECT_EQ(Control::open_handles(0), 0u);
+}
+
+TEST_F(ProgramMainWindow, UnknownDecoderGenerationIsShownAndStartUpGoesOn) {
+    UseBoards("[Board0]\nModel=M1\nSlot=4\nModuleVersion=3\n");
+    mainWindow().DevNum = 0;
+    DeviceModel = kModelM1;
+    DecoderGeneration = 0;
+    mainWindow().show();
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"E185 Не удалось определить версию декодера!"});
+    EXPECT_TRUE(dialogs.terminations.empty());
+    EXPECT_EQ(FPGADir, std::string(ZANDO_BIN_DIR "/Firmware/FPGA/M1_M1/"));
+    EXPECT_TRUE(Control::dma_running(0));
 }
 
 TEST_F(ProgramMainWindow, CommandLineNumberPastTheBoardsIsRefused) {

@@ -53,11 +53,26 @@ TEST(ProgramMessages, StartUpMessagesHaveTextsInBothLanguages) {
     }
 }
 
+TEST(ProgramMessages, BoardMessagesFrom186HaveTextsInBothLanguages) {
+    for (const int32_t number : {186, 187, 188, 189}) {
+        for (const uint8_t language : {prog::kLangRussian, prog::kLangEnglish}) {
+            const std::string text(MessageText(language, number));
+            // 188 continues 187 after a file name; the others start with their number.
+            if (number == 188)
+                EXPECT_EQ(text.front(), ' ') << text;
+            else
+                EXPECT_EQ(text.rfind("E" + std::to_string(number) + " ", 0), 0u) << text;
+            EXPECT_GT(text.size(), 8u);
+        }
+        EXPECT_NE(MessageText(prog::kLangRussian, number), MessageText(prog::kLangEnglish, number));
+    }
+}
+
 TEST(ProgramMessages, LookUpIsBoundsCheckedAndEmptyWithoutText) {
     for (const uint8_t language : {prog::kLangRussian, prog::kLangEnglish}) {
         for (const int32_t number : {26, 36, 47, 60, 131, 134})  // inside the table, no text
             EXPECT_EQ(MessageText(language, number), "") << number;
-        for (const int32_t number : {-1, 145, 184, 186, 1000, INT32_MIN, INT32_MAX})
+        for (const int32_t number : {-1, 145, 184, 199, 1000, INT32_MIN, INT32_MAX})
             EXPECT_EQ(MessageText(language, number), "") << number;
     }
     TStringsClass strings;

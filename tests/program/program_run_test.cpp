@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kProgramFiles[] = {"ZANDO_TDMA_1CH", "libzport.so",   "librivak.so",   "libtervio.so",
-                                     "libzandoe.so",   "libzandom1.so", "libzandom.so"};
+                                     "libzandoe.so",   "libzandom1.so", "libzandom.so",  "libquosset.so"};
 
 struct RunResult {
     int exitCode = -1;
@@ -95,6 +95,15 @@ TEST_F(ProgramRun, NoBoardEndsTheProgram) {
     const RunResult r = Run("0 M", "ZANDO_SIM='" + (dir_ / "none.ini").string() + "'");
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_NE(r.err.find("E51 Устройство ZANDO не найдено!"), std::string::npos) << r.err;
+}
+
+TEST_F(ProgramRun, MissingFirmwareEndsTheProgramWithExitCode1) {
+    CopyProgram();  // no Firmware folder
+    const RunResult r = Run("0 M1");
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("E62 Файл " + (dir_ / "Firmware/FPGA/M1_M2/LOAD_RAM.BIT").string() + " не найден!"),
+              std::string::npos)
+        << r.err;
 }
 
 }  // namespace

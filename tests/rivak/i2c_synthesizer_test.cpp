@@ -90,13 +90,7 @@ void PrintTo(const BadKey& k, std::ostream* os) { *os << k.line; }
 class RivakDeviceKeys : public RivakTest, public ::testing::WithParamInterface<BadKey> {};
 
 TEST_P(RivakDeviceKeys, MalformedValuesLoadNoBoard) {
-    const std::string file =
-        write_file("boards.ini", std::string("[Board0]\nModel=M1\nSlot=4\n") + GetParam().line + "\n");
-    ::setenv("ZANDO_SIM", file.c_str(), 1);
-    std::string error;
-    EXPECT_FALSE(Control::reload(&error));
-    EXPECT_NE(error.find(GetParam().reason), std::string::npos) << error;
-    EXPECT_EQ(Control::board_count(), 0u);
+    EXPECT_TRUE(zando_test::boards_refused(zando_test::one_board("M1", GetParam().line, 4), GetParam().reason));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "board_file.h"
 #include "rivak/board.h"
 #include "rivak/control.h"
 #include "tervio/tervio.h"

@@ -35,7 +35,8 @@ TEST(SceneFrom, WithoutSectionEveryBoardSeesTheDefaultScene) {
     ASSERT_TRUE(scene.has_value()) << reason;
     EXPECT_DOUBLE_EQ(scene->noise_floor_db, -60);
     const std::vector<SceneCarrier> want = {
-        {1000e6, Input::LBand, 1e6, Modulation::Qpsk, -20, 12, 1200, 1500},
+        {1000e6, Input::LBand, 1e6, Modulation::Bpsk, -20, 12, 1200, 1500},
+        {1005e6, Input::LBand, 1e6, Modulation::Qpsk, -20, 12, 1200, 1500},
         {1012.5e6, Input::LBand, 256e3, Modulation::Bpsk, -23, 10, 0, 0},
         {70e6, Input::Intermediate, 1e6, Modulation::Qpsk, -20, 12, 0, 0},
         {140e6, Input::Intermediate, 1e6, Modulation::Qpsk, -20, 12, 0, 0},

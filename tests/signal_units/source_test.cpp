@@ -74,11 +74,34 @@ std::vector<cplx> iq16_samples(SignalSource& source, size_t samples) {
     return z;
 }
 
-// The constellation point of a symbol's data bits, unit radius.
+// The constellation point of a symbol's data bits, unit radius, as formats 0 and 1 show it:
+// the IQ data are spectrally inverted, so the carrier's point appears conjugated.
 cplx ideal(unsigned bits, Modulation m) {
     if (m == Modulation::Bpsk) return {(bits & 1) ? -1.0 : 1.0, 0.0};
     const double h = 1 / std::numbers::sqrt2;
-    return {(bits & 2) ? -h : h, (bits & 1) ? -h : h};
+    return std::conj(cplx{(bits & 2) ? -h : h, (bits & 1) ? -h : h});
+}
+
+std::vector<cplx> iq8_samples(SignalSource& source, size_t samples) {
+    std::vector<uint32_t> words(2 * samples);
+    source.fill_iq8(words);
+    std::vector<cplx> z;
+    z.reserve(samples);
+    for (size_t n = 0; n < samples; ++n) {
+        const uint32_t a = words[2 * n];
+        z.emplace_back(static_cast<int8_t>(a >> 24), static_cast<int8_t>((a >> 16) & 0xFF));
+    }
+    return z;
+}
+
+// The frequency of the strongest bin of a complex spectrum, signed.
+double peak_hz(const std::vector<double>& s, double rate) {
+    size_t best = 0;
+    for (size_t k = 1; k < s.size(); ++k)
+        if (s[k] > s[best]) best = k;
+    const auto n = static_cast<double>(s.size());
+    const auto k = static_cast<double>(best);
+    return (k < n / 2 ? k : k - n) * rate / n;
 }
 
 int bits_per_symbol(Modulation m) { return m == Modulation::Qpsk ? 2 : 1; }
@@ -198,7 +221,39 @@ TEST(DemodulatorView, HeldCarrierShowsItsConstellationAtTheNominalRadiusWithItsN
     }
 }
 
-TEST(DemodulatorView, UnheldCarrierRotatesAtItsOffset) {
+// Formats 0 and 1 are spectrally inverted: a carrier above the NCO lies at a negative frequency
+// of the IQ data (the program draws the mirrored axis); the ADC's samples see it where it is.
+TEST(DemodulatorView, IqFormatsShowACarrierAboveTheNcoAtANegativeFrequency) {
+    const struct {
+        const char* name;
+        double offset;  // carrier minus NCO
+    } cases[] = {{"above", 200e3}, {"below", -120e3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReceiverView view;
+        view.symbol_clock = 1e6;
+        view.noise_floor_db = -90;
+        view.nco_hz = 30e6;
+        // A narrow carrier: its spectrum is one clear peak.
+        view.carriers.push_back(at(carrier(10e3, Modulation::Bpsk, -20, 40), 30e6 + c.offset, c.offset));
+        SignalSource source(kSeed);
+        source.configure(view);
+        constexpr size_t kN = 4096;
+        // The peak lies within the carrier's band of 10 kHz around its mirrored offset.
+        EXPECT_NEAR(peak_hz(complex_spectrum(iq16_samples(source, kN * 8), kN), 2e6), -c.offset, 7e3);
+        EXPECT_NEAR(peak_hz(complex_spectrum(iq8_samples(source, kN * 8), kN), 1e6), -c.offset, 7e3);
+
+        // The ADC's real samples: the carrier at its own position, whatever the NCO.
+        constexpr size_t kM = 65536;
+        const auto s = real_spectrum(adc_samples(source, kM * 4), kM);
+        size_t best = 1;
+        for (size_t k = 1; k < s.size(); ++k)
+            if (s[k] > s[best]) best = k;
+        EXPECT_NEAR(static_cast<double>(best) * kFs / kM, 30e6 + c.offset, 7e3);
+    }
+}
+
+TEST(DemodulatorView, UnheldCarrierRotatesAtItsMirroredOffset) {
     const double offsets[] = {150e3, -300e3, 40e3, -5e3};
     constexpr size_t kN = 4096;
     const double rate = 2e6;
@@ -211,7 +266,7 @@ TEST(DemodulatorView, UnheldCarrierRotatesAtItsOffset) {
         source.configure(view);
         const auto z = iq16_samples(source, kN * 64);
         const auto s = complex_spectrum(z, kN);
-        EXPECT_NEAR(centroid(s, rate, kN, true, -rate / 2, rate / 2, 0), offset, 5e3);
+        EXPECT_NEAR(centroid(s, rate, kN, true, -rate / 2, rate / 2, 0), -offset, 5e3);
         // The automatic gain holds the only carrier in band at the nominal level.
         double power = 0;
         for (const cplx& v : z) power += std::norm(v);
@@ -363,7 +418,8 @@ TEST(Simulator, ReplacesTheInputsAtItsPositionAndOffset) {
         const auto t = complex_spectrum(z, kM);
         double sum = 0, near = 0;
         for (const double v : t) sum += v;
-        for (const double f : lines) near += band_power(t, rate, kM, true, f - kNco - 3 * rate / kM, f - kNco + 3 * rate / kM);
+        // Formats 0 and 1 are inverted: a line f - kNco above the NCO lies at kNco - f.
+        for (const double f : lines) near += band_power(t, rate, kM, true, kNco - f - 3 * rate / kM, kNco - f + 3 * rate / kM);
         EXPECT_GT(near / sum, 0.9);
         // Scaled like a carrier: its rms at the nominal level.
         EXPECT_NEAR(std::sqrt(sum) / kNominal, 1.0, 0.1);
@@ -589,20 +645,40 @@ TEST(Robustness, OddViewsStillFillEveryFormat) {
     views[9].carriers.push_back(at(carrier(1e300, Modulation::Qpsk, 0, 20), 1e6, 0.5));
     views[10].symbol_clock = 1e-300;
     views[10].carriers.push_back(at(carrier(1e-300, Modulation::Qpsk, 1e300, -1e300), 1e6, 0, true));
-    for (size_t v = 0; v < views.size(); ++v) {
-        SCOPED_TRACE(v);
+    // Two sources of one seed fill destinations that start out different (all bits clear, all
+    // set): they agree afterwards only if every word and byte was written.
+    struct Output {
+        std::vector<uint32_t> iq16, iq8, adc, iq8_restarted;
+        std::vector<std::byte> bits;
+    };
+    const auto fill = [](const ReceiverView& view, uint8_t background) {
+        const uint32_t word = background ? 0xFFFFFFFFu : 0u;
+        Output out{std::vector<uint32_t>(4097, word), std::vector<uint32_t>(4097, word),
+                   std::vector<uint32_t>(4097, word), std::vector<uint32_t>(4097, word),
+                   std::vector<std::byte>(4097, std::byte{background})};
         SignalSource source(kSeed);
-        source.configure(views[v]);
-        std::vector<uint32_t> words(4097);
-        source.fill_iq16(words);
-        source.fill_iq8(words);
-        source.fill_adc(words);
-        std::vector<std::byte> bytes(4097);
-        source.fill_bits(bytes);
+        source.configure(view);
+        source.fill_iq16(out.iq16);
+        source.fill_iq8(out.iq8);
+        source.fill_adc(out.adc);
+        source.fill_bits(out.bits);
         source.fill_iq16({});
         source.fill_bits({});
         source.restart();
-        source.fill_iq8(words);
+        source.fill_iq8(out.iq8_restarted);
+        return out;
+    };
+    for (size_t v = 0; v < views.size(); ++v) {
+        SCOPED_TRACE(v);
+        const Output clear = fill(views[v], 0x00), set = fill(views[v], 0xFF);
+        EXPECT_EQ(clear.iq16, set.iq16) << "format 1";
+        EXPECT_EQ(clear.iq8, set.iq8) << "format 0";
+        EXPECT_EQ(clear.adc, set.adc) << "format 2";
+        EXPECT_EQ(clear.bits, set.bits) << "demodulated bits";
+        EXPECT_EQ(clear.iq8_restarted, set.iq8_restarted) << "format 0 after a restart";
+        // Format 0 from time 0: every sample's first word carries the sample marker.
+        for (size_t i = 0; i + 1 < clear.iq8_restarted.size(); i += 2)
+            ASSERT_EQ(clear.iq8_restarted[i] & 0xFFFFu, 1u) << "word " << i << " of " << std::hex << clear.iq8_restarted[i] << " " << clear.iq8_restarted[i+1];
     }
 }
 

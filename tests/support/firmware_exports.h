@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "board_library.h"
-#include "rivak/board.h"
+#include "register_traffic.h"
 #include "rivak/control.h"
 #include "rivak/firmware_image.h"
 
@@ -95,22 +95,6 @@ public:
 private:
     std::filesystem::path path_;
 };
-
-// Driver calls of one kind on a board so far.
-inline uint32_t writes(uint8_t board) { return rivak::Control::calls(board, rivak::Call::Write); }
-inline uint32_t reads(uint8_t board) { return rivak::Control::calls(board, rivak::Call::Read); }
-
-// Register bus counts of a board, under its lock.
-inline uint32_t bus_reads(uint8_t board, uint32_t index) {
-    rivak::Board* b = rivak::Control::board(board);
-    std::lock_guard lock(b->mutex());
-    return b->bus().read_count(index);
-}
-inline uint32_t bus_written(uint8_t board, uint32_t index) {
-    rivak::Board* b = rivak::Control::board(board);
-    std::lock_guard lock(b->mutex());
-    return b->bus().written(index);
-}
 
 }  // namespace zando_test
 

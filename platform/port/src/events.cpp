@@ -1,12 +1,18 @@
-// Named events and waits: one process-wide table guarded by one mutex, with one condition
-// variable that every set wakes. Waiters re-check their handles under the mutex, so several
-// kinds of event can be waited on together and spurious wake-ups are harmless.
+// Named events and waits: one process-wide table under one mutex. A blocked wait parks on a
+// condition variable of its own and registers with each event it waits on, so a set or a close
+// wakes only the waits of that event, never every waiter of the process. Waiters re-check their
+// handles under the mutex, so several kinds of event can be waited on together and spurious
+// wake-ups are harmless.
+//
+// A zp_event* carries a handle number, not an address: numbers come from a 64-bit counter that
+// never repeats, so a closed handle can never name an event made after it.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
-#include <list>
-#include <memory>
+#include <cstdint>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -25,11 +31,17 @@ using zport::detail::at_c_boundary_void;
 constexpr uint32_t kErrorAlreadyExists = 183u;
 constexpr uint32_t kMaxWaitObjects = 8u;
 
-struct Event;
+using Id = uint64_t;
 
-// What a zp_event* points to. Counting events keep the pending signals per handle.
+// One blocked zp_wait_any; it lives on the waiting thread's stack while registered.
+struct Waiter {
+    std::span<const Id> handles;  // the handles waited on, in the caller's order
+    std::condition_variable wake;
+};
+
+// An open handle. Counting events keep the pending signals per handle.
 struct Handle {
-    Event* event = nullptr;
+    Id event = 0;
     uint64_t pending = 0;
 };
 
@@ -37,13 +49,13 @@ struct Event {
     int kind = ZP_EVENT_AUTO_RESET;
     bool signalled = false;        // auto-reset and manual-reset events
     std::string name;              // empty: unnamed
-    std::vector<Handle*> handles;  // open handles; counting events signal each of them
-    std::list<Event>::iterator self;
+    std::vector<Id> handles;       // open handles; counting events signal each of them
+    std::vector<Waiter*> waiters;  // the blocked waits on any of its handles
 };
 
-// The C type stays opaque; its pointers are Handle pointers.
-Handle* from_c(zp_event* event) noexcept { return reinterpret_cast<Handle*>(event); }
-zp_event* to_c(Handle* handle) noexcept { return reinterpret_cast<zp_event*>(handle); }
+// The C type stays opaque; its pointer values are handle numbers (never 0).
+Id id_of(zp_event* event) noexcept { return static_cast<Id>(reinterpret_cast<uintptr_t>(event)); }
+zp_event* to_c(Id id) noexcept { return reinterpret_cast<zp_event*>(static_cast<uintptr_t>(id)); }
 
 class EventTable {
 public:
@@ -52,28 +64,28 @@ public:
         const bool named = name != nullptr && name[0] != '\0';
         if (named) {
             if (const auto found = named_.find(name); found != named_.end()) {
-                Handle* handle = attach(*found->second);
+                const Id handle = attach(found->second);
                 zp_set_last_error(kErrorAlreadyExists);
                 return to_c(handle);
             }
         }
-        Event& event = events_.emplace_back();
-        event.self = std::prev(events_.end());
+        const Id event_id = next_id_++;
+        Event& event = events_[event_id];
         event.kind = kind;
         if (kind != ZP_EVENT_COUNTING) event.signalled = initially_signalled;
-        Handle* handle = nullptr;
+        Id handle = 0;
         try {
             if (named) {
                 event.name = name;
-                named_.emplace(event.name, &event);
+                named_.emplace(event.name, event_id);
             }
-            handle = attach(event);
+            handle = attach(event_id);
         } catch (...) {
             if (named) named_.erase(event.name);
-            events_.erase(event.self);
+            events_.erase(event_id);
             throw;
         }
-        if (kind == ZP_EVENT_COUNTING && initially_signalled) handle->pending = 1;
+        if (kind == ZP_EVENT_COUNTING && initially_signalled) handles_.at(handle).pending = 1;
         zp_set_last_error(ZP_ERROR_SUCCESS);
         return to_c(handle);
     }
@@ -82,7 +94,7 @@ public:
         std::lock_guard lock(mutex_);
         if (name != nullptr && name[0] != '\0') {
             if (const auto found = named_.find(name); found != named_.end()) {
-                return to_c(attach(*found->second));
+                return to_c(attach(found->second));
             }
         }
         zp_set_last_error(ZP_ERROR_FILE_NOT_FOUND);
@@ -90,102 +102,169 @@ public:
     }
 
     bool set(zp_event* event) {
-        {
-            std::lock_guard lock(mutex_);
-            Handle* handle = live(event);
-            if (handle == nullptr) return false;
-            Event& target = *handle->event;
-            if (target.kind == ZP_EVENT_COUNTING) {
-                for (Handle* each : target.handles) ++each->pending;
-            } else {
-                target.signalled = true;
-            }
+        std::lock_guard lock(mutex_);
+        Handle* handle = live(id_of(event));
+        if (handle == nullptr) return false;
+        Event& target = events_.at(handle->event);
+        if (target.kind == ZP_EVENT_COUNTING) {
+            for (Id each : target.handles) ++handles_.at(each).pending;
+        } else {
+            target.signalled = true;
         }
-        changed_.notify_all();
+        // Notified under the mutex: a waiter leaves (and its condition variable with it) only
+        // after it has taken the mutex again.
+        for (Waiter* waiter : target.waiters) wake(*waiter);
         return true;
     }
 
     bool reset(zp_event* event) {
         std::lock_guard lock(mutex_);
-        Handle* handle = live(event);
+        Handle* handle = live(id_of(event));
         if (handle == nullptr) return false;
-        if (handle->event->kind == ZP_EVENT_COUNTING) {
+        Event& target = events_.at(handle->event);
+        if (target.kind == ZP_EVENT_COUNTING) {
             handle->pending = 0;
         } else {
-            handle->event->signalled = false;
+            target.signalled = false;
         }
         return true;
     }
 
     void close(zp_event* event) {
-        {
-            std::lock_guard lock(mutex_);
-            const auto found = handles_.find(from_c(event));
-            if (found == handles_.end()) return;
-            const std::unique_ptr<Handle> handle = std::move(found->second);
-            handles_.erase(found);
-            Event& target = *handle->event;
-            std::erase(target.handles, handle.get());
-            if (target.handles.empty()) {
-                if (!target.name.empty()) named_.erase(target.name);
-                events_.erase(target.self);
-            }
-        }
+        std::lock_guard lock(mutex_);
+        const Id id = id_of(event);
+        const auto found = handles_.find(id);
+        if (found == handles_.end()) return;
+        const Id event_id = found->second.event;
+        handles_.erase(found);
+        Event& target = events_.at(event_id);
+        std::erase(target.handles, id);
         // A waiter blocked on this handle must see that it is gone and fail.
-        changed_.notify_all();
+        for (Waiter* waiter : target.waiters) {
+            if (std::ranges::find(waiter->handles, id) != waiter->handles.end()) wake(*waiter);
+        }
+        if (target.handles.empty()) {
+            // Its remaining waiters all waited on this last handle: each will fail, and finds
+            // the event gone when it deregisters.
+            if (!target.name.empty()) named_.erase(target.name);
+            events_.erase(event_id);
+        }
     }
 
     uint32_t wait_any(std::span<zp_event* const> events, uint32_t ms) {
+        std::array<Id, kMaxWaitObjects> ids{};
+        for (std::size_t i = 0; i < events.size(); ++i) ids[i] = id_of(events[i]);
+        const std::span<const Id> handles(ids.data(), events.size());
+
         std::unique_lock lock(mutex_);
-        uint32_t result = ZP_WAIT_FAILED;
-        auto ready = [&] {
-            for (zp_event* event : events) {
-                if (live(event) == nullptr) {
-                    result = ZP_WAIT_FAILED;
-                    return true;
-                }
+        if (const auto taken = try_take_any(handles)) return finish(*taken);
+        if (ms == 0) return ZP_WAIT_TIMEOUT;
+
+        // Waits are in real time whatever the clock mode: the driver paces its buffers so.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        Waiter waiter;
+        waiter.handles = handles;
+        const Registration registration(*this, waiter);
+        for (;;) {
+            if (ms == ZP_INFINITE) {
+                waiter.wake.wait(lock);
+            } else if (waiter.wake.wait_until(lock, deadline) == std::cv_status::timeout) {
+                const auto taken = try_take_any(handles);
+                return taken ? finish(*taken) : ZP_WAIT_TIMEOUT;
             }
-            for (std::size_t i = 0; i < events.size(); ++i) {
-                if (try_take(*from_c(events[i]))) {
-                    result = ZP_WAIT_OBJECT_0 + static_cast<uint32_t>(i);
-                    return true;
-                }
-            }
-            return false;
-        };
-        if (ms == ZP_INFINITE) {
-            changed_.wait(lock, ready);
-        } else {
-            // Waits are in real time whatever the clock mode: the driver paces its buffers so.
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-            if (!changed_.wait_until(lock, deadline, ready)) return ZP_WAIT_TIMEOUT;
+            if (const auto taken = try_take_any(handles)) return finish(*taken);
         }
+    }
+
+    zp_event_stats stats() {
+        std::lock_guard lock(mutex_);
+        return zp_event_stats{wakeups_, blocked_};
+    }
+
+private:
+    // Registers a blocked wait with the events of its handles (once per event) and takes it off
+    // again when the wait ends. Made and destroyed with mutex_ held.
+    class Registration {
+    public:
+        Registration(EventTable& table, Waiter& waiter) : table_(table), waiter_(waiter) {
+            try {
+                events_.reserve(waiter.handles.size());
+                for (Id handle : waiter.handles) {
+                    const Id event = table.handles_.at(handle).event;
+                    if (std::ranges::find(events_, event) != events_.end()) continue;
+                    table.events_.at(event).waiters.push_back(&waiter);
+                    events_.push_back(event);  // cannot throw: room reserved
+                }
+            } catch (...) {
+                unregister();  // the destructor does not run for a constructor that throws
+                throw;
+            }
+            ++table.blocked_;
+        }
+        ~Registration() {
+            unregister();
+            --table_.blocked_;
+        }
+        Registration(const Registration&) = delete;
+        Registration& operator=(const Registration&) = delete;
+
+    private:
+        void unregister() noexcept {
+            for (Id event : events_) {
+                // An event closed meanwhile is gone from the table (and its list with it).
+                if (const auto found = table_.events_.find(event); found != table_.events_.end()) {
+                    std::erase(found->second.waiters, &waiter_);
+                }
+            }
+        }
+
+        EventTable& table_;
+        Waiter& waiter_;
+        std::vector<Id> events_;  // the events it is registered with
+    };
+
+    // Caller holds mutex_.
+    Id attach(Id event_id) {
+        Event& event = events_.at(event_id);
+        const Id id = next_id_++;
+        event.handles.reserve(event.handles.size() + 1);
+        handles_.emplace(id, Handle{event_id, 0});
+        event.handles.push_back(id);  // cannot throw: room reserved
+        return id;
+    }
+
+    // Caller holds mutex_. The handle, or null for null and closed handles (refused, not touched).
+    Handle* live(Id id) {
+        const auto found = handles_.find(id);
+        return found == handles_.end() ? nullptr : &found->second;
+    }
+
+    // Caller holds mutex_.
+    void wake(Waiter& waiter) {
+        ++wakeups_;
+        waiter.wake.notify_one();
+    }
+
+    // Caller holds mutex_. ZP_WAIT_FAILED when a handle is closed (or was never open), else the
+    // wait's result for the lowest handle that is signalled, or nothing.
+    std::optional<uint32_t> try_take_any(std::span<const Id> handles) {
+        for (Id id : handles) {
+            if (live(id) == nullptr) return ZP_WAIT_FAILED;
+        }
+        for (std::size_t i = 0; i < handles.size(); ++i) {
+            if (try_take(handles_.at(handles[i]))) return ZP_WAIT_OBJECT_0 + static_cast<uint32_t>(i);
+        }
+        return std::nullopt;
+    }
+
+    static uint32_t finish(uint32_t result) {
         if (result == ZP_WAIT_FAILED) zp_set_last_error(ZP_ERROR_INVALID_HANDLE);
         return result;
     }
 
-private:
     // Caller holds mutex_.
-    Handle* attach(Event& event) {
-        auto handle = std::make_unique<Handle>();
-        handle->event = &event;
-        event.handles.reserve(event.handles.size() + 1);
-        Handle* raw = handle.get();
-        handles_.emplace(raw, std::move(handle));
-        event.handles.push_back(raw);  // cannot throw: room reserved
-        return raw;
-    }
-
-    // Caller holds mutex_. The handle, or null for null and closed handles (refused, not touched).
-    Handle* live(zp_event* event) const {
-        if (event == nullptr) return nullptr;
-        const auto found = handles_.find(from_c(event));
-        return found == handles_.end() ? nullptr : found->second.get();
-    }
-
-    // Caller holds mutex_.
-    static bool try_take(Handle& handle) {
-        Event& event = *handle.event;
+    bool try_take(Handle& handle) {
+        Event& event = events_.at(handle.event);
         switch (event.kind) {
             case ZP_EVENT_COUNTING:
                 if (handle.pending == 0) return false;
@@ -201,10 +280,12 @@ private:
     }
 
     std::mutex mutex_;
-    std::condition_variable changed_;
-    std::list<Event> events_;  // stable addresses; an event lives while it has handles
-    std::unordered_map<Handle*, std::unique_ptr<Handle>> handles_;  // the open handles
-    std::unordered_map<std::string, Event*> named_;
+    Id next_id_ = 1;                              // handles and events; never reused
+    std::unordered_map<Id, Handle> handles_;      // the open handles
+    std::unordered_map<Id, Event> events_;        // an event lives while it has handles
+    std::unordered_map<std::string, Id> named_;
+    uint64_t wakeups_ = 0;
+    uint32_t blocked_ = 0;
 };
 
 EventTable& table() { return zport::detail::immortal<EventTable>(); }
@@ -258,4 +339,9 @@ ZP_API uint32_t zp_wait_any(zp_event* const* events, uint32_t count, uint32_t ms
 }
 
 ZP_API uint32_t zp_wait_one(zp_event* event, uint32_t ms) { return zp_wait_any(&event, 1, ms); }
+
+ZP_API void zp_event_get_stats(zp_event_stats* out) {
+    if (out == nullptr) return;
+    at_c_boundary_void([&] { *out = table().stats(); });
+}
 }

@@ -44,6 +44,11 @@ ZP_API void zp_set_last_error(uint32_t code);
 #define ZP_WAIT_TIMEOUT 258u
 #define ZP_WAIT_FAILED 0xFFFFFFFFu
 
+/**
+ * An event handle. Handles are numbers that the process never hands out twice: a closed handle
+ * is refused by every call (ZP_ERROR_INVALID_HANDLE), also after new events were made. A set,
+ * reset or close wakes only the waits on that event.
+ */
 typedef struct zp_event zp_event;
 
 enum zp_event_kind {
@@ -83,6 +88,17 @@ ZP_API void zp_event_close(zp_event* event);
 ZP_API uint32_t zp_wait_any(zp_event* const* events, uint32_t count, uint32_t ms);
 /** zp_wait_any on one event. */
 ZP_API uint32_t zp_wait_one(zp_event* event, uint32_t ms);
+
+/** What the event table has done since the process started; for tests of the wake-up rule. */
+typedef struct zp_event_stats {
+    /** Wake-ups sent to blocked waits: one per blocked wait on the event for each set, and one
+     *  per blocked wait on the handle for each close. */
+    uint64_t wakeups;
+    /** Waits blocked now. */
+    uint32_t blocked_waits;
+} zp_event_stats;
+/** Fills *out (NULL is ignored). */
+ZP_API void zp_event_get_stats(zp_event_stats* out);
 
 /* ---- registry view over a .reg export file (ZANDO_REGISTRY) ---- */
 #define ZP_REG_NONE 0u

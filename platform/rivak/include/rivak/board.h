@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "rivak/control.h"
+#include "rivak/types.h"
 #include "rivak/export.h"
 #include "rivak/ini_file.h"
 #include "rivak/register_bus.h"

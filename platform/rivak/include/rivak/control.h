@@ -10,49 +10,11 @@
 #include <vector>
 
 #include "rivak/export.h"
+#include "rivak/types.h"
 
 namespace rivak {
 
 class Board;
-
-// Board models by their model code.
-enum class Model : uint8_t { M = 16, E = 18, M1 = 19 };
-
-// The driver calls of one board, for fault injection and call counts.
-enum class Call : uint8_t {
-    Open, Close, Read, Write, MemoryMap, MemoryUnmap, BarMap, BarUnmap, InterruptInfo, SlotNumber,
-    Count_
-};
-inline constexpr size_t kCallKinds = static_cast<size_t>(Call::Count_);
-
-// The call's name as the board description file writes it after "Fault." ("MemoryMap", ...).
-RIVAK_EXPORT std::string_view call_name(Call call);
-
-// A failure the next calls of one kind give: result (for Open the handle is -1; for SlotNumber
-// the slot number returned), the thread's last error, and for how many calls (-1: until cleared).
-struct Fault {
-    int32_t result = 1;
-    uint32_t last_error = 31;  // ERROR_GEN_FAILURE
-    int32_t times = -1;
-};
-
-// Register window of a board: Null hands out no window (every access goes through
-// RIVAK_Read/RIVAK_Write and the board model); Memory hands out plain memory with no board
-// behaviour (for benchmarks of the direct access path).
-enum class WindowMode : uint8_t { Null, Memory };
-
-// What the DMA engine writes into the buffers: the board's test signal, or the counter test
-// pattern, in which every 8 bytes of the n-th buffer of channel c (n: the channel's completion
-// counter before the buffer completes) hold n and then kCounterTag | c, as little-endian 32-bit
-// words. Board description key: DmaContent = Signal | Counter.
-enum class DmaContent : uint8_t { Signal, Counter };
-inline constexpr uint32_t kCounterTag = 0xC0DE0000;
-
-// One register write: byte address and value.
-struct RegisterWrite {
-    uint32_t address;
-    uint32_t value;
-};
 
 // Every function builds the driver first if nothing has yet. Board indexes past the last board
 // are ignored (counts read 0).
@@ -62,7 +24,9 @@ public:
     // default boards without it (an empty ZANDO_SIM counts as none). Every open handle becomes
     // invalid and every board's memory is freed. When the file cannot be read or is malformed
     // the driver presents no boards, prints one line naming the file and the reason to stderr,
-    // and this returns false with that line in *error.
+    // and this returns false with that line in *error. ZANDO_TRACE is read again too: a trace
+    // file that cannot be opened leaves the boards built without a trace, prints its line and
+    // returns false with it in *error (when the board file loaded).
     static bool reload(std::string* error = nullptr);
 
     static uint32_t board_count();

@@ -1,0 +1,242 @@
+// Recording through the record threads at the program's top rate: the IQ channel at the 5200 kHz
+// clock in 16-bit IQ (8 bytes a symbol, 41.6 MB/s) for N seconds to a file and to shared memory,
+// then the demodulator channel to a file while every IQ buffer goes to a display hand-over (a
+// waterfall that keeps its request). Prints the rate written, the buffers lost (by the thread
+// and by the board), the record thread's CPU, and the disk's own sequential write rate measured
+// in the same run in the same folder.
+// Goals: no buffer lost; a file recording at least 90 % of the disk's rate where the disk is the
+// limit; the record thread under 10 % of a core for shared memory.
+//
+// bench_record [--seconds=N] [--dir=FOLDER] [--buffers-per-channel=B]
+//   (30 s; the program's Data/ folder; the driver's BuffersPerCH, 4 by default as the driver's)
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "DMDRWThreadUnit.h"
+#include "IQRWThreadUnit.h"
+#include "RunUnitHWFunctions.h"
+#include "ZandoHWClass.h"
+#include "ZandoRegisterMap.h"
+#include "quosset/quosset.h"
+#include "rivak/control.h"
+#include "zport/zport.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class QuietView : public prog::TRecordView {
+public:
+    void ShowRecordStatus(uint32_t channel, const prog::TRecordStatus& status) override { last[channel] = status; }
+    void RecordStopped(uint32_t, const std::string& message) override {
+        std::fprintf(stderr, "recording stopped: %s\n", message.c_str());
+    }
+    void ShowError(const std::string& message) override { std::fprintf(stderr, "error: %s\n", message.c_str()); }
+    prog::TRecordStatus last[2];
+};
+
+class Waterfall : public prog::TIQDisplay {
+public:
+    bool DisplayVisible() const override { return true; }
+    bool KeepsRequest() const override { return true; }
+    void TakeBuffer(std::span<const std::byte> buffer, const prog::THandoverContext&) override {
+        sum += static_cast<unsigned>(buffer[buffer.size() / 2]);
+        ++taken;
+    }
+    uint64_t taken = 0;
+    unsigned sum = 0;
+};
+
+// CPU seconds of this process's thread named `name`.
+double thread_cpu(const char* name) {
+    const long tick = ::sysconf(_SC_CLK_TCK);
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string n;
+        std::getline(comm, n);
+        if (n != name) continue;
+        std::ifstream stat(task.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos) return 0;
+        // Fields after the name: state is the 3rd; utime and stime the 14th and 15th.
+        unsigned long long utime = 0, stime = 0;
+        const char* p = line.c_str() + close + 2;
+        for (int field = 3; field < 14 && p; ++field) {
+            p = std::strchr(p, ' ');
+            if (p) ++p;
+        }
+        if (!p || std::sscanf(p, "%llu %llu", &utime, &stime) != 2) return 0;
+        return static_cast<double>(utime + stime) / static_cast<double>(tick);
+    }
+    return 0;
+}
+
+// The folder's sequential write rate: `mb` MiB in 128 KiB writes, flushed to the disk.
+double disk_rate(const std::string& dir, int mb) {
+    const std::string path = dir + "/bench_record_disk.tmp";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return 0;
+    std::vector<char> block(0x20000, 'z');
+    const auto start = Clock::now();
+    for (int i = 0; i < mb * 8; ++i) {
+        if (::write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size())) break;
+    }
+    ::fsync(fd);
+    const double s = std::chrono::duration<double>(Clock::now() - start).count();
+    ::close(fd);
+    ::unlink(path.c_str());
+    return mb * 1.048576 / s;
+}
+
+struct Outcome {
+    double mb_per_s = 0;
+    uint64_t lost = 0;
+    double cpu_share = 0;
+};
+
+bool board_up(prog::TZandoHWClass& board) {
+    prog::LoadDeviceLibrary(prog::kModelM1);
+    prog::DeviceModel = prog::kModelM1;
+    prog::SetRegisterBases(prog::kModelM1);
+    board.DeviceNum = 0;
+    if (prog::Zando.CreateDeviceInstance(&board.DeviceNum) != 0) return false;
+    board.GetBuffers();
+    if (!board.SetBuffersSize(false)) return false;
+    board.StartMaster();
+    rivak::Control::set_dma_symbol_rate(0, 5.2e6);
+    return true;
+}
+
+Outcome record(prog::TRecordChannel& thread, prog::TTaskQueue& gui, QuietView& view, const prog::TRecordTarget& target,
+               const char* thread_name, double seconds) {
+    const double cpu0 = thread_cpu(thread_name);
+    const uint64_t closed = thread.RecordingsClosed();
+    const auto start = Clock::now();
+    thread.StartRecord(target);
+    gui.RunUntil([&] { return Clock::now() - start >= std::chrono::duration<double>(seconds); },
+                 std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000) + 1000));
+    thread.StopRecord();
+    gui.RunUntil([&] { return thread.RecordingsClosed() > closed && view.last[thread.ChannelID()].Closed; },
+                 std::chrono::seconds(10));
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    Outcome o;
+    o.mb_per_s = static_cast<double>(view.last[thread.ChannelID()].Bytes) / 1e6 / elapsed;
+    o.lost = view.last[thread.ChannelID()].LostBuffers;
+    o.cpu_share = (thread_cpu(thread_name) - cpu0) / elapsed;
+    view.last[thread.ChannelID()] = {};
+    return o;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    double seconds = 30;
+    int buffers = 4;
+    std::string dir;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--seconds=", 10) == 0) {
+            seconds = std::atof(argv[i] + 10);
+        } else if (std::strncmp(argv[i], "--buffers-per-channel=", 22) == 0) {
+            buffers = std::atoi(argv[i] + 22);
+            if (buffers < 2 || buffers > 32) {
+                std::fprintf(stderr, "--buffers-per-channel takes 2..32\n");
+                return 2;
+            }
+        } else if (std::strncmp(argv[i], "--dir=", 6) == 0) {
+            dir = argv[i] + 6;
+        } else {
+            std::fprintf(stderr, "usage: bench_record [--seconds=N] [--dir=FOLDER] [--buffers-per-channel=B]\n");
+            return 2;
+        }
+    }
+    if (!(seconds > 0)) seconds = 30;
+    if (dir.empty()) dir = prog::ProgramFolder() + "Data";
+    std::filesystem::create_directories(dir);
+
+    // One model M1 board in the counter pattern, on the real clock.
+    const std::string ini = dir + "/bench_record_board.ini";
+    std::ofstream(ini) << "[Board0]\nModel=M1\nSlot=4\nDmaContent=Counter\n";
+    ::setenv("ZANDO_SIM", ini.c_str(), 1);
+    const std::string reg = dir + "/bench_record_driver.reg";
+    char value[16];
+    std::snprintf(value, sizeof value, "%08x", static_cast<unsigned>(buffers));
+    std::ofstream(reg) << "Windows Registry Editor Version 5.00\r\n\r\n"
+                       << "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\rivak\\Parameters]\r\n"
+                       << "\"BuffersPerCH\"=dword:" << value << "\r\n";
+    ::setenv("ZANDO_REGISTRY", reg.c_str(), 1);
+    zp_clock_set_virtual(0);
+    if (!rivak::Control::reload()) return 2;
+
+    prog::TZandoHWClass board;
+    if (!board_up(board)) {
+        std::fprintf(stderr, "the board does not come up\n");
+        return 2;
+    }
+    prog::TTaskQueue gui;
+    QuietView view;
+    const prog::TRecordChannel::TSetup setup{board, 4, gui, view};
+    prog::TRWThread_IQ iq(setup);
+    prog::TRWThread_DMD dmd(setup);
+    iq.Resume();
+    dmd.Resume();
+
+    const double disk = disk_rate(dir, 512);
+    std::printf("disk sequential write rate (%s): %.1f MB/s; %u buffers a channel\n", dir.c_str(), disk,
+                board.BuffersPerCH);
+    std::printf("%-44s %10s %8s %12s\n", "recording", "MB/s", "lost", "thread CPU");
+
+    board.ControlIQ.Master = 1;
+    board.ControlIQ.Format = 1;
+    board.SetIQControl();
+    prog::TRecordTarget file;
+    file.FileName = dir + "/bench_record_iq.bin";
+    const Outcome f = record(iq, gui, view, file, "zando-rec-ch1", seconds);
+    std::printf("%-44s %10.1f %8llu %11.1f%%\n", "IQ, 5200 kHz, to a file", f.mb_per_s,
+                static_cast<unsigned long long>(f.lost), f.cpu_share * 100);
+    std::filesystem::remove(file.FileName);
+
+    board.ControlIQ.Master = 1;  // the file recording switched the capture off
+    board.SetIQControl();
+    prog::TRecordTarget memory;
+    memory.Destination = prog::TRecordTarget::Kind::SharedMemory;
+    if (Connect2SharedMem(0, 0, 0x20000, &memory.MemHandle) != QUOSSET_OK) return 2;
+    const Outcome m = record(iq, gui, view, memory, "zando-rec-ch1", seconds);
+    DisconnectSharedMem(0, 0);
+    std::printf("%-44s %10.1f %8llu %11.1f%%\n", "IQ, 5200 kHz, to shared memory", m.mb_per_s,
+                static_cast<unsigned long long>(m.lost), m.cpu_share * 100);
+
+    Waterfall waterfall;
+    iq.Handover().Attach(prog::TDisplayKind::PanoramaFine, &waterfall);
+    iq.Handover().PanoramaGoP = true;
+    // Both channels at the 5200 kHz clock: the demodulator's bit a symbol is 650 kB/s.
+    board.WritePort(prog::DemBase + prog::reg::kDmdControl, 0x110);
+    const uint32_t served0 = static_cast<uint32_t>(iq.Handover().Served());
+    const uint32_t taken0 = iq.IRQCounter();
+    file.FileName = dir + "/bench_record_dmd.bin";
+    const Outcome d = record(dmd, gui, view, file, "zando-rec-ch0", seconds);
+    std::filesystem::remove(file.FileName);
+    const uint32_t served = static_cast<uint32_t>(iq.Handover().Served()) - served0;
+    const uint32_t taken = iq.IRQCounter() - taken0;
+    std::printf("%-44s %10.2f %8llu %11.1f%%\n", "demodulator to a file, IQ to a display", d.mb_per_s,
+                static_cast<unsigned long long>(d.lost), d.cpu_share * 100);
+    std::printf("IQ buffers handed to the display: %u of %u taken\n", served, taken);
+
+    const bool met = f.lost == 0 && m.lost == 0 && d.lost == 0 && m.cpu_share < 0.10 &&
+                     (disk > 1.1 * 41.6 || f.mb_per_s >= 0.9 * disk);
+    std::printf("goals %s\n", met ? "met" : "NOT met");
+    std::filesystem::remove(ini);
+    std::filesystem::remove(reg);
+    return met ? 0 : 1;
+}

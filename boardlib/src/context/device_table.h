@@ -1,0 +1,33 @@
+// The process-wide table of device contexts, one slot per device number.
+#ifndef ZANDO_DEVICE_TABLE_H
+#define ZANDO_DEVICE_TABLE_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "context/device_context.h"
+
+namespace zando {
+
+inline constexpr std::size_t kDeviceSlots = 128;
+
+// True when dev is not null and names a slot of the table.
+inline bool valid_device(const uint8_t* dev) { return dev != nullptr && *dev < kDeviceSlots; }
+
+using DeviceTable = std::array<std::unique_ptr<DeviceContext>, kDeviceSlots>;
+// The table itself; every register access looks it up, so it is reached without a call.
+extern DeviceTable& g_device_table;
+
+// The slot of a valid device number.
+inline std::unique_ptr<DeviceContext>& device_slot(uint8_t n) { return g_device_table[n]; }
+
+// The context of *dev; nullptr when dev is null, out of range or its slot is empty.
+inline DeviceContext* context_of(const uint8_t* dev) {
+    return valid_device(dev) ? device_slot(*dev).get() : nullptr;
+}
+
+}  // namespace zando
+
+#endif

@@ -1,0 +1,65 @@
+#include "segment.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "quosset/reader.h"
+
+namespace quosset::detail {
+
+namespace {
+uint64_t round_up(uint64_t v, uint64_t to) { return (v + to - 1) / to * to; }
+}  // namespace
+
+Geometry geometry_for(uint32_t block_size) {
+    Geometry g;
+    g.block_size = block_size;
+    g.slot_stride = static_cast<uint32_t>(round_up(block_size, kAlign));
+    const uint64_t slots = kRingBytes / g.slot_stride;
+    g.slot_count = static_cast<uint32_t>(std::clamp<uint64_t>(slots, kMinSlots, kMaxSlots));
+    g.stamps_offset = sizeof(Header);
+    // Data page-aligned, so that block copies start on a page.
+    g.data_offset = round_up(g.stamps_offset + uint64_t{g.slot_count} * sizeof(uint64_t), 4096);
+    g.total_bytes = g.data_offset + uint64_t{g.slot_count} * g.slot_stride;
+    return g;
+}
+
+std::string name_of(uint32_t device) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/zando_quosset_%u_%u", static_cast<unsigned>(::geteuid()), device);
+    return name;
+}
+
+bool owned_privately(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+bool header_valid(const Header& h, uint64_t bytes, std::string* why) {
+    auto fail = [&](const char* text) {
+        if (why) *why = text;
+        return false;
+    };
+    if (bytes < sizeof(Header)) return fail("the segment is shorter than its header");
+    if (std::atomic_ref<const uint64_t>(h.magic).load(std::memory_order_acquire) != kMagic)
+        return fail("the segment does not start with the library's magic");
+    if (h.version != kVersion) return fail("the segment has another layout version");
+    if (h.header_bytes != sizeof(Header)) return fail("the segment's header size is wrong");
+    if (h.block_size == 0 || h.block_size > 0x4000000u) return fail("the segment's block size is out of range");
+    const Geometry g = geometry_for(h.block_size);
+    if (h.slot_count != g.slot_count || h.slot_stride != g.slot_stride || h.stamps_offset != g.stamps_offset ||
+        h.data_offset != g.data_offset || h.total_bytes != g.total_bytes)
+        return fail("the segment's geometry does not follow from its block size");
+    if (h.total_bytes != bytes) return fail("the segment's size does not match its header");
+    return true;
+}
+
+}  // namespace quosset::detail
+
+namespace quosset {
+std::string segment_name(uint32_t device) { return detail::name_of(device); }
+}  // namespace quosset

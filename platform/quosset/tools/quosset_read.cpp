@@ -1,0 +1,112 @@
+// quosset_read <device> [--blocks N] [--out FILE]: follows a device's ring of recorded blocks
+// from the oldest one it still holds and writes their bytes, in order, to FILE or to standard
+// output; blocks the writer overwrote before they were read are reported on standard error.
+// Without --blocks it reads until the writer disconnects. Exit status 0 when it read what was
+// asked, 1 when the writer went away first, 2 for bad arguments or when there is no segment.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quosset/reader.h"
+
+namespace {
+
+int usage(const char* why) {
+    std::fprintf(stderr, "quosset_read: %s\nusage: quosset_read <device 0..255> [--blocks N] [--out FILE]\n", why);
+    return 2;
+}
+
+bool parse_number(std::string_view text, uint64_t max, uint64_t* out) {
+    if (text.empty() || text.size() > 20) return false;
+    uint64_t v = 0;
+    for (char ch : text) {
+        if (ch < '0' || ch > '9') return false;
+        const uint64_t digit = static_cast<uint64_t>(ch - '0');
+        if (v > (max - digit) / 10) return false;
+        v = v * 10 + digit;
+    }
+    *out = v;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    uint64_t device = 0;
+    uint64_t wanted = 0;  // 0: until the writer disconnects
+    bool have_device = false;
+    const char* out_path = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--blocks") {
+            if (++i >= argc || !parse_number(argv[i], UINT64_MAX, &wanted) || wanted == 0)
+                return usage("--blocks takes a positive number");
+        } else if (arg == "--out") {
+            if (++i >= argc || argv[i][0] == '\0') return usage("--out takes a file name");
+            out_path = argv[i];
+        } else if (!have_device && parse_number(arg, 255, &device)) {
+            have_device = true;
+        } else {
+            return usage(("unexpected argument '" + std::string(arg) + "'").c_str());
+        }
+    }
+    if (!have_device) return usage("the device number is missing");
+
+    quosset::Reader::OpenResult result{};
+    std::string error;
+    auto reader = quosset::Reader::open(static_cast<uint32_t>(device), &result, &error);
+    if (!reader) {
+        std::fprintf(stderr, "quosset_read: %s\n", error.c_str());
+        return 2;
+    }
+    FILE* out = stdout;
+    if (out_path) {
+        out = std::fopen(out_path, "wb");
+        if (!out) {
+            std::fprintf(stderr, "quosset_read: cannot create %s: %s\n", out_path, std::strerror(errno));
+            return 2;
+        }
+    }
+    std::vector<std::byte> block(reader->block_size());
+    uint64_t read = 0;
+    uint64_t missed = 0;
+    int status = 0;
+    while (wanted == 0 || read < wanted) {
+        const auto next = reader->wait_next(block, 1000);
+        if (next.missed) {
+            missed += next.missed;
+            std::fprintf(stderr, "quosset_read: missed %" PRIu64 " blocks before block %" PRIu64 "\n", next.missed,
+                         next.status == quosset::Reader::Status::Block ? next.sequence : reader->position());
+        }
+        if (next.status == quosset::Reader::Status::Closed) {
+            if (wanted != 0) {
+                std::fprintf(stderr, "quosset_read: the writer disconnected after %" PRIu64 " of %" PRIu64 " blocks\n",
+                             read, wanted);
+                status = 1;
+            }
+            break;
+        }
+        if (next.status != quosset::Reader::Status::Block) continue;
+        if (std::fwrite(block.data(), 1, block.size(), out) != block.size()) {
+            std::fprintf(stderr, "quosset_read: cannot write the output: %s\n", std::strerror(errno));
+            status = 1;
+            break;
+        }
+        // Flushed block by block, so that whoever reads the output sees each block once it is read.
+        std::fflush(out);
+        ++read;
+    }
+    if (out != stdout && std::fclose(out) != 0 && status == 0) {
+        std::fprintf(stderr, "quosset_read: cannot close %s: %s\n", out_path, std::strerror(errno));
+        status = 1;
+    }
+    std::fprintf(stderr, "quosset_read: %" PRIu64 " blocks read, %" PRIu64 " missed\n", read, missed);
+    return status;
+}

@@ -1,0 +1,88 @@
+// The process-wide driver: the boards, the handle table and the calls of the entry table.
+#ifndef RIVAK_SRC_DRIVER_H
+#define RIVAK_SRC_DRIVER_H
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "board/board_config.h"
+#include "driver/register_trace.h"
+#include "rivak/board.h"
+#include "tervio/rivak_types.h"
+
+namespace rivak {
+
+class Driver {
+public:
+    // Built on first use, from ZANDO_SIM; never destroyed, so that calls made while the process
+    // exits (static destructors of callers) still find it.
+    static Driver& instance();
+
+    // ---- entry table (0 or a failure with the last error set; see driver.h) ----
+    int32_t open(uint32_t index);
+    int32_t close(int32_t handle);
+    int32_t read(int32_t handle, TPortIO* io);
+    int32_t write(int32_t handle, TPortIO* io);
+    int32_t memory_map(int32_t handle, TMapMemData* data);
+    int32_t memory_unmap(int32_t handle);
+    int32_t bar_map(int32_t handle, void** window);
+    int32_t bar_unmap(int32_t handle, void** window);
+    int32_t interrupt_info(int32_t handle, TInterruptInfo* info);
+    int32_t device_count();
+    uint32_t slot_number(int32_t handle);
+
+    // ---- Control ----
+    bool reload(std::string* error);
+    uint32_t board_count();
+    Board* board(uint32_t index);
+    void set_fault(uint32_t index, Call call, const Fault& fault);
+    void clear_faults(uint32_t index);
+    uint32_t calls(uint32_t index, Call call);
+    uint32_t open_handles(uint32_t index);
+    void set_window_mode(uint32_t index, WindowMode mode);
+    void set_device_path(uint32_t index, const std::string& path);
+
+private:
+    struct HandleState {
+        std::shared_ptr<Board> board;
+        bool open = true;
+        bool bar_mapped = false;
+        bool memory_mapped = false;
+        uint32_t* window = nullptr;
+    };
+    // What a call on a handle found: the handle's state when the call may go ahead, else the
+    // result to return (the last error is set).
+    struct Entered {
+        HandleState* state = nullptr;
+        int32_t result = 0;
+        bool faulted = false;  // result is an injected fault's
+    };
+
+    Driver();
+    // Caller holds mutex_ for these.
+    bool build(std::string* error);
+    void register_paths();
+    void drop_handles();
+    Entered enter(int32_t handle, Call call);
+    std::shared_ptr<Board> board_at(uint32_t index);
+    void release_maps(HandleState& state);
+
+    std::mutex mutex_;
+    std::vector<std::shared_ptr<Board>> boards_;
+    // ZANDO_TRACE's file, opened with the boards; null while off. Writers take their own
+    // reference, so a reload never closes it under a write in progress.
+    std::shared_ptr<const RegisterTrace> trace_;
+    // Closed handles stay (open = false) so that a call on one is still counted on its board:
+    // that is how tests see a device closed twice. Handles are never reused.
+    std::unordered_map<int32_t, HandleState> handles_;
+    int32_t next_handle_ = 0x100;
+};
+
+}  // namespace rivak
+
+#endif

@@ -1,0 +1,150 @@
+// Settings files in the Windows ini format, read and written key by key.
+//
+// Format: "[Section]" opens a section (blanks around the brackets and the name are ignored, a
+// line without the closing bracket is no header); "Key=Value" holds a value (blanks around key
+// and value ignored); a line whose first non-blank character is ';' is a comment. Section and
+// key names are found without regard to case, for Latin and Cyrillic letters. A section that
+// appears twice reads as one (the first of a repeated key wins); keys before the first section
+// and lines of any other shape are kept but never read. A value enclosed in a matching pair of
+// double or single quotes reads without them, as the Windows reader does.
+//
+// Encodings: a file that starts with the UTF-16 LE (or BE) byte-order mark is UTF-16; one that
+// starts with the UTF-8 mark is UTF-8; any other file is UTF-8 when all of it is valid UTF-8
+// (plain ASCII included) and the Windows Cyrillic code page (CP1251) otherwise. The interface
+// speaks UTF-8 throughout. A save writes the file back in the encoding it was read in, the mark
+// included; the one exception is a CP1251 file given a value that code page cannot hold, which
+// is written in UTF-8 (without a mark) so that nothing is lost. A file that did not exist is
+// written in UTF-8 without a mark.
+//
+// Lines: every line the program did not change is written back byte for byte, its line end
+// included. A changed key keeps its line and everything before its '='; a new key goes after the
+// last key of its section (after the header when it has none); a new section goes at the end of
+// the file. New lines end as the file's first line does (CR LF for a new file or a file without
+// line ends, as Windows programs write them).
+//
+// Saving: changes are made in memory and reach the disk only through UpdateFile, which writes
+// the whole file once, atomically: a temporary file in the same folder, flushed to the disk,
+// then renamed over the old one, so a failed save leaves the old file as it was. The destructor
+// never writes. Writing a value that the file already holds changes nothing.
+//
+// Bad input: a missing file reads as an empty one (every read gives its default); an unreadable
+// or oversized file (over 16 MiB) also reads as empty, and ReadError() says why, and UpdateFile
+// then refuses to overwrite it. A file of any other content reads what it can.
+//
+// One object belongs to one thread at a time.
+#ifndef PROGRAM_CORE_INIFILE_H
+#define PROGRAM_CORE_INIFILE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace prog {
+
+enum class TIniEncoding { Utf8, Utf8Bom, Cp1251, Utf16LE, Utf16BE };
+
+class TIniFile {
+public:
+    // Reads the file (a path in UTF-8 bytes). Never throws for the file's content or absence.
+    explicit TIniFile(std::string fileName);
+    TIniFile(const TIniFile&) = delete;
+    TIniFile& operator=(const TIniFile&) = delete;
+    TIniFile(TIniFile&&) noexcept = default;
+    TIniFile& operator=(TIniFile&&) noexcept = default;
+    ~TIniFile() = default;
+
+    const std::string& FileName() const { return fileName_; }
+    // "" when the file was read or does not exist; else "<file name>: <reason>".
+    const std::string& ReadError() const { return readError_; }
+    // The encoding the next save writes.
+    TIniEncoding Encoding() const { return encoding_; }
+
+    // ---- reads: the default when the section, the key or a usable value is missing ----
+    std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
+    // Decimal within the signed 32-bit range, or "0x"/"0X"/"$" and 1 to 8 significant hex digits
+    // (up to 0xFFFFFFFF, taken as the 32-bit pattern: 0xFFFFFFFF reads as -1). See IniStrToInt.
+    int32_t ReadInteger(std::string_view section, std::string_view key, int32_t def) const;
+    // An integer value (as ReadInteger) other than 0 is true; "True" is no integer: the default.
+    bool ReadBool(std::string_view section, std::string_view key, bool def) const;
+    // A real as TryStrToFloat reads it (either decimal separator); no finite number: the default.
+    double ReadFloat(std::string_view section, std::string_view key, double def) const;
+    double ReadFloat(std::string_view section, std::string_view key, double def, char16_t decimalSep) const;
+
+    // ---- writes, in memory until UpdateFile ----
+    // False, and the file unchanged, for a section name that is empty or holds ']', a key name
+    // that is empty, starts with ';' or '[' or holds '=', or any name or value holding a line
+    // break or a NUL. Names and the value are taken without surrounding blanks.
+    bool WriteString(std::string_view section, std::string_view key, std::string_view value);
+    // Decimal text of the signed value.
+    bool WriteInteger(std::string_view section, std::string_view key, int32_t value);
+    // "1" or "0".
+    bool WriteBool(std::string_view section, std::string_view key, bool value);
+    // FloatToStr: shortest general text, 15 significant digits, DecimalSep (or the separator given).
+    bool WriteFloat(std::string_view section, std::string_view key, double value);
+    bool WriteFloat(std::string_view section, std::string_view key, double value, char16_t decimalSep);
+
+    // ---- structure ----
+    bool SectionExists(std::string_view section) const;
+    bool ValueExists(std::string_view section, std::string_view key) const;
+    // Section names in file order, each once, as first spelt in the file.
+    std::vector<std::string> ReadSections() const;
+    // Key names of a section in file order, each once.
+    std::vector<std::string> ReadSection(std::string_view section) const;
+    // Removes every line of the key in the section; nothing for a missing key.
+    void DeleteKey(std::string_view section, std::string_view key);
+    // Removes the section's headers and every line under them.
+    void EraseSection(std::string_view section);
+
+    // True when a write, delete or erase changed the file since it was read or last saved.
+    bool Modified() const { return modified_; }
+
+    // Writes the changed file atomically (see above); true at once when nothing changed. On
+    // failure false, the old file intact, the changes still held (a later call may retry), and
+    // *error (when given) is "<file name>: <reason>", for example
+    // "/opt/zando/Config0.ini: Permission denied". An existing file that is write-protected is
+    // not replaced. Never throws.
+    [[nodiscard]] bool UpdateFile(std::string* error = nullptr);
+
+private:
+    enum class TLineKind { Other, Comment, Section, Key };
+    enum class TLineEnd { None, Lf, CrLf };
+    struct TLine {
+        std::string Text;        // UTF-8, without the line end
+        TLineEnd End = TLineEnd::None;
+        std::string Raw;         // the line's bytes as read, line end included
+        bool HasRaw = false;     // false for a new or changed line
+        TLineKind Kind = TLineKind::Other;
+        std::string Name;        // section or key name as written
+        std::string Folded;      // the name folded for comparison
+        std::size_t ValueStart = 0;  // Key: offset in Text where the value's text begins
+    };
+
+    void Load();
+    void Parse(TLine& line) const;
+    // Index of the key's line, if any.
+    std::optional<std::size_t> FindKey(std::string_view section, std::string_view key) const;
+    TLineEnd NewLineEnd() const;
+    // Gives the line a line end (new lines follow it) if it has none.
+    void EndLine(TLine& line);
+    void Insert(std::size_t at, std::string text);
+
+    std::string fileName_;
+    std::string readError_;
+    TIniEncoding encoding_ = TIniEncoding::Utf8;
+    std::vector<TLine> lines_;
+    bool modified_ = false;
+};
+
+// An integer value as the ini reader takes it (see ReadInteger): blanks around it, an optional
+// sign for decimal; nullopt for anything else.
+std::optional<int32_t> IniStrToInt(std::string_view text);
+
+// Code of the file encoding for messages and tests: "UTF-8", "UTF-8 BOM", "CP1251", ...
+const char* IniEncodingName(TIniEncoding encoding);
+
+}  // namespace prog
+
+#endif

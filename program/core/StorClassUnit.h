@@ -1,0 +1,104 @@
+// The configuration store: the program's settings in ini files (IniFile.h), read straight into
+// the objects that own them and written straight from them.
+//
+// File kinds, all of one format:
+//  - the board's own file, ProgramDir + "Config<device number>.ini": read when the store is
+//    made, written at shutdown (Save, or the destructor when Save never ran);
+//  - a configuration (.cfg, from the configuration menu): the same keys;
+//  - demodulator parameters (.prm): SCModKind and the seven "Demparametrs" keys;
+//  - a decoder file (.cfg, from the decoder menu): the "Decoder" keys from DecoderType to
+//    DVB_RCS.Order.
+// A save changes only the keys it writes: other keys, sections and comments of an existing file
+// stay as they are. Values: integers in decimal as signed 32-bit numbers (read also as "0x"
+// hexadecimal; a 32-bit field of 2^31 or more is written negative and reads back to the same
+// bits), cut to the field's width when read; booleans "1"/"0"; reals in the shortest general
+// form with the locale's decimal separator (either separator is read); texts as they are. A
+// missing key or a value that is not a number takes the key's default.
+//
+// Values that the program could not work with take the key's default too, the rest of the file
+// still loading; the test applies to the value cut to its field: a working mode (DemMode) above
+// 2, a record source (WriteDemDec) above 3, a language (Lan) above 1, a panorama averaging depth
+// (UsredNew) of 0 or above 256, a refresh-speed choice (RefSpeed) above 2, a panorama centre
+// (CentrFreq) outside 950000..2150000 kHz, a carrier or clock (SCCarrFreq, SCClockFreq, ImitNes,
+// ImitTakt) that is not positive, a reference level (Opora) beyond the single-precision range.
+//
+// Errors, each reported once in an error box (SystemDialogs.h) in the language of the
+// translation object, never thrown: a file that cannot be written (the box names the file and
+// the reason); a file that cannot be read (a load then changes nothing; the board's file at
+// start gives the defaults); a decoder file opened as a configuration (refused, nothing changed).
+//
+// Threads: the GUI thread only (start-up, shutdown, menu handlers).
+#ifndef PROGRAM_CORE_STORCLASSUNIT_H
+#define PROGRAM_CORE_STORCLASSUNIT_H
+
+#include <cstdint>
+#include <string>
+
+namespace prog {
+
+class TZandoHWClass;
+class TDecoderClass;
+class TStringsClass;
+struct TProgramSettings;
+class TIniFile;
+
+// The objects whose settings the store reads and writes; each must outlive the store. The
+// database folder is the program-wide DBaseDir.
+struct TStoreTargets {
+    TZandoHWClass& Board;
+    TDecoderClass& Decoder;
+    TStringsClass& Strings;
+    TProgramSettings& Settings;
+};
+
+class TStoregeClass {
+public:
+    // Reads programDir + "Config<deviceNum>.ini" (programDir ends in '/') into the targets: a
+    // missing file gives every key its default. An unreadable file gives the defaults too and is
+    // reported.
+    TStoregeClass(TStoreTargets targets, std::string programDir, uint8_t deviceNum);
+    // Writes the board's file when Save has not run (a failure is reported, never thrown).
+    ~TStoregeClass();
+    TStoregeClass(const TStoregeClass&) = delete;
+    TStoregeClass& operator=(const TStoregeClass&) = delete;
+
+    // Shutdown's write of the board's file with the values held now; after it the destructor
+    // writes nothing. False when the file could not be written (reported).
+    bool Save();
+    const std::string& BoardFileName() const { return boardFile_; }
+
+    // Every key of the configuration. LoadConfig refuses (false, nothing changed, reported) a
+    // file that cannot be read and a decoder file (IsDecoderFile). A missing file loads the
+    // defaults, as a first start does. SaveConfig: false when the file could not be written.
+    bool LoadConfig(const std::string& FileName_ini);
+    bool SaveConfig(const std::string& FileName_ini);
+    // The demodulator-parameter keys (.prm). Load refuses only an unreadable file.
+    bool LoadDemparamConfig(const std::string& FileName_ini);
+    bool SaveDemparamConfig(const std::string& FileName_ini);
+    // The decoder keys. Load refuses only an unreadable file.
+    bool LoadDecoderConfig(const std::string& FileName_ini);
+    bool SaveDecoderConfig(const std::string& FileName_ini);
+
+    // True for a file that holds the "Decoder" section and no other: a decoder file.
+    static bool IsDecoderFile(const TIniFile& ini);
+
+private:
+    // Reports message `number` followed by detail.
+    void Report(int32_t number, const std::string& detail) const;
+    // Writes the changes of ini; false, reported, when that failed or a value was refused.
+    bool Commit(TIniFile& ini, const std::string& refusedKey) const;
+    // False, reported with message `number`, when the file could not be read.
+    bool Readable(const TIniFile& ini, int32_t number) const;
+
+    TStoreTargets t_;
+    std::string programDir_;
+    std::string boardFile_;
+    bool saved_ = false;
+};
+
+// The program's configuration store while the main window keeps one (GUI thread sets it).
+inline TStoregeClass* StorObject = nullptr;
+
+}  // namespace prog
+
+#endif

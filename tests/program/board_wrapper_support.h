@@ -1,0 +1,54 @@
+// A board opened as the main window opens it, with the program's board object on it, for the
+// board wrapper's tests: the model's build bound, the register bases and firmware folders
+// chosen, the settings of a first start, and the register trace on.
+#ifndef TESTS_PROGRAM_BOARD_WRAPPER_SUPPORT_H
+#define TESTS_PROGRAM_BOARD_WRAPPER_SUPPORT_H
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ZandoHWClass.h"
+#include "program_test_support.h"
+#include "register_trace.h"
+
+namespace program_test {
+
+struct TModelCase {
+    uint8_t model;
+    uint32_t board;  // the default board of the model
+    const char* name;
+};
+
+inline void PrintTo(const TModelCase& c, std::ostream* os) { *os << "model " << c.name; }
+
+inline constexpr TModelCase kModelCases[] = {{18, 0, "E"}, {19, 1, "M1"}, {16, 2, "M"}};
+
+class BoardWrapperTest : public ProgramTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Opens the board and makes the board object; programDir: where the firmware is looked for
+    // (the program folder by default).
+    void Open(const TModelCase& c, const std::string& programDir = {});
+
+    // The last value the program (or the library) wrote at a register index, and how many times.
+    uint32_t Written(uint32_t index) const;
+    uint32_t Writes(uint32_t index) const;
+
+    // The trace's writes to one register index since the test began; nullopt while the driver
+    // writes no trace.
+    std::optional<std::vector<uint32_t>> TracedValues(uint32_t index) const;
+
+    std::unique_ptr<prog::TZandoHWClass> board;
+    std::unique_ptr<TTraceFile> trace;
+    uint32_t index_ = 0;
+};
+
+}  // namespace program_test
+
+#endif

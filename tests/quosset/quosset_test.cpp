@@ -1,0 +1,390 @@
+// The shared-memory ring through its exported functions, its reader API and the quosset_read
+// tool run as a second process. Each test uses a device number of its own, so that tests running
+// side by side never share a segment.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "quosset/quosset.h"
+#include "quosset/reader.h"
+
+extern char** environ;
+
+namespace {
+
+using quosset::Reader;
+
+// A block whose every 8 bytes hold its sequence number and the device.
+std::vector<std::byte> block_of(uint32_t size, uint64_t sequence, uint32_t device) {
+    std::vector<std::byte> b(size);
+    for (size_t at = 0; at + 8 <= size; at += 8) {
+        const uint32_t words[2] = {static_cast<uint32_t>(sequence), 0xB10C0000u | device};
+        std::memcpy(b.data() + at, words, sizeof words);
+    }
+    return b;
+}
+
+::testing::AssertionResult holds(std::span<const std::byte> data, uint64_t sequence, uint32_t device) {
+    const auto expected = block_of(static_cast<uint32_t>(data.size()), sequence, device);
+    if (std::memcmp(data.data(), expected.data(), data.size()) == 0) return ::testing::AssertionSuccess();
+    uint32_t got = 0;
+    std::memcpy(&got, data.data(), sizeof got);
+    return ::testing::AssertionFailure() << "block holds sequence " << got << ", expected " << sequence;
+}
+
+class Ring : public ::testing::Test {
+protected:
+    void TearDown() override { EXPECT_EQ(DisconnectSharedMem(0, device_), QUOSSET_OK); }
+
+    uint32_t connect(uint32_t device, uint32_t block_size) {
+        device_ = device;
+        uint32_t handle = 0;
+        EXPECT_EQ(Connect2SharedMem(0, device, block_size, &handle), QUOSSET_OK);
+        return handle;
+    }
+    void write(uint32_t handle, uint32_t size, uint64_t first, uint64_t count) {
+        for (uint64_t s = first; s < first + count; ++s) {
+            ASSERT_EQ(WriteToMem(handle, block_of(size, s, device_).data()), QUOSSET_OK) << s;
+        }
+    }
+    std::unique_ptr<Reader> open() {
+        Reader::OpenResult result{};
+        std::string error;
+        auto r = Reader::open(device_, &result, &error);
+        EXPECT_NE(r, nullptr) << error;
+        return r;
+    }
+
+    uint32_t device_ = 0;
+};
+
+TEST_F(Ring, AReaderSeesEveryBlockInOrderThenWaits) {
+    constexpr uint32_t kSize = 0x20000;
+    const uint32_t h = connect(201, kSize);
+    auto reader = open();
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->block_size(), kSize);
+    std::vector<std::byte> out(kSize);
+    for (uint64_t round = 0; round < 3; ++round) {
+        write(h, kSize, round * 100, 100);  // more than a ring's worth over the rounds
+        for (uint64_t s = round * 100; s < round * 100 + 100; ++s) {
+            const auto next = reader->next(out);
+            ASSERT_EQ(next.status, Reader::Status::Block) << s;
+            EXPECT_EQ(next.sequence, s);
+            EXPECT_EQ(next.missed, 0u);
+            ASSERT_TRUE(holds(out, s, 201));
+        }
+        EXPECT_EQ(reader->next(out).status, Reader::Status::Pending);
+    }
+}
+
+TEST_F(Ring, AReaderThatFallsBehindCountsTheBlocksItMissed) {
+    constexpr uint32_t kSize = 0x20000;
+    const uint32_t h = connect(202, kSize);
+    auto reader = open();
+    ASSERT_NE(reader, nullptr);
+    const uint32_t slots = reader->slot_count();
+    ASSERT_GE(slots, 16u);
+    std::vector<std::byte> out(kSize);
+    write(h, kSize, 0, slots + 7);
+    auto next = reader->next(out);
+    ASSERT_EQ(next.status, Reader::Status::Block);
+    EXPECT_EQ(next.missed, 7u);
+    EXPECT_EQ(next.sequence, 7u);
+    EXPECT_TRUE(holds(out, 7, 202));
+    for (uint64_t s = 8; s < slots + 7; ++s) {
+        next = reader->next(out);
+        ASSERT_EQ(next.status, Reader::Status::Block);
+        ASSERT_EQ(next.sequence, s);
+        ASSERT_EQ(next.missed, 0u);
+    }
+    // A reader that comes late starts at the oldest block the ring still holds.
+    auto late = open();
+    ASSERT_NE(late, nullptr);
+    EXPECT_EQ(late->position(), 7u);
+    EXPECT_EQ(late->written(), slots + 7u);
+}
+
+TEST_F(Ring, ConnectAndDisconnectAreIdempotentAndOldHandlesAreRefused) {
+    const uint32_t h = connect(203, 4096);
+    uint32_t again = 0;
+    EXPECT_EQ(Connect2SharedMem(0, 203, 4096, &again), QUOSSET_OK);
+    EXPECT_EQ(again, h);
+    EXPECT_EQ(Connect2SharedMem(0, 203, 8192, &again), QUOSSET_E_BLOCK_SIZE);
+    write(h, 4096, 0, 3);
+    auto reader = open();
+    ASSERT_NE(reader, nullptr);
+
+    EXPECT_EQ(DisconnectSharedMem(0, 203), QUOSSET_OK);
+    EXPECT_EQ(DisconnectSharedMem(0, 203), QUOSSET_OK);
+    EXPECT_EQ(WriteToMem(h, block_of(4096, 3, 203).data()), QUOSSET_E_NOT_CONNECTED);
+    // The reader that had it open reads what was left, then learns that the writer went.
+    std::vector<std::byte> out(4096);
+    for (uint64_t s = 0; s < 3; ++s) EXPECT_EQ(reader->next(out).status, Reader::Status::Block);
+    EXPECT_EQ(reader->next(out).status, Reader::Status::Closed);
+    Reader::OpenResult result{};
+    std::string error;
+    EXPECT_EQ(Reader::open(203, &result, &error), nullptr);
+    EXPECT_EQ(result, Reader::OpenResult::NoSegment);
+    EXPECT_NE(error.find("no writer"), std::string::npos) << error;
+
+    const uint32_t fresh = connect(203, 4096);
+    EXPECT_NE(fresh, h);
+    EXPECT_EQ(WriteToMem(h, block_of(4096, 0, 203).data()), QUOSSET_E_NOT_CONNECTED);
+    EXPECT_EQ(WriteToMem(fresh, block_of(4096, 0, 203).data()), QUOSSET_OK);
+}
+
+TEST_F(Ring, ADisconnectDuringWritesEndsThemCleanly) {
+    const uint32_t h = connect(204, 0x20000);
+    std::atomic<uint64_t> written{0};
+    std::atomic<int32_t> last{QUOSSET_OK};
+    std::thread writer([&] {
+        const auto block = block_of(0x20000, 0, 204);
+        for (;;) {
+            const int32_t r = WriteToMem(h, block.data());
+            if (r != QUOSSET_OK) {
+                last = r;
+                return;
+            }
+            written.fetch_add(1);
+        }
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (written.load() < 50 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    EXPECT_EQ(DisconnectSharedMem(0, 204), QUOSSET_OK);
+    writer.join();
+    EXPECT_GE(written.load(), 50u);
+    EXPECT_EQ(last.load(), QUOSSET_E_NOT_CONNECTED);
+}
+
+TEST(RingArguments, BadArgumentsAreRefused) {
+    uint32_t h = 0;
+    struct Case {
+        int32_t mode;
+        uint32_t device;
+        uint32_t size;
+        uint32_t* handle;
+    };
+    const Case cases[] = {
+        {1, 205, 4096, &h}, {0, 256, 4096, &h}, {0, 205, 0, &h}, {0, 205, QUOSSET_MAX_BLOCK_SIZE + 1, &h}, {0, 205, 4096, nullptr},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Connect2SharedMem(c.mode, c.device, c.size, c.handle), QUOSSET_E_ARGUMENT)
+            << c.mode << " " << c.device << " " << c.size;
+    }
+    EXPECT_EQ(WriteToMem(205, nullptr), QUOSSET_E_ARGUMENT);
+    EXPECT_EQ(WriteToMem(0x105, "x"), QUOSSET_E_NOT_CONNECTED);
+    EXPECT_EQ(DisconnectSharedMem(0, 256), QUOSSET_E_ARGUMENT);
+    EXPECT_EQ(DisconnectSharedMem(1, 205), QUOSSET_E_ARGUMENT);
+    EXPECT_STREQ(QuossetResultText(QUOSSET_E_NOT_CONNECTED), "not connected");
+}
+
+// Segments this library did not make: planted under the device's name before anyone connects.
+class Planted : public ::testing::Test {
+protected:
+    void TearDown() override {
+        DisconnectSharedMem(0, device_);
+        ::shm_unlink(quosset::segment_name(device_).c_str());
+    }
+    void plant(uint32_t device, mode_t mode, const std::string& content) {
+        device_ = device;
+        const std::string name = quosset::segment_name(device);
+        ::shm_unlink(name.c_str());
+        const int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, mode);
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        ASSERT_EQ(::fchmod(fd, mode), 0);
+        ASSERT_EQ(::write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+        ::close(fd);
+    }
+    uint32_t device_ = 0;
+};
+
+TEST_F(Planted, ASegmentOthersMayAccessIsRefusedByBothSides) {
+    plant(206, 0644, std::string(8192, 'x'));
+    uint32_t h = 0;
+    EXPECT_EQ(Connect2SharedMem(0, 206, 4096, &h), QUOSSET_E_FOREIGN);
+    Reader::OpenResult result{};
+    std::string error;
+    EXPECT_EQ(Reader::open(206, &result, &error), nullptr);
+    EXPECT_EQ(result, Reader::OpenResult::Foreign);
+    EXPECT_NE(error.find("not trusted"), std::string::npos) << error;
+    struct stat st {};
+    EXPECT_EQ(::stat(("/dev/shm" + quosset::segment_name(206)).c_str(), &st), 0) << "left alone";
+}
+
+TEST_F(Planted, ACorruptSegmentIsRefusedByTheReaderAndReplacedByTheWriter) {
+    plant(207, 0600, std::string(8192, 'x'));
+    Reader::OpenResult result{};
+    std::string error;
+    EXPECT_EQ(Reader::open(207, &result, &error), nullptr);
+    EXPECT_EQ(result, Reader::OpenResult::Corrupt);
+    EXPECT_NE(error.find("magic"), std::string::npos) << error;
+
+    uint32_t h = 0;
+    ASSERT_EQ(Connect2SharedMem(0, 207, 4096, &h), QUOSSET_OK);
+    ASSERT_EQ(WriteToMem(h, block_of(4096, 0, 207).data()), QUOSSET_OK);
+    auto reader = Reader::open(207, &result, &error);
+    ASSERT_NE(reader, nullptr) << error;
+    std::vector<std::byte> out(4096);
+    const auto next = reader->next(out);
+    EXPECT_EQ(next.status, Reader::Status::Block);
+    EXPECT_TRUE(holds(out, 0, 207));
+}
+
+// ---- the tool, as a second process ----
+
+struct Tool {
+    pid_t pid = -1;
+    std::string err_path;
+
+    // stdout_fd: where the tool's standard output goes (-1: /dev/null).
+    Tool(const std::vector<std::string>& args, const std::string& tag, int stdout_fd = -1) {
+        err_path = ::testing::TempDir() + "quosset-" + tag + "-" + std::to_string(::getpid()) + ".err";
+        std::vector<std::string> all{std::string(ZANDO_BIN_DIR) + "/quosset_read"};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (stdout_fd >= 0) {
+            posix_spawn_file_actions_adddup2(&actions, stdout_fd, 1);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        }
+        EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    int wait() {
+        int status = 0;
+        EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string err() const {
+        std::ifstream in(err_path);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+};
+
+uint64_t file_size(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+TEST(ReaderProcess, SeesEveryBlockOfSeveralRingsInOrder) {
+    constexpr uint32_t kDevice = 208;
+    constexpr uint32_t kSize = 1024;
+    uint32_t h = 0;
+    ASSERT_EQ(Connect2SharedMem(0, kDevice, kSize, &h), QUOSSET_OK);
+    Reader::OpenResult result{};
+    std::string error;
+    const uint32_t slots = Reader::open(kDevice, &result, &error)->slot_count();
+    const uint64_t total = 3 * uint64_t{slots};
+    const std::string out = ::testing::TempDir() + "quosset-out-" + std::to_string(::getpid()) + ".bin";
+    Tool tool({std::to_string(kDevice), "--blocks", std::to_string(total), "--out", out}, "every");
+    // The writer never waits for readers; the test paces itself by what the reader has written
+    // out, keeping within half a ring of it, so that nothing may be missed.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (uint64_t s = 0; s < total; ++s) {
+        while (s - file_size(out) / kSize >= slots / 2) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the reader stopped at " << file_size(out) / kSize;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        ASSERT_EQ(WriteToMem(h, block_of(kSize, s, kDevice).data()), QUOSSET_OK);
+    }
+    EXPECT_EQ(tool.wait(), 0) << tool.err();
+    EXPECT_NE(tool.err().find(std::to_string(total) + " blocks read, 0 missed"), std::string::npos) << tool.err();
+    std::ifstream in(out, std::ios::binary);
+    std::vector<std::byte> block(kSize);
+    for (uint64_t s = 0; s < total; ++s) {
+        ASSERT_TRUE(in.read(reinterpret_cast<char*>(block.data()), kSize)) << s;
+        ASSERT_TRUE(holds(block, s, kDevice)) << "block " << s;
+    }
+    EXPECT_EQ(in.peek(), EOF);
+    EXPECT_EQ(DisconnectSharedMem(0, kDevice), QUOSSET_OK);
+    std::remove(out.c_str());
+}
+
+TEST(ReaderProcess, ReportsTheBlocksItMissedWhileItsOutputWasBlocked) {
+    constexpr uint32_t kDevice = 209;
+    constexpr uint32_t kSize = 0x20000;  // larger than a pipe holds
+    uint32_t h = 0;
+    ASSERT_EQ(Connect2SharedMem(0, kDevice, kSize, &h), QUOSSET_OK);
+    Reader::OpenResult result{};
+    std::string error;
+    const uint32_t slots = Reader::open(kDevice, &result, &error)->slot_count();
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
+    Tool tool({std::to_string(kDevice), "--blocks", std::to_string(slots + 1)}, "missed", pipe_fds[1]);
+    ::close(pipe_fds[1]);
+    ASSERT_EQ(WriteToMem(h, block_of(kSize, 0, kDevice).data()), QUOSSET_OK);
+    // Once output arrives the reader has taken block 0 and hangs in its write to the full pipe;
+    // meanwhile the ring wraps over blocks 1 to 5.
+    pollfd ready{pipe_fds[0], POLLIN, 0};
+    ASSERT_EQ(::poll(&ready, 1, 20000), 1);
+    for (uint64_t s = 1; s <= slots + 5; ++s) ASSERT_EQ(WriteToMem(h, block_of(kSize, s, kDevice).data()), QUOSSET_OK);
+
+    std::vector<std::byte> all;
+    std::byte chunk[65536];
+    for (ssize_t got; (got = ::read(pipe_fds[0], chunk, sizeof chunk)) > 0;) all.insert(all.end(), chunk, chunk + got);
+    ::close(pipe_fds[0]);
+    EXPECT_EQ(tool.wait(), 0) << tool.err();
+    EXPECT_NE(tool.err().find("missed 5 blocks before block 6"), std::string::npos) << tool.err();
+    EXPECT_NE(tool.err().find(std::to_string(slots + 1) + " blocks read, 5 missed"), std::string::npos) << tool.err();
+    ASSERT_EQ(all.size(), uint64_t{slots + 1} * kSize);
+    EXPECT_TRUE(holds(std::span(all).first(kSize), 0, kDevice));
+    for (uint64_t i = 1; i <= slots; ++i) {
+        ASSERT_TRUE(holds(std::span(all).subspan(i * kSize, kSize), i + 5, kDevice)) << i;
+    }
+    EXPECT_EQ(DisconnectSharedMem(0, kDevice), QUOSSET_OK);
+}
+
+TEST(ReaderProcess, EndsWhenTheWriterGoesFirst) {
+    constexpr uint32_t kDevice = 211;
+    uint32_t h = 0;
+    ASSERT_EQ(Connect2SharedMem(0, kDevice, 4096, &h), QUOSSET_OK);
+    for (uint64_t s = 0; s < 3; ++s) ASSERT_EQ(WriteToMem(h, block_of(4096, s, kDevice).data()), QUOSSET_OK);
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
+    Tool tool({std::to_string(kDevice), "--blocks", "10"}, "gone", pipe_fds[1]);
+    ::close(pipe_fds[1]);
+    // Disconnect once the reader has passed on the three blocks there are.
+    std::vector<char> three(3 * 4096);
+    size_t have = 0;
+    for (ssize_t got; have < three.size() && (got = ::read(pipe_fds[0], three.data() + have, three.size() - have)) > 0;)
+        have += static_cast<size_t>(got);
+    ASSERT_EQ(have, three.size());
+    ASSERT_EQ(DisconnectSharedMem(0, kDevice), QUOSSET_OK);
+    EXPECT_EQ(tool.wait(), 1);
+    ::close(pipe_fds[0]);
+    EXPECT_NE(tool.err().find("the writer disconnected after 3 of 10 blocks"), std::string::npos) << tool.err();
+}
+
+TEST(ReaderProcess, WithoutASegmentItSaysSoAndFails) {
+    DisconnectSharedMem(0, 210);
+    Tool none({"210"}, "none");
+    EXPECT_EQ(none.wait(), 2);
+    EXPECT_NE(none.err().find("no writer is connected to device 210"), std::string::npos) << none.err();
+    Tool bad({"256"}, "bad");
+    EXPECT_EQ(bad.wait(), 2);
+    EXPECT_NE(bad.err().find("usage"), std::string::npos) << bad.err();
+}
+
+}  // namespace

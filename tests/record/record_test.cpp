@@ -1,0 +1,345 @@
+// The record threads against the simulated board in its counter pattern: every buffer of a
+// recording, in order, to a file and to shared memory; the demodulator's first buffer dropped;
+// stop and restart; lost buffers counted; errors that stop a recording but not its thread; and
+// shutdown while a display hand-over waits.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <memory>
+
+#include "StringsClassUnit.h"
+#include "quosset/quosset.h"
+#include "quosset/reader.h"
+#include "record_fixture.h"
+
+namespace zando_test {
+namespace {
+
+using prog::TRecordTarget;
+
+TRecordTarget file_target(const std::string& path) {
+    TRecordTarget t;
+    t.Destination = TRecordTarget::Kind::File;
+    t.FileName = path;
+    return t;
+}
+
+// A display that keeps the sequence numbers of the buffers it was handed.
+class CountingDisplay : public prog::TIQDisplay {
+public:
+    bool DisplayVisible() const override { return true; }
+    void TakeBuffer(std::span<const std::byte> buffer, const prog::THandoverContext&) override {
+        taken.push_back(sequence_of(buffer.data(), buffer.size(), 1));
+    }
+    std::vector<int64_t> taken;
+};
+
+struct Case {
+    uint32_t channel;
+    TRecordTarget::Kind destination;
+    const char* name;
+};
+
+TEST_F(RecordTest, EveryBufferOfARecordingArrivesInOrderAndTheDemodulatorDropsItsFirst) {
+    prog::TRWThread_IQ iq(setup());
+    prog::TRWThread_DMD dmd(setup());
+    iq.Resume();
+    dmd.Resume();
+    const Case cases[] = {
+        {1, TRecordTarget::Kind::File, "IQ to a file"},
+        {1, TRecordTarget::Kind::SharedMemory, "IQ to shared memory"},
+        {0, TRecordTarget::Kind::File, "demodulator to a file"},
+        {0, TRecordTarget::Kind::SharedMemory, "demodulator to shared memory"},
+    };
+    constexpr uint64_t kBuffers = 12;
+    uint32_t device = 230;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prog::TRecordChannel& thread = c.channel == 1 ? static_cast<prog::TRecordChannel&>(iq) : dmd;
+        // About 15 buffers a second on either channel (the demodulator's carries a bit a symbol).
+        rivak::Control::set_dma_symbol_rate(0, c.channel == 1 ? 250e3 : 15e6);
+        const std::string path = temp_file(c.name[0] == 'I' ? "iq" : "dmd");
+        TRecordTarget target = file_target(path);
+        std::unique_ptr<quosset::Reader> reader;
+        if (c.destination == TRecordTarget::Kind::SharedMemory) {
+            ++device;
+            target.Destination = TRecordTarget::Kind::SharedMemory;
+            ASSERT_EQ(Connect2SharedMem(0, device, kBufferBytes, &target.MemHandle), QUOSSET_OK);
+            quosset::Reader::OpenResult result{};
+            std::string error;
+            reader = quosset::Reader::open(device, &result, &error);
+            ASSERT_NE(reader, nullptr) << error;
+        }
+        const uint64_t closedBefore = thread.RecordingsClosed();
+        thread.StartRecord(target);
+        // The channel is off until now, so its counter says which buffer comes first.
+        const uint32_t first = completed(c.channel);
+        c.channel == 1 ? iq_capture(true) : demodulator_output(true);
+
+        std::vector<int64_t> seq;
+        std::vector<std::byte> block(kBufferBytes);
+        uint64_t missed = 0;
+        // A few blocks at a time, so that the GUI thread's turn comes round as well.
+        auto drain = [&] {
+            for (int i = 0; reader && i < 8; ++i) {
+                const auto n = reader->next(block);
+                if (n.status != quosset::Reader::Status::Block) return;
+                missed += n.missed;
+                seq.push_back(sequence_of(block.data(), block.size(), c.channel));
+            }
+        };
+        ASSERT_TRUE(until([&] {
+            drain();
+            return thread.RecordedBytes() >= kBuffers * kBufferBytes;
+        })) << thread.RecordedBytes();
+        thread.StopRecord();
+        ASSERT_TRUE(until([&] { return thread.RecordingsClosed() == closedBefore + 1; }));
+        while (reader && reader->position() < reader->written()) drain();
+        if (c.channel == 1) {
+            // A file recording of the IQ channel switches the capture off as it ends.
+            EXPECT_EQ(board.ControlIQ.Master, c.destination == TRecordTarget::Kind::File ? 0 : 1);
+            iq_capture(false);
+        } else {
+            demodulator_output(false);
+        }
+        if (reader) {
+            EXPECT_EQ(missed, 0u);
+            EXPECT_EQ(DisconnectSharedMem(0, device), QUOSSET_OK);
+        } else {
+            seq = sequences(file_bytes(path), c.channel);
+        }
+        ASSERT_TRUE(in_order(seq));
+        EXPECT_GE(seq.size(), kBuffers);
+        EXPECT_EQ(seq.front(), first + (c.channel == 0 ? 1 : 0)) << "the demodulator's first buffer is dropped";
+        EXPECT_EQ(thread.LostBuffers(), 0u);
+        ASSERT_TRUE(until([&] { return view.last.count(c.channel) && view.last[c.channel].Closed; }));
+        EXPECT_EQ(view.last[c.channel].Bytes, seq.size() * kBufferBytes);
+        EXPECT_EQ(view.last[c.channel].LostBuffers, 0u);
+        view.last.clear();
+        std::remove(path.c_str());
+    }
+    EXPECT_TRUE(view.stopped.empty());
+}
+
+TEST_F(RecordTest, AStopAndStartWithinOneBufferNeverWritesIntoTheOldFile) {
+    rivak::Control::set_dma_symbol_rate(0, 320e3);  // 50 ms a buffer
+    prog::TRWThread_IQ iq(setup());
+    iq.Resume();
+    const std::string a = temp_file("a");
+    const std::string b = temp_file("b");
+    iq.StartRecord(file_target(a));
+    iq_capture(true);
+    ASSERT_TRUE(until([&] { return iq.RecordedBytes() >= 3 * kBufferBytes; }));
+    iq.StopRecord();
+    iq.StartRecord(file_target(b));
+    ASSERT_TRUE(until([&] { return iq.RecordingsClosed() == 1; }));
+    const uint64_t sizeA = file_bytes(a).size();
+    ASSERT_TRUE(until([&] { return iq.RecordedBytes() >= 3 * kBufferBytes; }));
+    EXPECT_EQ(file_bytes(a).size(), sizeA) << "nothing more went into the old file";
+    iq.StopRecord();
+    ASSERT_TRUE(until([&] { return iq.RecordingsClosed() == 2; }));
+
+    const auto seqA = sequences(file_bytes(a), 1);
+    const auto seqB = sequences(file_bytes(b), 1);
+    ASSERT_TRUE(in_order(seqA));
+    ASSERT_TRUE(in_order(seqB));
+    EXPECT_EQ(seqB.front(), seqA.back() + 1) << "the new file goes on with the next buffer";
+    std::remove(a.c_str());
+    std::remove(b.c_str());
+}
+
+TEST_F(RecordTest, BuffersRefilledBeforeTheThreadTookThemAreCountedAndShowAsAGap) {
+    rivak::Control::set_dma_symbol_rate(0, 1e6);
+    prog::TRWThread_IQ iq(setup());
+    CountingDisplay display;
+    iq.Handover().Attach(prog::TDisplayKind::Spectr, &display);
+    iq.Resume();
+    const std::string path = temp_file("gap");
+    iq.StartRecord(file_target(path));
+    iq_capture(true);
+    ASSERT_TRUE(until([&] { return iq.RecordedBytes() >= 2 * kBufferBytes; }));
+    // The spectrum asks for a buffer and the GUI thread does not come round to it while the ring
+    // wraps twice: the thread waits in the hand-over and the board refills what it did not take.
+    iq.Handover().SpectrGo = true;
+    const uint32_t ringSize = prog::DriverBuffersPerCH();
+    ASSERT_TRUE(eventually([&] { return iq.Handover().Waiting(); }));
+    const uint32_t waitingAt = completed(1);
+    ASSERT_TRUE(eventually([&] { return completed(1) >= waitingAt + 2 * ringSize + 2; }));
+    ASSERT_TRUE(until([&] { return iq.Handover().Served() == 1; }));
+    ASSERT_TRUE(until([&] { return iq.RecordedBytes() >= 20 * kBufferBytes; }));
+    iq.StopRecord();
+    ASSERT_TRUE(until([&] { return iq.RecordingsClosed() == 1; }));
+
+    const auto seq = sequences(file_bytes(path), 1);
+    uint64_t gaps = 0;
+    for (size_t i = 0; i < seq.size(); ++i) {
+        ASSERT_GE(seq[i], 0) << "buffer " << i << " is not whole";
+        if (i > 0) {
+            ASSERT_GT(seq[i], seq[i - 1]) << "never out of order";
+            gaps += static_cast<uint64_t>(seq[i] - seq[i - 1] - 1);
+        }
+    }
+    EXPECT_GE(gaps, ringSize) << "the thread waited through more than a ring";
+    EXPECT_EQ(iq.LostBuffers(), gaps) << "every missing buffer is counted";
+    ASSERT_TRUE(until([&] { return view.last.count(1) && view.last[1].Closed; }));
+    EXPECT_EQ(view.last[1].LostBuffers, gaps);
+    ASSERT_EQ(display.taken.size(), 1u);
+    EXPECT_GE(display.taken[0], 0) << "the display got a whole copy";
+    std::remove(path.c_str());
+}
+
+TEST_F(RecordTest, WhatTheBoardDroppedWhileTheBusStalledIsCounted) {
+    rivak::Control::set_dma_symbol_rate(0, 2e6);  // 8 ms a buffer
+    prog::TRWThread_IQ iq(setup());
+    iq.Resume();
+    const std::string path = temp_file("stall");
+    iq.StartRecord(file_target(path));
+    iq_capture(true);
+    ASSERT_TRUE(until([&] { return iq.RecordedBytes() >= 3 * kBufferBytes; }));
+    rivak::Control::stall_dma(0, 1000);
+    const uint64_t after = iq.RecordedBytes() + 10 * kBufferBytes;
+    ASSERT_TRUE(until([&] { return iq.RecordedBytes() >= after; }));
+    iq.StopRecord();
+    ASSERT_TRUE(until([&] { return iq.RecordingsClosed() == 1 && view.last.count(1) && view.last[1].Closed; }));
+    const uint32_t overflow = board.ReadPort(prog::DemBase + 0x0A) >> 16;
+    EXPECT_GT(overflow, 0u) << "the stall made the board drop data";
+    EXPECT_EQ(view.last[1].LostBuffers, overflow) << "shown, not hidden";
+    EXPECT_NE(prog::RecordSizeText(view.last[1]).find(std::to_string(overflow)), std::string::npos);
+    std::remove(path.c_str());
+}
+
+TEST_F(RecordTest, ShutdownWhileAHandOverWaitsAbandonsIt) {
+    rivak::Control::set_dma_symbol_rate(0, 1e6);
+    CountingDisplay display;
+    {
+        prog::TRWThread_IQ iq(setup());
+        iq.Handover().Attach(prog::TDisplayKind::Histo, &display);
+        iq.Resume();
+        iq_capture(true);
+        // Raised once the thread runs: it lowers the requests as it starts.
+        ASSERT_TRUE(eventually([&] { return iq.IRQCounter() > 0; }));
+        iq.Handover().HistoGo = true;
+        // The hand-over is queued for the GUI thread, which is busy right here.
+        ASSERT_TRUE(eventually([&] { return iq.Handover().Waiting(); }));
+    }  // the destructor returns although the GUI thread never served it
+    gui.RunPending();
+    EXPECT_TRUE(display.taken.empty()) << "an abandoned hand-over is never served";
+}
+
+TEST_F(RecordTest, AFullDiskStopsTheRecordingWithAMessageAndTheThreadRecordsAgain) {
+    rivak::Control::set_dma_symbol_rate(0, 1e6);
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 3 * kBufferBytes + kBufferBytes / 2;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+
+    prog::TRWThread_IQ iq(setup());
+    iq.Resume();
+    const std::string path = temp_file("full");
+    iq.StartRecord(file_target(path));
+    iq_capture(true);
+    ASSERT_TRUE(until([&] { return !view.stopped[1].empty(); }));
+    EXPECT_EQ(view.stopped[1][0].rfind("E202 ", 0), 0u) << view.stopped[1][0];
+    EXPECT_NE(view.stopped[1][0].find(std::strerror(EFBIG)), std::string::npos) << view.stopped[1][0];
+    EXPECT_NE(view.stopped[1][0].find(path), std::string::npos) << view.stopped[1][0];
+    const auto seq = sequences(file_bytes(path), 1);
+    ASSERT_EQ(seq.size(), 3u) << "whole buffers only";
+    EXPECT_TRUE(in_order(seq));
+    EXPECT_FALSE(iq.IsTerminated());
+
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
+    iq.StartRecord(file_target(path));
+    iq_capture(true);  // the failed file recording switched the capture off
+    ASSERT_TRUE(until([&] { return iq.RecordedBytes() >= 5 * kBufferBytes; }));
+    iq.StopRecord();
+    ASSERT_TRUE(until([&] { return iq.RecordingsClosed() == 2; }));
+    EXPECT_TRUE(in_order(sequences(file_bytes(path), 1)));
+    EXPECT_EQ(view.stopped[1].size(), 1u);
+    std::remove(path.c_str());
+}
+
+TEST_F(RecordTest, AChannelEventThatCannotBeOpenedStopsTheRecordingWithAMessage) {
+    prog::TRWThread_DMD dmd(setup(99));  // no board in slot 99
+    EXPECT_EQ(dmd.EventName(), "Global\\rivak99evnt0");
+    dmd.Resume();
+    dmd.StartRecord(file_target(temp_file("noevent")));
+    ASSERT_TRUE(until([&] { return !view.stopped[0].empty(); }));
+    EXPECT_EQ(view.stopped[0][0].rfind("E200 ", 0), 0u) << view.stopped[0][0];
+    EXPECT_NE(view.stopped[0][0].find("Global\\rivak99evnt0"), std::string::npos) << view.stopped[0][0];
+    EXPECT_FALSE(dmd.IsTerminated());
+    EXPECT_TRUE(dmd.Go()) << "the window decides when to go idle";
+}
+
+TEST_F(RecordTest, ARestartedRingIsFollowedFromItsFirstBuffer) {
+    rivak::Control::set_dma_symbol_rate(0, 1e6);
+    prog::TRWThread_IQ iq(setup());
+    board.ResetRecordCounters = [&] { iq.ResetCounter(); };
+    iq.Resume();
+    const std::string path = temp_file("restart");
+    TRecordTarget target;
+    target.Destination = TRecordTarget::Kind::SharedMemory;
+    ASSERT_EQ(Connect2SharedMem(0, 239, kBufferBytes, &target.MemHandle), QUOSSET_OK);
+    quosset::Reader::OpenResult result{};
+    std::string error;
+    auto reader = quosset::Reader::open(239, &result, &error);
+    ASSERT_NE(reader, nullptr) << error;
+    iq.StartRecord(target);
+    iq_capture(true);
+    ASSERT_TRUE(until([&] { return iq.RecordedBytes() >= 6 * kBufferBytes; }));
+    // What the bring-up does to a running master.
+    board.StopMaster();
+    board.ResetRecordCounters();
+    board.StartMaster();
+    const uint64_t before = iq.RecordedBytes();
+    ASSERT_TRUE(until([&] { return iq.RecordedBytes() >= before + 6 * kBufferBytes; }));
+    iq.StopRecord();
+    ASSERT_TRUE(until([&] { return iq.RecordingsClosed() == 1; }));
+    std::vector<int64_t> seq;
+    std::vector<std::byte> block(kBufferBytes);
+    for (auto n = reader->next(block); n.status == quosset::Reader::Status::Block; n = reader->next(block)) {
+        EXPECT_EQ(n.missed, 0u);
+        seq.push_back(sequence_of(block.data(), block.size(), 1));
+    }
+    EXPECT_EQ(DisconnectSharedMem(0, 239), QUOSSET_OK);
+    size_t restart = 0;
+    for (size_t i = 1; i < seq.size(); ++i)
+        if (seq[i] == 0) restart = i;
+    ASSERT_GT(restart, 0u) << "the ring restarted at buffer 0";
+    EXPECT_TRUE(in_order({seq.begin(), seq.begin() + static_cast<std::ptrdiff_t>(restart)}));
+    EXPECT_TRUE(in_order({seq.begin() + static_cast<std::ptrdiff_t>(restart), seq.end()}));
+    EXPECT_EQ(iq.LostBuffers(), 0u);
+}
+
+TEST(RecordText, TheSizeFieldShowsRoundedKilobytesAndTheLostBuffers) {
+    prog::TStringsClass strings;
+    prog::StringsObject = &strings;
+    struct Case {
+        uint8_t language;
+        prog::TRecordStatus status;
+        const char* text;
+    };
+    const Case cases[] = {
+        {prog::kLangRussian, {0x20000, 0, false}, "128 кБ"},
+        {prog::kLangEnglish, {3 * 0x20000, 0, false}, "384 Kb"},
+        {prog::kLangEnglish, {1535, 0, false}, "1 Kb"},
+        {prog::kLangEnglish, {1536, 0, false}, "2 Kb"},
+        {prog::kLangEnglish, {0x20000, 7, true}, "128 Kb, buffers lost: 7"},
+        {prog::kLangRussian, {0, 2, true}, "0 кБ, потеряно буферов: 2"},
+    };
+    for (const Case& c : cases) {
+        strings.Language = c.language;
+        EXPECT_EQ(prog::RecordSizeText(c.status), c.text);
+    }
+    prog::StringsObject = nullptr;
+    for (int32_t number = prog::kMsgRecordEventMissing; number <= prog::kMsgDisplayFailed; ++number) {
+        for (const uint8_t language : {prog::kLangRussian, prog::kLangEnglish})
+            EXPECT_FALSE(prog::MessageText(language, number).empty()) << number;
+    }
+}
+
+}  // namespace
+}  // namespace zando_test
