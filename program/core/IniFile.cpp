@@ -73,24 +73,6 @@ char32_t NextUtf8(std::string_view s, std::size_t& i) {
     return cp;
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 bool IsValidUtf8(std::string_view s) {
     for (std::size_t i = 0; i < s.size();)
         if (NextUtf8(s, i) == kInvalid) return false;
@@ -103,7 +85,7 @@ std::string CleanUtf8(std::string_view s) {
     std::string out;
     for (std::size_t i = 0; i < s.size();) {
         const char32_t cp = NextUtf8(s, i);
-        AppendUtf8(out, cp == kInvalid ? kReplacement : cp);
+        zport::append_utf8(out, cp == kInvalid ? kReplacement : cp);
     }
     return out;
 }
@@ -123,7 +105,7 @@ std::string Fold(std::string_view s) {
         const std::size_t start = i;
         const char32_t cp = NextUtf8(s, i);
         if (cp == kInvalid) out.append(s.substr(start, i - start));
-        else AppendUtf8(out, FoldCase(cp));
+        else zport::append_utf8(out, FoldCase(cp));
     }
     return out;
 }
@@ -141,12 +123,12 @@ std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
         if (u >= 0xD800 && u <= 0xDBFF && k + 1 < count) {
             const char16_t low = unit(k + 1);
             if (low >= 0xDC00 && low <= 0xDFFF) {
-                AppendUtf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(low) - 0xDC00));
+                zport::append_utf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(low) - 0xDC00));
                 ++k;
                 continue;
             }
         }
-        AppendUtf8(out, (u >= 0xD800 && u <= 0xDFFF) ? kReplacement : char32_t(u));
+        zport::append_utf8(out, (u >= 0xD800 && u <= 0xDFFF) ? kReplacement : char32_t(u));
     }
     return out;
 }

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "ascii.h"
+#include "zport/text.hpp"
 
 namespace zport::reg {
 namespace {
@@ -41,24 +42,6 @@ std::optional<uint32_t> parse_hex(std::string_view text, std::size_t max_digits)
     return value;
 }
 
-void append_utf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 std::string utf16_to_utf8(std::span<const unsigned char> bytes, bool big_endian) {
     std::string out;
     out.reserve(bytes.size() / 2);
@@ -81,7 +64,7 @@ std::string utf16_to_utf8(std::span<const unsigned char> bytes, bool big_endian)
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {
             cp = 0xFFFD;  // lone surrogate
         }
-        append_utf8(out, cp);
+        zport::append_utf8(out, static_cast<char32_t>(cp));
     }
     return out;
 }

@@ -23,6 +23,25 @@ std::string convert_text(std::string_view in, Convert convert) {
 }
 }  // namespace detail
 
+/** Appends the UTF-8 bytes of one code point (the caller passes a valid scalar value). */
+inline void append_utf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
 /** CP1251 bytes to UTF-8 (0x98, which the code page lacks, becomes U+FFFD). */
 inline std::string cp1251_to_utf8(std::string_view cp1251) {
     return detail::convert_text(cp1251, zp_cp1251_to_utf8);
