@@ -19,7 +19,7 @@ void ApplyDefaultSettings(TZandoHWClass& board) {
     board.SCCarrMon = 0;
     board.LoadDecOnStart = true;
     board.SNRKind = 0;
-    board.WriteDemDec = 4;
+    board.WriteDemDec = 2;  // 16-bit IQ: the store's default too
     board.MemOrFile = 0;
     board.UWord.UWStr = std::string(64, 'x');
     board.UWord.UWAlt = std::string(64, 'x');

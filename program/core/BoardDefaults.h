@@ -1,6 +1,6 @@
 // The board settings a first start has when no configuration file gives any: BPSK, carrier
 // 1000000 kHz, clock 1000 kHz, step 0.1 kHz, unique words of 64 "x" of length 64, packet delay
-// 64, record source 4, second-gain limit 4032, decoder loaded at start-up.
+// 64, record source 2 (16-bit IQ), second-gain limit 4032, decoder loaded at start-up.
 #ifndef PROGRAM_CORE_BOARDDEFAULTS_H
 #define PROGRAM_CORE_BOARDDEFAULTS_H
 
