@@ -398,6 +398,10 @@ ReceiverView DemodulatorModel::view(const Reception& in) const {
 
 void DemodulatorModel::commit(bool force) {
     if (!dirty_ && !force) return;
+    // The view feeds the DMA engine only. While it is stopped a change stays marked and is taken
+    // when it starts (its control write forces a commit), so that long runs of writes to a shared
+    // register (an FPGA image through Dem+0) do not each recompute what the inputs carry.
+    if (!force && !dma_.running()) return;
     dirty_ = false;
     dma_.set_view(view(receive()));
 }
