@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -93,6 +94,13 @@ constexpr std::size_t kVersionTextSize = 1025;
 TZandoEntries Zando;
 
 std::string ProgramFolder() {
+    // Another folder may stand in for the program's own (a test's firmware, configurations and
+    // recordings apart from every other test's).
+    if (const char* folder = std::getenv("ZANDO_PROGRAM_DIR"); folder && *folder) {
+        std::string text = folder;
+        if (text.back() != '/') text += '/';
+        return text;
+    }
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return "./";

@@ -46,7 +46,8 @@ inline uint8_t DecoderGeneration = 0;  // decoder firmware: 0 "M1", 1 "M2", 127 
 inline std::string FPGADir;            // demodulator image folder, full path with a trailing '/'
 inline std::string DECDir;             // decoder image folder, full path with a trailing '/'
 
-// Folder of the running program, with a trailing '/'.
+// Folder of the running program, with a trailing '/'; ZANDO_PROGRAM_DIR, when set, names another
+// (the tests give each test its own folder for configurations and recordings).
 std::string ProgramFolder();
 
 // Sets DemBase, DecBase, Dec2Base and AuxBase for the model; false (and unchanged) for a code

@@ -65,6 +65,9 @@ public:
     // Shutdown's write of the board's file with the values held now; after it the destructor
     // writes nothing. False when the file could not be written (reported).
     bool Save();
+    // A start-up that could not complete ends the program without writing the board's file:
+    // after this the destructor writes nothing.
+    void Discard() { saved_ = true; }
     const std::string& BoardFileName() const { return boardFile_; }
 
     // Every key of the configuration. LoadConfig refuses (false, nothing changed, reported) a

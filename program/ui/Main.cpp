@@ -1,19 +1,48 @@
 #include "Main.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QMenu>
 #include <QScreen>
+#include <QSessionManager>
 #include <QShowEvent>
 
-#include "BoardDefaults.h"
+#include <cstdio>
+
 #include "FirmwareFolders.h"
+#include "MainDemodControls.h"
+#include "MainStatusPoll.h"
+#include "QtGuiPoster.h"
+#include "RealText.h"
 #include "RunUnitDevices.h"
 #include "RunUnitHWFunctions.h"
 #include "SystemDialogs.h"
 #include "ui_Main.h"
 
 namespace prog {
+
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+void SetLamp(QFrame& lamp, bool on) {
+    lamp.setStyleSheet(on ? QStringLiteral("background-color: rgb(0, 255, 0); border-radius: 7px;")
+                          : QStringLiteral("background-color: rgb(255, 0, 0); border-radius: 7px;"));
+}
+
+// Error boxes go to stderr instead while no one is there to answer them.
+class TStderrDialogs final : public TSilentDialogs {
+public:
+    TMsgAnswer MessageBox(std::string_view text, std::string_view caption, TMsgIcon icon, TMsgButtons buttons) override {
+        std::fprintf(stderr, "ZANDO_TDMA_1CH: %.*s\n", static_cast<int>(text.size()), text.data());
+        return TSilentDialogs::MessageBox(text, caption, icon, buttons);
+    }
+};
+
+}  // namespace
 
 TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TfmMain>()) {
     ui->setupUi(this);
@@ -22,12 +51,32 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui:
     setFixedSize(607, 575);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+
+    const std::pair<QTimer*, int> timers[] = {{&HWTimer1, kLampPeriodMs},
+                                             {&HWTimer2, kStatusPeriodMs},
+                                             {&HWTimer3, kDecoderStatusPeriodMs},
+                                             {&HWTimer4, kDecoderErrorsPeriodMs},
+                                             {&HWTimer5, kRearmPeriodMs}};
+    for (auto [timer, period] : timers) timer->setInterval(period);
+    connect(&HWTimer1, &QTimer::timeout, this, [this] { Poll([this] { HWTimer1Timer(); }); });
+    connect(&HWTimer2, &QTimer::timeout, this, [this] { Poll([this] { HWTimer2Timer(); }); });
+    connect(&HWTimer3, &QTimer::timeout, this, [this] { Poll([this] { HWTimer3Timer(); }); });
+    connect(&HWTimer4, &QTimer::timeout, this, [this] { Poll([this] { HWTimer4Timer(); }); });
+    connect(&HWTimer5, &QTimer::timeout, this, [this] { Poll([this] { HWTimer5Timer(); }); });
+    connect(ui->MainPageControl, &QTabWidget::currentChanged, this,
+            [this](int index) { Guarded([&] { MainPageControlChange(index); }); });
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { EndSessionQuery(); });
+    SetLamp(*ui->iLedVN, false);
+    SetLamp(*ui->iLedTH, false);
     Guarded([this] { FormCreate(); });
 }
 
-TfmMain::~TfmMain() {
-    FreeBoard();
-    if (StringsObject == strings_.get()) StringsObject = nullptr;
+TfmMain::~TfmMain() { Shutdown(true); }
+
+QTimer& TfmMain::Timer(int number) {
+    QTimer* timers[] = {&HWTimer1, &HWTimer2, &HWTimer3, &HWTimer4, &HWTimer5};
+    return *timers[std::clamp(number, 1, 5) - 1];
 }
 
 void TfmMain::FormCreate() {
@@ -43,17 +92,25 @@ void TfmMain::showEvent(QShowEvent* event) {
 }
 
 void TfmMain::closeEvent(QCloseEvent* event) {
-    Guarded([this] { FormCloseQuery(); });
+    Guarded([this] { Shutdown(); });
     event->accept();
+}
+
+void TfmMain::EndSessionQuery() {
+    // The session ends: the window closes itself (the shutdown runs unattended) and allows it.
+    Guarded([this] { Shutdown(true); });
+    close();
 }
 
 void TfmMain::StartupFailed(std::initializer_list<std::string> texts) {
     for (const std::string& text : texts) ErrorBox(text);
+    if (store_) store_->Discard();
     Dialogs().Terminate(1);
 }
 
 void TfmMain::FormShow() {
-    // Until the configuration is read the language is Russian.
+    // Until the configuration is read the language is Russian. The message table lives until the
+    // board has been released (its release can still need a message).
     strings_ = std::make_unique<TStringsClass>();
     StringsObject = strings_.get();
     ProgramDir = ProgramFolder();
@@ -76,33 +133,254 @@ void TfmMain::FormShow() {
         return StartupFailed({strings_->GetStringByNum(52), e.what()});
     }
     if (result != 0) return StartupFailed({strings_->GetStringByNum(52), LibraryText(Zando.GetErrorMessage())});
-    // From here the board object owns the open device and releases it.
+    SlotNum = static_cast<uint8_t>(Zando.GetDeviceSlotID(&DevNum));
+
+    // Step 10: board, decoder, store (reads Config<DevNum>.ini into them and the windows' record).
     board_ = std::make_unique<TZandoHWClass>();
     ZandoHWObject = board_.get();
+    decoder_ = std::make_unique<TDecoderClass>(*board_);
+    DecoderObject = decoder_.get();
+    settings_ = std::make_unique<TProgramSettings>();
+    ProgramSettingsObject = settings_.get();
+    store_ = std::make_unique<TStoregeClass>(TStoreTargets{*board_, *decoder_, *strings_, *settings_}, ProgramDir, DevNum);
+    StorObject = store_.get();
     board_->DeviceNum = DevNum;
-    SlotNum = static_cast<uint8_t>(Zando.GetDeviceSlotID(&DevNum));
-    // The settings a first start has; the configuration store reads the board's file over them.
-    ApplyDefaultSettings(*board_);
 
+    // Step 11: the windows in the configured language; the caption names the board.
+    if (Hooks.SetLang) Hooks.SetLang();
     if (const auto caption = MainFormCaption(strings_->Language, DeviceModel, DevNum, SlotNum))
-        setWindowTitle(QString::fromStdString(*caption));
+        setWindowTitle(Q(*caption));
 
+    // Steps 12 to 14.
     ChooseDecoderGeneration(board_->DeviceNum);
     ChooseFirmwareFolders();
     // A board that cannot be brought up ends the program (the reason has been shown); nothing
     // goes on writing to it.
-    if (!board_->InitializeHW()) Dialogs().Terminate(1);
+    if (!board_->InitializeHW()) return StartupFailed({});
+
+    demod_ = std::make_unique<TMainDemodControls>(
+        *ui, *board_,
+        TMainDemodControls::THooks{[this] { UpdateSChannel(); },
+                                   [this] {
+                                       if (Hooks.ShowSignalParams) Hooks.ShowSignalParams();
+                                   }},
+        this);
+
+    // Steps 15 to 19.
+    UpdateSChannel();
+    if (Hooks.UpdateDecoder) Hooks.UpdateDecoder();
+    StartThreads();
+    HWTimer1.start();
+    HWTimer2.start();
+    ui->MainPageControl->setCurrentWidget(ui->tsDem);
+    HWTimer5.stop();
+    bits_ = std::make_unique<TBitClass>();
+    ui->N4->setEnabled(false);
+    ui->bRecStop->setEnabled(false);
+    running_ = true;
+
+    // Step 20.
+    if (board_->LoadDecOnStart && Hooks.ApplyDecoder) Hooks.ApplyDecoder();
 }
 
-void TfmMain::FormCloseQuery() {
-    if (StringsObject == strings_.get()) StringsObject = nullptr;
-    strings_.reset();
-    FreeBoard();
+void TfmMain::StartThreads() {
+    if (!board_ || iqThread_) return;
+    poster_ = std::make_unique<TQtGuiPoster>();
+    const TRecordChannel::TSetup setup{*board_, SlotNum, *poster_, *this};
+    iqThread_ = std::make_unique<TRWThread_IQ>(setup);
+    iqThread_->Resume();
+    dmdThread_ = std::make_unique<TRWThread_DMD>(setup);
+    dmdThread_->Resume();
+    board_->ResetRecordCounters = [this] {
+        if (iqThread_) iqThread_->ResetCounter();
+        if (dmdThread_) dmdThread_->ResetCounter();
+    };
+    if (Hooks.ThreadsStarted) Hooks.ThreadsStarted();
 }
 
-void TfmMain::FreeBoard() noexcept {
+void TfmMain::StopThreads() {
+    if (iqThread_ && Hooks.ThreadsStopping) Hooks.ThreadsStopping();
+    if (board_) board_->ResetRecordCounters = nullptr;
+    // Both are asked to end before either is waited for; each destructor joins its thread (a
+    // hand-over it waits for is abandoned, so neither can wait on this thread).
+    if (iqThread_) iqThread_->Terminate();
+    if (dmdThread_) dmdThread_->Terminate();
+    iqThread_.reset();
+    dmdThread_.reset();
+    if (poster_) poster_->Close();
+    poster_.reset();
+}
+
+void TfmMain::StartDecoderTimers() {
+    if (!running_) return;
+    HWTimer3.start();
+    HWTimer4.start();
+}
+
+void TfmMain::SetRearm(bool on) {
+    if (on && running_)
+        HWTimer5.start();
+    else
+        HWTimer5.stop();
+}
+
+void TfmMain::StopTimers() {
+    for (QTimer* timer : {&HWTimer1, &HWTimer2, &HWTimer3, &HWTimer4, &HWTimer5}) timer->stop();
+}
+
+void TfmMain::Shutdown(bool unattended) {
+    if (shutDown_) return;
+    shutDown_ = true;
+    running_ = false;
+    StopTimers();
+    // What the operator left open goes first: a display gives the capture settings back (they
+    // are not the operator's to save), a recording closes its file or disconnects.
+    if (board_) {
+        if (Hooks.CloseDisplays) Guarded(Hooks.CloseDisplays);
+        if (Hooks.StopRecording) Guarded(Hooks.StopRecording);
+    }
+    bits_.reset();
+    StopThreads();
+    if (store_) {
+        // A configuration that cannot be written is reported; the exit goes on either way.
+        TStderrDialogs quiet;
+        TSystemDialogs* previous = unattended ? &Dialogs() : nullptr;
+        if (unattended) SetDialogs(&quiet);
+        try {
+            store_->Save();
+        } catch (...) {
+        }
+        if (previous) SetDialogs(previous);
+        if (StorObject == store_.get()) StorObject = nullptr;
+        store_.reset();
+    }
+    demod_.reset();
+    if (DecoderObject == decoder_.get()) DecoderObject = nullptr;
+    decoder_.reset();
     if (ZandoHWObject == board_.get()) ZandoHWObject = nullptr;
     board_.reset();
+    if (ProgramSettingsObject == settings_.get()) ProgramSettingsObject = nullptr;
+    settings_.reset();
+    if (StringsObject == strings_.get()) StringsObject = nullptr;
+    strings_.reset();
 }
+
+template <class Tick>
+void TfmMain::Poll(Tick&& tick) {
+    if (polling_ || !running_ || !board_) return;
+    polling_ = true;
+    Guarded(std::forward<Tick>(tick));
+    polling_ = false;
+}
+
+void TfmMain::HWTimer1Timer() {
+    board_->GetSyncStatus();
+    SetLamp(*ui->iLedVN, board_->SyncCarrFreq);
+    SetLamp(*ui->iLedTH, board_->SyncClockFreq);
+}
+
+void TfmMain::HWTimer2Timer() {
+    const TStatusBit status = DemStatusBit(DeviceModel);
+    const auto value = board_->TryReadPort(status.Index);
+    if (!value) return;
+    if (Overheated(status, *value)) {
+        HWTimer2.stop();
+        WarningBox(strings_->GetStringByNum(kMsgDemOverheat));
+        return;
+    }
+    const auto packets = board_->TryReadPort(PacketCounterIndex(DemBase));
+    if (!packets) return;
+    ui->Edit17->setText(Q(PacketCounterText(*packets)));
+    board_->GetFreqMeasure();
+    ui->edCarrFreqMon->setText(Q(MeasuredKHzText(board_->MeasCarrFreq)));
+    ui->edClockFreqMon->setText(Q(MeasuredKHzText(board_->MeasClockFreq)));
+    board_->ReadARU();
+    const TGainTexts gains = GainTexts(board_->ARUValue, board_->LCType, board_->SCRRU1, board_->SCRRU2);
+    if (gains.Aru1Hard) ui->edAru1Hard->setText(Q(*gains.Aru1Hard));
+    if (gains.Aru1Soft) ui->edAru1Soft->setText(Q(*gains.Aru1Soft));
+    ui->edAru2->setText(Q(gains.Aru2));
+}
+
+void TfmMain::HWTimer3Timer() {
+    const TStatusBit dec = DecStatusBit(DecBase);
+    const auto value = board_->TryReadPort(dec.Index);
+    if (!value) return;
+    if (Overheated(dec, *value)) {
+        HWTimer3.stop();
+        WarningBox(strings_->GetStringByNum(kMsgDecOverheat));
+    }
+    if (!HasRSFPGA(DeviceModel) || !board_) return;
+    const TStatusBit rs = RSStatusBit(Dec2Base);
+    const auto rsValue = board_->TryReadPort(rs.Index);
+    if (!rsValue) return;
+    if (Overheated(rs, *rsValue)) {
+        HWTimer3.stop();
+        WarningBox(strings_->GetStringByNum(kMsgRSOverheat));
+    }
+}
+
+void TfmMain::HWTimer4Timer() {
+    ui->edDecErrors->setText(Q(DecErrorsText(decoder_->ReadDECErrors())));
+    if (decoder_->DecoderType == kDecoderSSK) ui->Edit16->setText(QString::number(decoder_->PCount));
+}
+
+void TfmMain::HWTimer5Timer() { board_->SetIQControl(); }
+
+void TfmMain::MainPageControlChange(int index) {
+    if (ui->MainPageControl->widget(index) == ui->tsDem && board_) UpdateSChannel();
+}
+
+void TfmMain::UpdateSChannel() {
+    if (!board_) return;
+    TZandoHWClass& b = *board_;
+    ui->N4->menuAction()->setVisible(b.DemMode == 0);
+    if (b.LCType == 0)
+        ui->edAru1Soft->setEnabled(true);
+    else if (b.LCType == 1)
+        ui->edAru1Soft->setEnabled(false);
+
+    ui->cbModKind->setCurrentIndex(b.SCModKind);
+    ui->edCarrFreq->setText(Q(FloatToStr(b.SCCarrFreq)));
+    ui->edClockFreq->setText(Q(FloatToStr(b.SCClockFreq)));
+    ui->cbFilter->setCurrentIndex(b.SCFilter);
+    ui->cbFapch->setCurrentIndex(b.SCFapch);
+    ui->edPerStep->setText(Q(FloatToStr(b.SCPerStep)));
+
+    // A box set here runs its handler when its state changes (it stores and writes the same
+    // value again); a field value other than 0 and 1 leaves the box alone.
+    auto setBox = [](QCheckBox& box, uint8_t value, uint8_t checkedValue) {
+        if (value == 0 || value == 1) box.setChecked(value == checkedValue);
+    };
+    setBox(*ui->cbClkFreqMon, b.SCClockFreqMon, 0);
+    setBox(*ui->cbCarFreqMon, b.SCCarrMon, 0);
+    setBox(*ui->cbAPCH, b.APCH, 1);
+    setBox(*ui->cbPaket, b.Packet, 1);
+
+    // The manual gain boxes follow the stages' modes (a loaded configuration may change them);
+    // set without their handlers, which would take new manual values from the readout.
+    for (auto [box, spin, manual] : {std::tuple{ui->chbRru1, ui->sbRRU1, b.SCRRU1}, std::tuple{ui->chbRru2, ui->sbRRU2, b.SCRRU2}}) {
+        const QSignalBlocker blocker(box);
+        box->setChecked(manual == 1);
+        spin->setVisible(manual == 1);
+    }
+    if (demod_) demod_->ShowGainEmphasis();
+
+    if (settings_) ui->edRecFileName->setText(Q(settings_->RecFName));
+    ui->cbRecSource->setCurrentIndex(b.WriteDemDec);
+    ui->cbRecDest->setCurrentIndex(b.MemOrFile);
+}
+
+void TfmMain::ShowRecordStatus(uint32_t, const TRecordStatus& status) {
+    ui->edRecFileSize->setText(Q(RecordSizeText(status)));
+}
+
+void TfmMain::RecordStopped(uint32_t channel, const std::string& message) {
+    if (Hooks.RecordStopped)
+        Hooks.RecordStopped(channel, message);
+    else if (!message.empty())
+        ErrorBox(message);
+}
+
+void TfmMain::ShowError(const std::string& message) { ErrorBox(message); }
 
 }  // namespace prog

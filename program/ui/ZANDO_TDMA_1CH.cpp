@@ -12,6 +12,7 @@
 #include "ProgramCommandLine.h"
 #include "ProgramWindows.h"
 #include "QtSystemDialogs.h"
+#include "SignalCloser.h"
 #include "RunUnitHWFunctions.h"
 #include "SystemDialogs.h"
 
@@ -45,7 +46,11 @@ int main(int argc, char** argv) {
             else
                 windows.fmRun->show();
         });
+        prog::TSignalCloser closer;
         const int result = app.exec();
+        // Closing the main window has run the shutdown already; a signal, or a start-up that
+        // ended the program, leaves it to run here, before the windows go.
+        windows.fmMain->Shutdown(closer.Signalled());
         prog::SetDialogs(nullptr);
         return result;
     } catch (const std::exception& e) {

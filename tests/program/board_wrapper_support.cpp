@@ -29,7 +29,7 @@ void BoardWrapperTest::Open(const TModelCase& c, const std::string& programDir) 
     index_ = c.board;
     prog::DeviceModel = c.model;
     prog::SetRegisterBases(c.model);
-    prog::ProgramDir = programDir.empty() ? std::string(ZANDO_BIN_DIR "/") : programDir;
+    prog::ProgramDir = programDir.empty() ? prog::ProgramFolder() : programDir;
     prog::LoadDeviceLibrary(c.model);
     uint8_t n = static_cast<uint8_t>(c.board);
     ASSERT_EQ(prog::Zando.CreateDeviceInstance(&n), 0) << prog::LibraryText(prog::Zando.GetErrorMessage());

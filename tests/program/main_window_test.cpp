@@ -1,6 +1,7 @@
 // The main window's start-up as far as it goes for now: the board named on the command line or
 // chosen in the start menu is opened, brought up by the board object and shown in the caption;
 // failures end the program; closing the window releases the board once.
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ void NameOnCommandLine(TfmMain& main, uint8_t number, uint8_t model) {
 TEST_F(ProgramMainWindow, CommandLineNumberIsTheNthBoardOfItsModel) {
     UseBoards("[Board0]\nModel=M\nSlot=3\n[Board1]\nModel=E\nSlot=4\n[Board2]\nModel=E\nSlot=5\n");
     NameOnCommandLine(mainWindow(), 1, kModelE);
+    std::ofstream(programDir() + "Config2.ini") << "[Options]\nLan=0\n";  // Russian
     mainWindow().show();
     EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
     EXPECT_TRUE(mainWindow().DeviceOpen());
@@ -36,7 +38,7 @@ TEST_F(ProgramMainWindow, CommandLineNumberIsTheNthBoardOfItsModel) {
     EXPECT_EQ(mainWindow().windowTitle().toStdString(), "ЗАНДО-Е МДВР (1К)  Dev.№ 2 / Slot № 5  v1.00");
     EXPECT_EQ(DemBase, 0x2000u);
     EXPECT_EQ(AuxBase, 0x1000u);
-    EXPECT_EQ(ProgramDir, std::string(ZANDO_BIN_DIR "/"));
+    EXPECT_EQ(ProgramDir, programDir());
     EXPECT_EQ(Control::open_handles(2), 1u);
     EXPECT_EQ(Control::calls(0, Call::Open), 0u);
     EXPECT_EQ(Control::calls(1, Call::Open), 0u);
@@ -45,8 +47,8 @@ TEST_F(ProgramMainWindow, CommandLineNumberIsTheNthBoardOfItsModel) {
     EXPECT_EQ(ZandoHWObject, mainWindow().Board());
     EXPECT_EQ(mainWindow().Board()->DeviceNum, 2);
     EXPECT_EQ(DecoderGeneration, 1);  // module version 2
-    EXPECT_EQ(FPGADir, std::string(ZANDO_BIN_DIR "/Firmware/FPGA/E_M2/"));
-    EXPECT_EQ(DECDir, std::string(ZANDO_BIN_DIR "/Firmware/DEC/M2/"));
+    EXPECT_EQ(FPGADir, programDir() + "Firmware/FPGA/E_M2/");
+    EXPECT_EQ(DECDir, programDir() + "Firmware/DEC/M2/");
     EXPECT_EQ(rivak::Demodulator::state(2)->carrier_word, 0x40000006u);
     EXPECT_TRUE(Control::dma_running(2));
     mainWindow().close();
@@ -78,9 +80,10 @@ TEST_F(ProgramMainWindow, UnknownDecoderGenerationIsShownAndStartUpGoesOn) {
     DeviceModel = kModelM1;
     DecoderGeneration = 0;
     mainWindow().show();
-    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"E185 Не удалось определить версию декодера!"});
+    // After the configuration was read: in its language (a first start's: English).
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"E185 Unable to determine the decoder version!"});
     EXPECT_TRUE(dialogs.terminations.empty());
-    EXPECT_EQ(FPGADir, std::string(ZANDO_BIN_DIR "/Firmware/FPGA/M1_M1/"));
+    EXPECT_EQ(FPGADir, programDir() + "Firmware/FPGA/M1_M1/");
     EXPECT_TRUE(Control::dma_running(0));
 }
 

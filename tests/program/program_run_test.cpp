@@ -3,12 +3,15 @@
 // offscreen platform.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -101,9 +104,55 @@ TEST_F(ProgramRun, MissingFirmwareEndsTheProgramWithExitCode1) {
     CopyProgram();  // no Firmware folder
     const RunResult r = Run("0 M1");
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_NE(r.err.find("E62 Файл " + (dir_ / "Firmware/FPGA/M1_M2/LOAD_RAM.BIT").string() + " не найден!"),
+    // Reported in the language of the configuration (a first start's: English).
+    EXPECT_NE(r.err.find("File " + (dir_ / "Firmware/FPGA/M1_M2/LOAD_RAM.BIT").string() + " not found!"),
               std::string::npos)
         << r.err;
+}
+
+}  // namespace
+
+namespace {
+
+// Waits up to `seconds` for the child; its wait status, or nullopt while it still runs.
+std::optional<int> WaitChild(pid_t pid, int seconds) {
+    for (int i = 0; i < seconds * 20; ++i) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) return status;
+        ::usleep(50'000);
+    }
+    return std::nullopt;
+}
+
+TEST_F(ProgramRun, TermSignalRunsTheShutdownAndKeepsTheConfiguration) {
+    CopyProgram();
+    fs::create_directory_symlink(fs::path(ZANDO_BIN_DIR) / "Firmware", dir_ / "Firmware");
+    const std::string program = (dir_ / "ZANDO_TDMA_1CH").string();
+    std::vector<std::string> args{program, "0", "E"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env{"QT_QPA_PLATFORM=offscreen", "ZANDO_CLOCK=virtual", "HOME=" + dir_.string()};
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+    // Let it come up and run its timers for a while (a signal during start-up is taken when the
+    // start-up has finished, so any moment would do).
+    ::sleep(2);
+    ASSERT_FALSE(WaitChild(pid, 0).has_value()) << "the program ended by itself";
+    ::kill(pid, SIGTERM);
+    const auto status = WaitChild(pid, 30);
+    if (!status) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        FAIL() << "the program did not end after SIGTERM";
+    }
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    // The shutdown wrote the board's configuration.
+    EXPECT_TRUE(fs::exists(dir_ / "Config0.ini"));
 }
 
 }  // namespace

@@ -45,11 +45,18 @@ void ProgramTest::SetUp() {
         if (c == '/') c = '_';
     dir_ = std::filesystem::temp_directory_path() / ("zando_program_" + std::to_string(::getpid()) + "_" + name);
     std::filesystem::create_directories(dir_);
+    // The program's folder of this test: its own configurations and recordings, the built firmware.
+    programDir_ = dir_ / "program_folder";
+    std::filesystem::create_directories(programDir_ / "Userconfig");
+    std::filesystem::create_directories(programDir_ / "Data");
+    std::filesystem::create_directory_symlink(std::filesystem::path(ZANDO_BIN_DIR) / "Firmware", programDir_ / "Firmware");
+    ::setenv("ZANDO_PROGRAM_DIR", programDir_.c_str(), 1);
 }
 
 void ProgramTest::TearDown() {
     prog::SetDialogs(nullptr);
     ::unsetenv("ZANDO_SIM");
+    ::unsetenv("ZANDO_PROGRAM_DIR");
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
 }

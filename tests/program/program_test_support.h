@@ -45,8 +45,12 @@ protected:
     // Presents no board at all.
     void UseNoBoards();
 
+    // The folder the program takes for its own (ProgramFolder) during the test, with '/'.
+    std::string programDir() const { return programDir_.string() + "/"; }
+
     TRecordingDialogs dialogs;
     std::filesystem::path dir_;
+    std::filesystem::path programDir_;
 };
 
 }  // namespace program_test

@@ -145,7 +145,7 @@ TEST_F(ProgramStartMenu, ConnectOpensTheMainWindowForTheChosenBoard) {
     EXPECT_EQ(UseDefaultDevice, 1);
     EXPECT_EQ(mainWindow().DevNum, 1);
     EXPECT_EQ(mainWindow().SlotNum, 4);
-    EXPECT_EQ(mainWindow().windowTitle().toStdString(), "ЗАНДО-М1 МДВР (1К)  Dev.№ 1 / Slot № 4  v1.00");
+    EXPECT_EQ(mainWindow().windowTitle().toStdString(), "ZANDO-M1 TDMA (1CH)  Dev.№ 1 / Slot № 4  v1.00");  // a first start: English
     EXPECT_EQ(Control::open_handles(1), 1u);
     mainWindow().close();
     EXPECT_EQ(Control::open_handles(1), 0u);

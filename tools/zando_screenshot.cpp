@@ -1,0 +1,117 @@
+// Pictures of the operator program's windows: opens a simulated board as the program does for a
+// command line ("<n> <model>"), lets the status timers run for a moment, and saves the main window
+// (and any other window named by its object name) as PNG files. Boxes the program would show are
+// printed on stderr instead.
+//
+//   zando_screenshot [--model E|M1|M] [--out FILE.png] [--wait MS] [WINDOW ...]
+//
+// A named window is shown before the pictures are taken and saved as FILE-<name>.png.
+#include <QApplication>
+#include <QPixmap>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ProgramCommandLine.h"
+#include "ProgramWindows.h"
+#include "RunUnitHWFunctions.h"
+#include "SystemDialogs.h"
+
+namespace {
+
+class TStderrDialogs final : public prog::TSilentDialogs {
+public:
+    prog::TMsgAnswer MessageBox(std::string_view text, std::string_view caption, prog::TMsgIcon icon,
+                                prog::TMsgButtons buttons) override {
+        std::fprintf(stderr, "zando_screenshot: box: %.*s\n", static_cast<int>(text.size()), text.data());
+        return prog::TSilentDialogs::MessageBox(text, caption, icon, buttons);
+    }
+    void Terminate(int exitCode) override {
+        std::fprintf(stderr, "zando_screenshot: the program would end (exit code %d)\n", exitCode);
+        QCoreApplication::exit(exitCode);
+    }
+};
+
+int Usage() {
+    std::fprintf(stderr, "usage: zando_screenshot [--model E|M1|M] [--out FILE.png] [--wait MS] [WINDOW ...]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    std::string model = "E";
+    std::string out = "zando-main.png";
+    int waitMs = 2500;
+    std::vector<std::string> extra;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if ((arg == "--model" || arg == "--out" || arg == "--wait") && i + 1 < argc) {
+            const std::string value = argv[++i];
+            if (arg == "--model") model = value;
+            else if (arg == "--out") out = value;
+            else waitMs = std::stoi(value);
+        } else if (!arg.empty() && arg[0] != '-') {
+            extra.push_back(arg);
+        } else {
+            return Usage();
+        }
+    }
+    TStderrDialogs dialogs;
+    prog::SetDialogs(&dialogs);
+    std::string problem;
+    if (!prog::BindStaticImports(&problem)) {
+        std::fprintf(stderr, "%s\n", problem.c_str());
+        return 1;
+    }
+    const std::vector<std::string> params{"0", model};
+    const prog::TCommandLine line = prog::ParseCommandLine(params);
+    if (!line.Valid) return Usage();
+
+    int result = 0;
+    {
+        prog::TProgramWindows windows;
+        windows.fmMain->DevNum = static_cast<uint8_t>(line.Number);
+        prog::DeviceModel = line.Model;
+        prog::CmdLineValid = 1;
+        QTimer::singleShot(0, &app, [&] {
+            windows.fmMain->show();
+            for (const std::string& name : extra) {
+                bool found = false;
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->objectName().toStdString() == name) {
+                        w->show();
+                        found = true;
+                    }
+                if (!found) std::fprintf(stderr, "zando_screenshot: no window %s\n", name.c_str());
+            }
+            // The pictures are taken once the windows have run for a while after the start-up.
+            QTimer::singleShot(waitMs, &app, [&] {
+                auto save = [&](QWidget& window, const std::string& file) {
+                    if (!window.grab().save(QString::fromStdString(file), "PNG")) {
+                        std::fprintf(stderr, "zando_screenshot: cannot write %s\n", file.c_str());
+                        result = 1;
+                    } else {
+                        std::printf("%s\n", file.c_str());
+                    }
+                };
+                save(*windows.fmMain, out);
+                const std::string stem = out.size() > 4 && out.ends_with(".png") ? out.substr(0, out.size() - 4) : out;
+                for (const std::string& name : extra)
+                    for (QWidget* w : QApplication::topLevelWidgets())
+                        if (w->objectName().toStdString() == name && w->isVisible()) save(*w, stem + "-" + name + ".png");
+                windows.fmMain->close();
+                QCoreApplication::exit(result);
+            });
+        });
+        const int code = app.exec();
+        if (code != 0 && result == 0) result = code;
+        windows.fmMain->Shutdown(true);
+    }
+    prog::SetDialogs(nullptr);
+    return result;
+}
