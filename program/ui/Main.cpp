@@ -146,10 +146,8 @@ void TfmMain::FormShow() {
     StorObject = store_.get();
     board_->DeviceNum = DevNum;
 
-    // Step 11: the windows in the configured language; the caption names the board.
+    // Step 11: every window in the configured language; the caption names the board.
     if (Hooks.SetLang) Hooks.SetLang();
-    if (const auto caption = MainFormCaption(strings_->Language, DeviceModel, DevNum, SlotNum))
-        setWindowTitle(Q(*caption));
 
     // Steps 12 to 14.
     ChooseDecoderGeneration(board_->DeviceNum);

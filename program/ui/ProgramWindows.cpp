@@ -1,6 +1,8 @@
 #include "ProgramWindows.h"
 
+#include "StringsClassUnit.h"
 #include "SystemDialogs.h"
+#include "Translator.h"
 
 namespace prog {
 
@@ -10,6 +12,9 @@ TProgramWindows::TProgramWindows()
       fmDevParam(std::make_unique<TfmDevParam>(*fmRun)) {
     QObject::connect(fmRun.get(), &TfmRun::DeviceParametersRequested, fmDevParam.get(),
                      [this] { Guarded([this] { fmDevParam->ShowParameters(); }); });
+    fmMain->Hooks.SetLang = [] {
+        if (StringsObject) SetLang(StringsObject->Language);
+    };
 }
 
 }  // namespace prog
