@@ -8,8 +8,8 @@ namespace prog {
 
 class TZandoHWClass;
 
-// Sets every setting the board's configuration file holds to its default; the rest of the
-// object is left alone.
+// Sets every setting the board's configuration file holds to the configuration store's default
+// (TStoregeClass::LoadDefaults); the rest of the object is left alone.
 void ApplyDefaultSettings(TZandoHWClass& board);
 
 }  // namespace prog

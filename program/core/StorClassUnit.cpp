@@ -222,6 +222,12 @@ TStoregeClass::TStoregeClass(TStoreTargets targets, std::string programDir, uint
     if (!ini.ReadError().empty()) Report(kMsgBoardFileUnread, ini.ReadError());
 }
 
+void TStoregeClass::LoadDefaults(TStoreTargets targets) {
+    const TIniFile none{std::string()};  // no file: every key takes its default
+    TLoader loader(none);
+    ConfigKeys(loader, targets, std::string());
+}
+
 TStoregeClass::~TStoregeClass() {
     if (saved_) return;
     try {

@@ -82,6 +82,9 @@ public:
     bool LoadDecoderConfig(const std::string& FileName_ini);
     bool SaveDecoderConfig(const std::string& FileName_ini);
 
+    // Every key's default into the targets, as a first start without a file has them.
+    static void LoadDefaults(TStoreTargets targets);
+
     // True for a file that holds the "Decoder" section and no other: a decoder file.
     static bool IsDecoderFile(const TIniFile& ini);
 
