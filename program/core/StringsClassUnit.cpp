@@ -173,6 +173,9 @@ constexpr TMessageRow kLaterRows[] = {
      "buffers lost:"},
     {206, "E206 Ошибка окна просмотра:",
      "E206 Display error:"},
+    // The simulator's waveform file cannot be read or holds no whole sample (the file follows).
+    {207, "E207 Файл имитатора не читается или не содержит ни одного отсчёта! Имитатор не запущен: ",
+     "E207 The simulator's waveform file cannot be read or holds no whole sample! The simulator is not started: "},
 };
 
 constexpr std::array<std::string_view, kMessageCount> BuildTable(bool russian) {

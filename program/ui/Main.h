@@ -76,6 +76,10 @@ public:
     void UpdateSChannel();
     // Kept for its callers; has nothing to do.
     void UpdateNotebooks() {}
+    // Refreshes the decoder tab.
+    void UpdateDecoder() {
+        if (Hooks.UpdateDecoder) Hooks.UpdateDecoder();
+    }
     void StartThreads();
     void StopThreads();
     // The decoder status and error-rate timers (every decoder apply starts them), and the
