@@ -239,8 +239,8 @@ public:
     uint8_t DemMode = 0;
     bool DECLoaded = false;
     bool RSLoaded = false;
-    float Cod1 = 0;
-    float Cod2 = 0;
+    float Cod1 = 1;  // code rates of the Eb/No figure; nothing sets them: uncoded
+    float Cod2 = 1;
     bool LoadDecOnStart = false;
     uint8_t SNRKind = 0;
     bool ARU2Spectr = false;

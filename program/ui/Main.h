@@ -50,6 +50,7 @@ public:
     struct THooks {
         std::function<void()> CloseDisplays;     // shutdown: close any open display (its own close steps)
         std::function<void()> StopRecording;     // shutdown: end a running recording
+        std::function<bool()> RecordingIQ;       // an IQ or ADC source records now
         std::function<void()> ShowSignalParams;  // bSigParams
         std::function<void()> SetLang;           // translate every window
         std::function<void()> UpdateDecoder;     // refresh the decoder tab
@@ -76,6 +77,8 @@ public:
     void UpdateSChannel();
     // Kept for its callers; has nothing to do.
     void UpdateNotebooks() {}
+    // True while a recording of an IQ or ADC source runs.
+    bool RecordingIQ() const { return Hooks.RecordingIQ && Hooks.RecordingIQ(); }
     // Refreshes the decoder tab.
     void UpdateDecoder() {
         if (Hooks.UpdateDecoder) Hooks.UpdateDecoder();

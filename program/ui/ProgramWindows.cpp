@@ -1,9 +1,13 @@
 #include "ProgramWindows.h"
 
-#include "StringsClassUnit.h"
+#include <QAction>
+
 #include "DialogLinks.h"
+#include "StringsClassUnit.h"
 #include "SystemDialogs.h"
 #include "Translator.h"
+#include "ui_Main.h"
+#include "zport/zport.h"
 
 namespace prog {
 
@@ -30,10 +34,77 @@ TProgramWindows::TProgramWindows()
         fmMain->UpdateDecoder();
     };
     fmOptions->OnWorkingModeChanged = [this] { fmMain->UpdateSChannel(); };
+    fmMain->Hooks.ThreadsStarted = [this] { CreateDisplays(); };
+    fmMain->Hooks.ThreadsStopping = [this] { DestroyDisplays(); };
+    fmMain->Hooks.CloseDisplays = [this] { CloseDisplays(); };
+    QObject::connect(fmMain->Form().mVectDiag, &QAction::triggered, fmMain.get(),
+                     [this] { Guarded([this] { OpenDisplay(fmVectDiag.get()); }); });
+    QObject::connect(fmMain->Form().mHistogramm, &QAction::triggered, fmMain.get(),
+                     [this] { Guarded([this] { OpenDisplay(fmHistogramm.get()); }); });
     fmOptions->OnCloseButton = [this] {
         fmMain->UpdateNotebooks();
         fmMain->UpdateSChannel();
     };
+}
+
+TProgramWindows::~TProgramWindows() { fmMain->Shutdown(true); }
+
+void TProgramWindows::CreateDisplays() {
+    TZandoHWClass* board = fmMain->Board();
+    TRWThread_IQ* iq = fmMain->IQRWThreadObj();
+    if (!board || !iq || capture) return;
+    TDisplayHost host;
+    host.Settle = [this] {
+        fmMain->repaint();
+        zp_sleep_ms(500);  // the board settles before the display takes the capture over
+    };
+    host.SettingsEnabled = [this](bool enabled) { fmMain->Form().mConfig->setEnabled(enabled); };
+    host.SetShowEn = [this](bool open) {
+        fmMain->ShowEn = open;
+        // While a display owns the capture its settings stay as they are.
+        fmOptions->SetCaptureOwned(open);
+    };
+    capture = std::make_unique<TDisplayCapture>(*board, std::move(host));
+    fmVectDiag = std::make_unique<TfmVectDiag>(*board, iq->Handover(), *capture);
+    fmHistogramm = std::make_unique<TfmHistogramm>(*board, iq->Handover(), *capture);
+    fmMain->Form().mVectDiag->setEnabled(true);
+    fmMain->Form().mHistogramm->setEnabled(true);
+    // Made after the windows were translated at start-up: in the language of the moment.
+    if (StringsObject)
+        for (QWidget* display : Displays()) TranslateWindow(*display, StringsObject->Language);
+}
+
+void TProgramWindows::DestroyDisplays() {
+    CloseDisplays();
+    fmMain->Form().mVectDiag->setEnabled(false);
+    fmMain->Form().mHistogramm->setEnabled(false);
+    fmHistogramm.reset();
+    fmVectDiag.reset();
+    capture.reset();
+    fmOptions->SetCaptureOwned(false);
+}
+
+std::vector<QWidget*> TProgramWindows::Displays() const {
+    std::vector<QWidget*> displays;
+    for (QWidget* w : std::initializer_list<QWidget*>{fmVectDiag.get(), fmHistogramm.get()})
+        if (w) displays.push_back(w);
+    return displays;
+}
+
+void TProgramWindows::CloseDisplays() {
+    for (QWidget* display : Displays())
+        if (display->isVisible()) display->close();
+}
+
+void TProgramWindows::OpenDisplay(QWidget* display) {
+    if (!display) return;
+    if (fmMain->RecordingIQ()) {
+        WarningBox(StringsObject ? StringsObject->GetStringByNum(16) : std::string());
+        return;
+    }
+    display->show();
+    display->raise();
+    display->activateWindow();
 }
 
 }  // namespace prog

@@ -1,5 +1,6 @@
 // The main window between start-up and shutdown, offscreen on the simulated board: the running
 // state, the status timers and what they show, the demodulator edits, and the shutdown.
+#include <QAction>
 #include <QFrame>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -16,6 +17,7 @@
 #include "ZandoHWClass.h"
 #include "rivak/control.h"
 #include "rivak/demodulator.h"
+#include "ui_Main.h"
 #include "window_test_support.h"
 
 using namespace prog;
@@ -218,6 +220,37 @@ TEST_F(MainWindowRunning, PacketCounterResetWritesItsWord) {
     const uint32_t before = Control::calls(0, rivak::Call::Write);
     QTest::mouseClick(mainWindow().findChild<QWidget*>("BitBtn2"), Qt::LeftButton);
     EXPECT_EQ(Control::calls(0, rivak::Call::Write), before + 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowRunning, ViewMenuOpensOneDisplayAtATimeAndTheShutdownClosesIt) {
+    Start();
+    const TControlIQ before = board().ControlIQ;
+    auto* ui = &mainWindow().Form();
+    ASSERT_NE(windows->fmHistogramm, nullptr);
+    ui->mHistogramm->trigger();
+    EXPECT_TRUE(windows->fmHistogramm->isVisible());
+    EXPECT_TRUE(mainWindow().ShowEn);
+    EXPECT_FALSE(ui->mConfig->isEnabled());
+    ui->mVectDiag->trigger();
+    EXPECT_FALSE(windows->fmHistogramm->isVisible());
+    EXPECT_TRUE(windows->fmVectDiag->isVisible());
+    windows->fmVectDiag->close();
+    EXPECT_FALSE(mainWindow().ShowEn);
+    EXPECT_TRUE(ui->mConfig->isEnabled());
+    EXPECT_EQ(board().ControlIQ.Master, before.Master);
+    EXPECT_EQ(board().ControlIQ.Mode, before.Mode);
+    EXPECT_EQ(board().ControlIQ.Format, before.Format);
+
+    ui->mHistogramm->trigger();
+    mainWindow().close();
+    EXPECT_EQ(windows->fmHistogramm, nullptr);
+    EXPECT_EQ(windows->capture, nullptr);
+    EXPECT_TRUE(std::filesystem::exists(programDir() + "Config0.ini"));
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
 }
 
 }  // namespace

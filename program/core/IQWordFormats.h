@@ -1,0 +1,113 @@
+// The word formats of the IQ data channel (ControlIQ.Format), read as walks over 32-bit words:
+//
+//   format 0  two words a sample, one sample a symbol. Word A has bit 0 set (the sample marker);
+//             I = bits 16-31 of A, Q = bits 8-23 of A (the fields overlap in bits 16-23), both
+//             signed 16-bit. With modulation kind 2, Q = the low byte of word B shifted left 8.
+//   format 1  one word a sample: I = bits 0-15, Q = bits 16-31, each signed 16-bit.
+//   format 2  two ADC samples a word: bits 0-15 the earlier, bits 16-31 the later, signed 16-bit.
+//
+// Every walk stays inside the span it is given: a sample whose words would lie past its end is
+// not produced. Callable from any thread; nothing here allocates except CopyWords.
+#ifndef PROGRAM_CORE_IQWORDFORMATS_H
+#define PROGRAM_CORE_IQWORDFORMATS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace prog {
+
+inline constexpr uint8_t kIQFormat8 = 0;    // format 0: I/Q 8 bit, at the symbol clock
+inline constexpr uint8_t kIQFormat16 = 1;   // format 1: I/Q 16 bit, two samples a symbol
+inline constexpr uint8_t kADCFormat16 = 2;  // format 2: ADC 16 bit
+
+struct TIQSample {
+    int16_t I = 0;
+    int16_t Q = 0;
+    friend bool operator==(const TIQSample&, const TIQSample&) = default;
+};
+
+// How a format-0 walk reads its samples.
+struct TFormat0Rules {
+    // Q from the low byte of word B (modulation kind 2) instead of bits 8-23 of word A.
+    bool QFromWordB = false;
+    // The vector diagram's rule for modulation kind 5: after the marker test, a word A whose
+    // bit 16 is clear is skipped together with the next word, and the word after them is word A.
+    bool SkipOnBit16Clear = false;
+
+    // The rules for a modulation kind: QFromWordB for kind 2; SkipOnBit16Clear for kind 5 when
+    // `withKind5Skip` (the vector diagram's walk; the histogram's has no such rule).
+    static TFormat0Rules ForModKind(uint8_t modKind, bool withKind5Skip) {
+        return {modKind == 2, withKind5Skip && modKind == 5};
+    }
+};
+
+// Copies the whole 32-bit words of `bytes` (little-endian, as the board writes them) into `out`,
+// replacing its content and reusing its capacity; a trailing part word is dropped. The number of
+// words copied.
+size_t CopyWords(std::span<const std::byte> bytes, std::vector<uint32_t>& out);
+
+// The sample of a format-0 pair: word A and word B.
+inline TIQSample Format0Sample(uint32_t a, uint32_t b, bool qFromWordB) {
+    TIQSample s;
+    s.I = static_cast<int16_t>(static_cast<uint16_t>(a >> 16));
+    s.Q = qFromWordB ? static_cast<int16_t>(static_cast<uint16_t>((b & 0xFFu) << 8))
+                     : static_cast<int16_t>(static_cast<uint16_t>(a >> 8));
+    return s;
+}
+
+// Walks `block` as format 0 and calls fn(TIQSample) for each sample, in order. A sample starts at
+// word index i while i + 2 < block.size(): if word i has bit 0 clear, word i + 1 is taken as word
+// A without a second test; (kind-5 rule) if A's bit 16 is clear, A moves two words on; word B is
+// the word after A; the next sample starts after B. A sample whose A or B would lie at or past the
+// block's end ends the walk unread. Returns the number of samples produced.
+template <class Fn>
+size_t WalkFormat0(std::span<const uint32_t> block, TFormat0Rules rules, Fn&& fn) {
+    const size_t n = block.size();
+    size_t count = 0;
+    size_t i = 0;
+    while (i + 2 < n) {
+        if ((block[i] & 1u) == 0) ++i;
+        if (rules.SkipOnBit16Clear && (block[i] & 0x10000u) == 0) {
+            i += 2;
+            if (i + 1 >= n) break;
+        }
+        const uint32_t a = block[i];
+        const uint32_t b = block[i + 1];
+        i += 2;
+        fn(Format0Sample(a, b, rules.QFromWordB));
+        ++count;
+    }
+    return count;
+}
+
+// Format 1: fn(TIQSample) for every word.
+template <class Fn>
+void WalkFormat1(std::span<const uint32_t> words, Fn&& fn) {
+    for (uint32_t w : words)
+        fn(TIQSample{static_cast<int16_t>(static_cast<uint16_t>(w)), static_cast<int16_t>(static_cast<uint16_t>(w >> 16))});
+}
+
+// Format 2: fn(int16_t) for every ADC sample, the earlier (low half) of each word first.
+template <class Fn>
+void WalkFormat2(std::span<const uint32_t> words, Fn&& fn) {
+    for (uint32_t w : words) {
+        fn(static_cast<int16_t>(static_cast<uint16_t>(w)));
+        fn(static_cast<int16_t>(static_cast<uint16_t>(w >> 16)));
+    }
+}
+
+// Format 1 split into its parts: I[k], Q[k] of word k, for k below the smallest of the three
+// sizes. The number of samples written.
+size_t SplitFormat1(std::span<const uint32_t> words, std::span<int16_t> i, std::span<int16_t> q);
+// The same as floats divided by `divisor` (the displays use 16384); a divisor of 0 is taken as 1.
+size_t SplitFormat1(std::span<const uint32_t> words, std::span<float> i, std::span<float> q, float divisor);
+// Format 2 unpacked: out[2k], out[2k + 1] from word k, as many as `out` holds (an odd size takes
+// the earlier half of the last word). The number of samples written.
+size_t UnpackFormat2(std::span<const uint32_t> words, std::span<int16_t> out);
+size_t UnpackFormat2(std::span<const uint32_t> words, std::span<float> out, float divisor);
+
+}  // namespace prog
+
+#endif
