@@ -176,6 +176,22 @@ constexpr TMessageRow kLaterRows[] = {
     // The simulator's waveform file cannot be read or holds no whole sample (the file follows).
     {207, "E207 Файл имитатора не читается или не содержит ни одного отсчёта! Имитатор не запущен: ",
      "E207 The simulator's waveform file cannot be read or holds no whole sample! The simulator is not started: "},
+    // The record tab and the menus: a record file that exists (its path follows on a new line),
+    // a viewer set by an opened configuration (its path follows), a program that cannot be
+    // started (its path follows), no help document (the folder follows), a recording stopped for
+    // a load of settings, and a decimal value above its field's largest (that value follows).
+    {230, "E230 Файл записи уже существует. Очистить его и начать запись?",
+     "E230 The record file exists already. Empty it and start recording?"},
+    {231, "Программа просмотра задана открытым файлом конфигурации. Запустить её?",
+     "The viewer program was set by an opened configuration file. Start it?"},
+    {232, "E232 Не удалось запустить программу:",
+     "E232 The program cannot be started:"},
+    {233, "Справка не установлена: в папке справки нет документа.",
+     "No help is installed: the help folder holds no document."},
+    {234, "Запись остановлена: загружаются новые настройки.",
+     "Recording stopped: new settings are being loaded."},
+    {235, "E235 Значение не помещается в поле! Наибольшее допустимое значение:",
+     "E235 The value does not fit its field! The largest value allowed:"},
 };
 
 constexpr std::array<std::string_view, kMessageCount> BuildTable(bool russian) {

@@ -13,7 +13,9 @@
 #include <cstdio>
 
 #include "FirmwareFolders.h"
+#include "MainDecoderTab.h"
 #include "MainDemodControls.h"
+#include "MainRecordTab.h"
 #include "MainStatusPoll.h"
 #include "QtGuiPoster.h"
 #include "RealText.h"
@@ -156,6 +158,18 @@ void TfmMain::FormShow() {
     // goes on writing to it.
     if (!board_->InitializeHW()) return StartupFailed({});
 
+    // The tabs and menus that work on the board, the decoder and the store.
+    recordTab_ = std::make_unique<TMainRecordTab>(
+        *ui, *board_, *settings_, TRecordHooks{[this] { return ShowEn; }, [this](bool on) { SetRearm(on); }});
+    recordTab_->SetDevNum(DevNum);
+    decoderTab_ = std::make_unique<TMainDecoderTab>(*ui, *board_, *decoder_, [this] { StartDecoderTimers(); });
+    TMenuHooks menuHooks = Hooks.Menu;
+    menuHooks.UpdateSChannel = [this] { UpdateSChannel(); };
+    menuHooks.Retranslate = [this] {
+        if (Hooks.SetLang) Hooks.SetLang();
+    };
+    menus_ = std::make_unique<TMainMenus>(*ui, *board_, *store_, *settings_, *recordTab_, *decoderTab_, std::move(menuHooks));
+
     demod_ = std::make_unique<TMainDemodControls>(
         *ui, *board_,
         TMainDemodControls::THooks{[this] { UpdateSChannel(); },
@@ -166,7 +180,7 @@ void TfmMain::FormShow() {
 
     // Steps 15 to 19.
     UpdateSChannel();
-    if (Hooks.UpdateDecoder) Hooks.UpdateDecoder();
+    UpdateDecoder();
     StartThreads();
     HWTimer1.start();
     HWTimer2.start();
@@ -177,8 +191,8 @@ void TfmMain::FormShow() {
     ui->bRecStop->setEnabled(false);
     running_ = true;
 
-    // Step 20.
-    if (board_->LoadDecOnStart && Hooks.ApplyDecoder) Hooks.ApplyDecoder();
+    // Step 20: the decoder tab's apply, with the tab as UpdateDecoder filled it.
+    if (board_->LoadDecOnStart) decoderTab_->bDecLoadClick();
 }
 
 void TfmMain::StartThreads() {
@@ -193,11 +207,17 @@ void TfmMain::StartThreads() {
         if (iqThread_) iqThread_->ResetCounter();
         if (dmdThread_) dmdThread_->ResetCounter();
     };
+    if (recordTab_) recordTab_->SetThreads(iqThread_.get(), dmdThread_.get());
     if (Hooks.ThreadsStarted) Hooks.ThreadsStarted();
 }
 
 void TfmMain::StopThreads() {
     if (iqThread_ && Hooks.ThreadsStopping) Hooks.ThreadsStopping();
+    if (recordTab_) {
+        // A recording ends before its thread (a shared-memory one disconnects).
+        if (recordTab_->Recording()) recordTab_->bRecStopClick();
+        recordTab_->SetThreads(nullptr, nullptr);
+    }
     if (board_) board_->ResetRecordCounters = nullptr;
     // Both are asked to end before either is waited for; each destructor joins its thread (a
     // hand-over it waits for is abandoned, so neither can wait on this thread).
@@ -235,7 +255,7 @@ void TfmMain::Shutdown(bool unattended) {
     // are not the operator's to save), a recording closes its file or disconnects.
     if (board_) {
         if (Hooks.CloseDisplays) Guarded(Hooks.CloseDisplays);
-        if (Hooks.StopRecording) Guarded(Hooks.StopRecording);
+        if (recordTab_ && recordTab_->Recording()) Guarded([this] { recordTab_->bRecStopClick(); });
     }
     bits_.reset();
     StopThreads();
@@ -252,6 +272,9 @@ void TfmMain::Shutdown(bool unattended) {
         if (StorObject == store_.get()) StorObject = nullptr;
         store_.reset();
     }
+    menus_.reset();
+    decoderTab_.reset();
+    recordTab_.reset();
     demod_.reset();
     if (DecoderObject == decoder_.get()) DecoderObject = nullptr;
     decoder_.reset();
@@ -318,8 +341,7 @@ void TfmMain::HWTimer3Timer() {
 }
 
 void TfmMain::HWTimer4Timer() {
-    ui->edDecErrors->setText(Q(DecErrorsText(decoder_->ReadDECErrors())));
-    if (decoder_->DecoderType == kDecoderSSK) ui->Edit16->setText(QString::number(decoder_->PCount));
+    if (decoderTab_) decoderTab_->ShowDecoderErrors();
 }
 
 void TfmMain::HWTimer5Timer() { board_->SetIQControl(); }
@@ -363,18 +385,22 @@ void TfmMain::UpdateSChannel() {
     }
     if (demod_) demod_->ShowGainEmphasis();
 
-    if (settings_) ui->edRecFileName->setText(Q(settings_->RecFName));
-    ui->cbRecSource->setCurrentIndex(b.WriteDemDec);
-    ui->cbRecDest->setCurrentIndex(b.MemOrFile);
+    if (recordTab_) recordTab_->ShowRecordSettings();
 }
 
-void TfmMain::ShowRecordStatus(uint32_t, const TRecordStatus& status) {
-    ui->edRecFileSize->setText(Q(RecordSizeText(status)));
+bool TfmMain::RecordingIQ() const { return recordTab_ && recordTab_->RecordingIQ(); }
+
+void TfmMain::UpdateDecoder() {
+    if (decoderTab_) decoderTab_->UpdateDecoder();
+}
+
+void TfmMain::ShowRecordStatus(uint32_t channel, const TRecordStatus& status) {
+    if (recordTab_) recordTab_->ShowRecordStatus(channel, status);
 }
 
 void TfmMain::RecordStopped(uint32_t channel, const std::string& message) {
-    if (Hooks.RecordStopped)
-        Hooks.RecordStopped(channel, message);
+    if (recordTab_)
+        recordTab_->RecordStopped(channel, message);
     else if (!message.empty())
         ErrorBox(message);
 }

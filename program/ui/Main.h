@@ -21,6 +21,7 @@
 #include "DMDRWThreadUnit.h"
 #include "DecoderUnit.h"
 #include "IQRWThreadUnit.h"
+#include "MainMenus.h"
 #include "ProgramSettings.h"
 #include "StorClassUnit.h"
 #include "StringsClassUnit.h"
@@ -33,6 +34,8 @@ class TfmMain;
 namespace prog {
 
 class TMainDemodControls;
+class TMainDecoderTab;
+class TMainRecordTab;
 class TQtGuiPoster;
 
 class TfmMain : public QMainWindow, private TRecordView {
@@ -49,16 +52,12 @@ public:
     // What the other windows plug in; each may stay empty.
     struct THooks {
         std::function<void()> CloseDisplays;     // shutdown: close any open display (its own close steps)
-        std::function<void()> StopRecording;     // shutdown: end a running recording
-        std::function<bool()> RecordingIQ;       // an IQ or ADC source records now
         std::function<void()> ShowSignalParams;  // bSigParams
         std::function<void()> SetLang;           // translate every window
-        std::function<void()> UpdateDecoder;     // refresh the decoder tab
-        std::function<bool()> ApplyDecoder;      // the decoder tab's apply (start-up with LoadDecOnStart)
         std::function<void()> ThreadsStarted;    // the record threads exist (displays attach)
         std::function<void()> ThreadsStopping;   // they are about to go (displays detach)
-        // A recording stopped by itself (the record tab resets its buttons); empty: an error box.
-        std::function<void(uint32_t channel, const std::string& message)> RecordStopped;
+        // The menus' windows and dialogs (UpdateSChannel and Retranslate are filled here).
+        TMenuHooks Menu;
     };
     THooks Hooks;
 
@@ -78,11 +77,11 @@ public:
     // Kept for its callers; has nothing to do.
     void UpdateNotebooks() {}
     // True while a recording of an IQ or ADC source runs.
-    bool RecordingIQ() const { return Hooks.RecordingIQ && Hooks.RecordingIQ(); }
+    bool RecordingIQ() const;
     // Refreshes the decoder tab.
-    void UpdateDecoder() {
-        if (Hooks.UpdateDecoder) Hooks.UpdateDecoder();
-    }
+    void UpdateDecoder();
+    TMainRecordTab* RecordTab() const { return recordTab_.get(); }
+    TMainDecoderTab* DecoderTab() const { return decoderTab_.get(); }
     void StartThreads();
     void StopThreads();
     // The decoder status and error-rate timers (every decoder apply starts them), and the
@@ -137,6 +136,9 @@ private:
     std::unique_ptr<TRWThread_IQ> iqThread_;
     std::unique_ptr<TRWThread_DMD> dmdThread_;
     std::unique_ptr<TMainDemodControls> demod_;
+    std::unique_ptr<TMainRecordTab> recordTab_;
+    std::unique_ptr<TMainDecoderTab> decoderTab_;
+    std::unique_ptr<TMainMenus> menus_;
     bool shown_ = false;
     bool running_ = false;
     bool shutDown_ = false;

@@ -37,10 +37,19 @@ TProgramWindows::TProgramWindows()
     fmMain->Hooks.ThreadsStarted = [this] { CreateDisplays(); };
     fmMain->Hooks.ThreadsStopping = [this] { DestroyDisplays(); };
     fmMain->Hooks.CloseDisplays = [this] { CloseDisplays(); };
-    QObject::connect(fmMain->Form().mVectDiag, &QAction::triggered, fmMain.get(),
-                     [this] { Guarded([this] { OpenDisplay(fmVectDiag.get()); }); });
-    QObject::connect(fmMain->Form().mHistogramm, &QAction::triggered, fmMain.get(),
-                     [this] { Guarded([this] { OpenDisplay(fmHistogramm.get()); }); });
+    TMenuHooks& menu = fmMain->Hooks.Menu;
+    menu.OpenVectDiag = [this] { OpenDisplay(fmVectDiag.get()); };
+    menu.OpenHistogramm = [this] { OpenDisplay(fmHistogramm.get()); };
+    menu.OpenSettings = [this] { fmOptions->ShowDialog(); };
+    menu.OpenSimulator = [this] { fmImit->ShowDialog(); };
+    menu.OpenAbout = [this] { fmVerInf->ShowDialog(); };
+    menu.CloseDisplays = [this] { CloseDisplays(); };
+    // A loaded configuration shows in an open settings dialog, whose close then keeps it.
+    menu.RefreshSettingsDialog = [this] {
+        if (!fmOptions->isVisible()) return;
+        fmOptions->hide();  // shown again, it reads its values anew
+        fmOptions->ShowDialog();
+    };
     fmOptions->OnCloseButton = [this] {
         fmMain->UpdateNotebooks();
         fmMain->UpdateSChannel();
@@ -67,8 +76,6 @@ void TProgramWindows::CreateDisplays() {
     capture = std::make_unique<TDisplayCapture>(*board, std::move(host));
     fmVectDiag = std::make_unique<TfmVectDiag>(*board, iq->Handover(), *capture);
     fmHistogramm = std::make_unique<TfmHistogramm>(*board, iq->Handover(), *capture);
-    fmMain->Form().mVectDiag->setEnabled(true);
-    fmMain->Form().mHistogramm->setEnabled(true);
     // Made after the windows were translated at start-up: in the language of the moment.
     if (StringsObject)
         for (QWidget* display : Displays()) TranslateWindow(*display, StringsObject->Language);
@@ -99,7 +106,9 @@ void TProgramWindows::CloseDisplays() {
 void TProgramWindows::OpenDisplay(QWidget* display) {
     if (!display) return;
     if (fmMain->RecordingIQ()) {
-        WarningBox(StringsObject ? StringsObject->GetStringByNum(16) : std::string());
+        // The format recorded would change mid-file.
+        Dialogs().MessageBox(StringsObject ? StringsObject->GetStringByNum(16) : std::string(), {},
+                             TMsgIcon::Information, TMsgButtons::Ok);
         return;
     }
     display->show();
