@@ -6,6 +6,7 @@
 #include "StringsClassUnit.h"
 #include "SystemDialogs.h"
 #include "Translator.h"
+#include "WaterfallWidget.h"
 #include "ui_Main.h"
 #include "zport/zport.h"
 
@@ -33,13 +34,18 @@ TProgramWindows::TProgramWindows()
         fmMain->UpdateSChannel();
         fmMain->UpdateDecoder();
     };
-    fmOptions->OnWorkingModeChanged = [this] { fmMain->UpdateSChannel(); };
+    fmOptions->OnWorkingModeChanged = [this] {
+        fmMain->UpdateSChannel();
+        if (fmPanorama) fmPanorama->SetNeedUpdate();  // its axes follow the working mode
+    };
     fmMain->Hooks.ThreadsStarted = [this] { CreateDisplays(); };
     fmMain->Hooks.ThreadsStopping = [this] { DestroyDisplays(); };
     fmMain->Hooks.CloseDisplays = [this] { CloseDisplays(); };
     TMenuHooks& menu = fmMain->Hooks.Menu;
     menu.OpenVectDiag = [this] { OpenDisplay(fmVectDiag.get()); };
     menu.OpenHistogramm = [this] { OpenDisplay(fmHistogramm.get()); };
+    menu.OpenPanorama = [this] { OpenDisplay(fmPanorama.get()); };
+    menu.OpenSpectr = [this] { OpenDisplay(fmSpectr.get()); };
     menu.OpenSettings = [this] { fmOptions->ShowDialog(); };
     menu.OpenSimulator = [this] { fmImit->ShowDialog(); };
     menu.OpenAbout = [this] { fmVerInf->ShowDialog(); };
@@ -75,6 +81,21 @@ void TProgramWindows::CreateDisplays() {
     };
     capture = std::make_unique<TDisplayCapture>(*board, std::move(host));
     fmVectDiag = std::make_unique<TfmVectDiag>(*board, iq->Handover(), *capture);
+    fmPanorama = std::make_unique<TfmPanorama>(*board, iq->Handover(), *capture, *ProgramSettingsObject,
+                                               [this] { fmMain->UpdateSChannel(); });
+    // The waterfall draws its labels itself.
+    TWaterfallWidget* waterfall = fmPanorama->findChild<TWaterfallWidget*>(QStringLiteral("ScopeWaterfall"));
+    if (waterfall)
+        RegisterPlotTexts(*waterfall, {[waterfall](TTextProperty p, const QString& t) {
+                                           if (p == TTextProperty::YAxis) waterfall->SetLabels(t, waterfall->LevelsLabel());
+                                           else if (p == TTextProperty::Levels) waterfall->SetLabels(waterfall->AxisLabel(), t);
+                                       },
+                                       [waterfall](TTextProperty p) {
+                                           return p == TTextProperty::YAxis    ? waterfall->AxisLabel()
+                                                  : p == TTextProperty::Levels ? waterfall->LevelsLabel()
+                                                                               : QString();
+                                       }});
+    fmSpectr = std::make_unique<TfmSpectr>(*capture, iq->Handover(), [this] { fmMain->UpdateSChannel(); });
     fmHistogramm = std::make_unique<TfmHistogramm>(*board, iq->Handover(), *capture);
     // Made after the windows were translated at start-up: in the language of the moment.
     if (StringsObject)
@@ -83,9 +104,11 @@ void TProgramWindows::CreateDisplays() {
 
 void TProgramWindows::DestroyDisplays() {
     CloseDisplays();
-    fmMain->Form().mVectDiag->setEnabled(false);
-    fmMain->Form().mHistogramm->setEnabled(false);
+    for (QAction* item : {fmMain->Form().mVectDiag, fmMain->Form().mPanorama, fmMain->Form().mSpectr, fmMain->Form().mHistogramm})
+        item->setEnabled(false);
     fmHistogramm.reset();
+    fmSpectr.reset();
+    fmPanorama.reset();
     fmVectDiag.reset();
     capture.reset();
     fmOptions->SetCaptureOwned(false);
@@ -93,12 +116,14 @@ void TProgramWindows::DestroyDisplays() {
 
 std::vector<QWidget*> TProgramWindows::Displays() const {
     std::vector<QWidget*> displays;
-    for (QWidget* w : std::initializer_list<QWidget*>{fmVectDiag.get(), fmHistogramm.get()})
+    for (QWidget* w : std::initializer_list<QWidget*>{fmVectDiag.get(), fmPanorama.get(), fmSpectr.get(), fmHistogramm.get()})
         if (w) displays.push_back(w);
     return displays;
 }
 
 void TProgramWindows::CloseDisplays() {
+    // The panorama's close also puts back the tuning it changed, before the configuration is saved.
+    if (fmPanorama) fmPanorama->CloseForShutdown();
     for (QWidget* display : Displays())
         if (display->isVisible()) display->close();
 }

@@ -8,6 +8,8 @@
 #include "DevParam.h"
 #include "DisplayCapture.h"
 #include "HistogrammUnit.h"
+#include "PanoramaUnit.h"
+#include "SpectrUnit.h"
 #include "VectDiagUnit.h"
 #include "ImitUnit.h"
 #include "Main.h"
@@ -39,6 +41,8 @@ struct TProgramWindows {
     std::unique_ptr<TfmOptions> fmOptions;
     std::unique_ptr<TDisplayCapture> capture;
     std::unique_ptr<TfmVectDiag> fmVectDiag;
+    std::unique_ptr<TfmPanorama> fmPanorama;
+    std::unique_ptr<TfmSpectr> fmSpectr;
     std::unique_ptr<TfmHistogramm> fmHistogramm;
     std::unique_ptr<TfmVerInf> fmVerInf;
     std::unique_ptr<TfmSignalP> fmSignalP;

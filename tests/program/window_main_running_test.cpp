@@ -245,8 +245,13 @@ TEST_F(MainWindowRunning, ViewMenuOpensOneDisplayAtATimeAndTheShutdownClosesIt) 
     EXPECT_EQ(board().ControlIQ.Mode, before.Mode);
     EXPECT_EQ(board().ControlIQ.Format, before.Format);
 
-    ui->mHistogramm->trigger();
+    ui->mSpectr->trigger();
+    EXPECT_TRUE(windows->fmSpectr->isVisible());
+    ui->mPanorama->trigger();
+    EXPECT_FALSE(windows->fmSpectr->isVisible());
+    EXPECT_TRUE(windows->fmPanorama->isVisible());
     mainWindow().close();
+    EXPECT_EQ(windows->fmPanorama, nullptr);
     EXPECT_EQ(windows->fmHistogramm, nullptr);
     EXPECT_EQ(windows->capture, nullptr);
     EXPECT_TRUE(std::filesystem::exists(programDir() + "Config0.ini"));
