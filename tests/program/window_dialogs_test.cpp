@@ -47,6 +47,7 @@
 #include "register_trace.h"
 #include "rivak/control.h"
 #include "rivak/signal_ports.h"
+#include "window_test_support.h"
 
 using namespace prog;
 using program_test::BoardWrapperTest;
@@ -62,13 +63,6 @@ std::string Join(std::initializer_list<std::string_view> parts) {
     std::string text;
     for (const std::string_view part : parts) text.append(part);
     return text;
-}
-
-void EnsureApplication() {
-    static int argc = 1;
-    static char name[] = "test_program_windows";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);  // lives as long as the process
 }
 
 // Dialogs that choose a given file or folder and remember the folder they were opened on.
@@ -90,7 +84,7 @@ protected:
     void SetUp() override {
         BoardWrapperTest::SetUp();
         if (HasFatalFailure()) return;
-        EnsureApplication();
+        program_test::EnsureApplication();
         Open(kModelCases[1]);
         if (HasFatalFailure()) return;
         strings.Language = kLangEnglish;

@@ -25,29 +25,19 @@
 #include "VectDiagUnit.h"
 #include "ZandoRegisterMap.h"
 #include "board_wrapper_support.h"
+#include "window_test_support.h"
 
 namespace program_test {
 namespace {
 
 using prog::TDisplayKind;
 
-class NullRecordView : public prog::TRecordView {
-public:
-    void ShowRecordStatus(uint32_t, const prog::TRecordStatus&) override {}
-    void RecordStopped(uint32_t, const std::string&) override {}
-    void ShowError(const std::string& message) override { errors.push_back(message); }
-    std::vector<std::string> errors;
-};
-
 class DisplayWindows : public BoardWrapperTest {
 protected:
     void SetUp() override {
         BoardWrapperTest::SetUp();
         if (HasFatalFailure()) return;
-        static int argc = 1;
-        static char name[] = "test_program_windows";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance()) new QApplication(argc, argv);  // lives as long as the process
+        EnsureApplication();
 
         Open(kModelCases[1]);  // model M1, slot 4
         if (HasFatalFailure()) return;
@@ -99,7 +89,7 @@ protected:
     uint32_t IQWord() const { return Written(prog::DemBase + prog::reg::kIQControl); }
 
     prog::TQtGuiPoster poster;
-    NullRecordView view;
+    TCollectingRecordView view;
     std::unique_ptr<prog::TRWThread_IQ> iq;
     std::unique_ptr<prog::TDisplayCapture> capture;
     std::unique_ptr<prog::TfmVectDiag> vect;

@@ -27,29 +27,19 @@
 #include "WaterfallWidget.h"
 #include "ZandoRegisterMap.h"
 #include "board_wrapper_support.h"
+#include "window_test_support.h"
 
 namespace program_test {
 namespace {
 
 constexpr double kBin = 186666.666666 / 32768;  // kHz
 
-class NullRecordView : public prog::TRecordView {
-public:
-    void ShowRecordStatus(uint32_t, const prog::TRecordStatus&) override {}
-    void RecordStopped(uint32_t, const std::string&) override {}
-    void ShowError(const std::string& message) override { errors.push_back(message); }
-    std::vector<std::string> errors;
-};
-
 class PanoramaWindow : public BoardWrapperTest {
 protected:
     void SetUp() override {
         BoardWrapperTest::SetUp();
         if (HasFatalFailure()) return;
-        static int argc = 1;
-        static char name[] = "test_program_windows";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance()) new QApplication(argc, argv);  // lives as long as the process
+        EnsureApplication();
 
         Open(kModelCases[0]);  // model E, slot 3: both inputs reach the ADC
         if (HasFatalFailure()) return;
@@ -104,7 +94,7 @@ protected:
     }
 
     prog::TQtGuiPoster poster;
-    NullRecordView view;
+    TCollectingRecordView view;
     prog::TProgramSettings settings;
     std::unique_ptr<prog::TRWThread_IQ> iq;
     std::unique_ptr<prog::TDisplayCapture> capture;

@@ -43,6 +43,7 @@
 #include "board_wrapper_support.h"
 #include "rivak/types.h"
 #include "ui_Main.h"
+#include "window_test_support.h"
 
 namespace {
 
@@ -50,13 +51,6 @@ using namespace prog;
 using program_test::BoardWrapperTest;
 
 constexpr uint32_t kBufferBytes = kDmaBufferSize;
-
-void EnsureApplication() {
-    static int argc = 1;
-    static char name[] = "test_program_windows";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);  // lives as long as the process
-}
 
 struct TStart {
     std::string program;
@@ -115,7 +109,7 @@ protected:
     void SetUp() override {
         BoardWrapperTest::SetUp();
         if (HasFatalFailure()) return;
-        EnsureApplication();
+        program_test::EnsureApplication();
         SetDialogs(&script);
         const auto registry = dir_ / "rivak.reg";
         std::ofstream(registry) << "Windows Registry Editor Version 5.00\r\n\r\n"

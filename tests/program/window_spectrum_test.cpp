@@ -22,32 +22,23 @@
 #include "SpectrumEstimates.h"
 #include "StringsClassUnit.h"
 #include "board_wrapper_support.h"
+#include "window_test_support.h"
 
 namespace {
 
 using program_test::kModelCases;
+using program_test::TCollectingRecordView;
 
 // The scene's QPSK carrier (bursts, 1 Msymbol/s), kHz.
 constexpr double kQpskCarrier = 1005000;
 constexpr double kSymbolRate = 1000;
-
-class NullRecordView final : public prog::TRecordView {
-public:
-    void ShowRecordStatus(uint32_t, const prog::TRecordStatus&) override {}
-    void RecordStopped(uint32_t, const std::string& message) override { errors.push_back(message); }
-    void ShowError(const std::string& message) override { errors.push_back(message); }
-    std::vector<std::string> errors;
-};
 
 class SpectrumWindowTest : public program_test::BoardWrapperTest {
 protected:
     void SetUp() override {
         BoardWrapperTest::SetUp();
         if (HasFatalFailure()) return;
-        static int argc = 1;
-        static char name[] = "test_program_windows";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance()) new QApplication(argc, argv);  // lives as long as the process
+        program_test::EnsureApplication();
         strings.Language = prog::kLangEnglish;
         prog::StringsObject = &strings;
         Open(kModelCases[0]);
@@ -90,7 +81,7 @@ protected:
     }
 
     prog::TStringsClass strings;
-    NullRecordView view;
+    TCollectingRecordView view;
     std::unique_ptr<prog::TQtGuiPoster> poster;
     std::unique_ptr<prog::TRWThread_IQ> iq;
     std::unique_ptr<prog::TDisplayCapture> capture;

@@ -6,16 +6,12 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace program_test {
 
-namespace {
-
 void EnsureApplication() {
     static int argc = 1;
     static char name[] = "test_program_windows";
     static char* argv[] = {name, nullptr};
     if (!QApplication::instance()) new QApplication(argc, argv);  // lives as long as the process
 }
-
-}  // namespace
 
 void ProgramWindowTest::SetUp() {
     ProgramTest::SetUp();

@@ -13,11 +13,27 @@
 
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "RecordChannel.h"
 
 #include "ProgramWindows.h"
 #include "program_test_support.h"
 
 namespace program_test {
+
+// What a record thread shows, kept for the test: the texts of its boxes and of the recordings
+// that stopped by themselves.
+class TCollectingRecordView : public prog::TRecordView {
+public:
+    void ShowRecordStatus(uint32_t, const prog::TRecordStatus&) override {}
+    void RecordStopped(uint32_t, const std::string& message) override { errors.push_back(message); }
+    void ShowError(const std::string& message) override { errors.push_back(message); }
+    std::vector<std::string> errors;
+};
+
+// The one QApplication of the test process (made at the first call, lives as long as the process).
+void EnsureApplication();
 
 class ProgramWindowTest : public ProgramTest {
 protected:

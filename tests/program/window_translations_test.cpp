@@ -509,10 +509,7 @@ protected:
     void SetUp() override {
         BoardWrapperTest::SetUp();
         if (HasFatalFailure()) return;
-        static int argc = 1;
-        static char name[] = "test_program_windows";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance()) new QApplication(argc, argv);  // lives as long as the process
+        program_test::EnsureApplication();
         Open(program_test::kModelCases[1]);
         if (HasFatalFailure()) return;
         decoder = std::make_unique<prog::TDecoderClass>(*board);
