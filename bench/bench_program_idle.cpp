@@ -47,14 +47,6 @@ std::pair<double, double> ResidentMB() {
     return {rss, hwm};
 }
 
-class TPrintingDialogs final : public prog::TSilentDialogs {
-public:
-    prog::TMsgAnswer MessageBox(std::string_view text, std::string_view c, prog::TMsgIcon i, prog::TMsgButtons b) override {
-        std::fprintf(stderr, "box: %.*s\n", static_cast<int>(text.size()), text.data());
-        return prog::TSilentDialogs::MessageBox(text, c, i, b);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,7 +67,7 @@ int main(int argc, char** argv) {
     ::setenv("ZANDO_PROGRAM_DIR", folder.c_str(), 1);
 
     QApplication app(argc, argv);
-    TPrintingDialogs dialogs;
+    prog::TStderrDialogs dialogs("bench_program_idle: box");
     prog::SetDialogs(&dialogs);
     std::string problem;
     if (!prog::BindStaticImports(&problem)) {

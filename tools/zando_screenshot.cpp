@@ -22,13 +22,9 @@
 
 namespace {
 
-class TStderrDialogs final : public prog::TSilentDialogs {
+class TToolDialogs final : public prog::TStderrDialogs {
 public:
-    prog::TMsgAnswer MessageBox(std::string_view text, std::string_view caption, prog::TMsgIcon icon,
-                                prog::TMsgButtons buttons) override {
-        std::fprintf(stderr, "zando_screenshot: box: %.*s\n", static_cast<int>(text.size()), text.data());
-        return prog::TSilentDialogs::MessageBox(text, caption, icon, buttons);
-    }
+    TToolDialogs() : TStderrDialogs("zando_screenshot: box") {}
     void Terminate(int exitCode) override {
         std::fprintf(stderr, "zando_screenshot: the program would end (exit code %d)\n", exitCode);
         QCoreApplication::exit(exitCode);
@@ -61,7 +57,7 @@ int main(int argc, char** argv) {
             return Usage();
         }
     }
-    TStderrDialogs dialogs;
+    TToolDialogs dialogs;
     prog::SetDialogs(&dialogs);
     std::string problem;
     if (!prog::BindStaticImports(&problem)) {

@@ -4,6 +4,12 @@
 
 namespace prog {
 
+TMsgAnswer TStderrDialogs::MessageBox(std::string_view text, std::string_view caption, TMsgIcon icon,
+                                      TMsgButtons buttons) {
+    std::fprintf(stderr, "%s: %.*s\n", who_.c_str(), static_cast<int>(text.size()), text.data());
+    return TSilentDialogs::MessageBox(text, caption, icon, buttons);
+}
+
 namespace {
 
 TSilentDialogs g_silent;

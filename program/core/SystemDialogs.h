@@ -58,6 +58,17 @@ public:
     void Terminate(int) override {}
 };
 
+// Writes the text of every box to stderr, after `who` and ": ", and answers as TSilentDialogs:
+// for runs without a person to answer (a shutdown by signal, tools, benchmarks).
+class TStderrDialogs : public TSilentDialogs {
+public:
+    explicit TStderrDialogs(std::string who = "ZANDO_TDMA_1CH") : who_(std::move(who)) {}
+    TMsgAnswer MessageBox(std::string_view text, std::string_view caption, TMsgIcon icon, TMsgButtons buttons) override;
+
+private:
+    std::string who_;
+};
+
 // The implementation in use; SetDialogs(nullptr) leaves none (calls then go nowhere: boxes
 // answer No/Cancel). The caller keeps the object alive while it is installed.
 TSystemDialogs& Dialogs();

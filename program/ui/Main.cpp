@@ -35,15 +35,6 @@ void SetLamp(QFrame& lamp, bool on) {
                           : QStringLiteral("background-color: rgb(255, 0, 0); border-radius: 7px;"));
 }
 
-// Error boxes go to stderr instead while no one is there to answer them.
-class TStderrDialogs final : public TSilentDialogs {
-public:
-    TMsgAnswer MessageBox(std::string_view text, std::string_view caption, TMsgIcon icon, TMsgButtons buttons) override {
-        std::fprintf(stderr, "ZANDO_TDMA_1CH: %.*s\n", static_cast<int>(text.size()), text.data());
-        return TSilentDialogs::MessageBox(text, caption, icon, buttons);
-    }
-};
-
 }  // namespace
 
 TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TfmMain>()) {
