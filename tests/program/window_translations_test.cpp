@@ -336,11 +336,23 @@ protected:
         prog::DeviceModel = savedModel_;
         ProgramWindowTest::TearDown();
     }
+    // Runs the main window on the first model E board, so that the displays, which exist while
+    // a board is up, are the program's own windows rather than stand-ins.
+    void StartProgram() {
+        mainWindow().DevNum = 0;
+        prog::DeviceModel = 18;
+        prog::CmdLineValid = 1;
+        mainWindow().show();
+        ASSERT_TRUE(mainWindow().Running());
+        ASSERT_NE(windows->fmSpectr, nullptr);
+    }
     uint8_t savedModel_ = 0;
 };
 
 TEST_F(WindowTranslations, EveryWindowShowsOneLanguageBackAndForth) {
+    StartProgram();
     TStandIns standIns;
+    EXPECT_TRUE(standIns.names.empty());  // every table's window is the program's own
     // Every window of the program (its names begin with "fm") has a table, or is one of the two
     // that are never translated.
     for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -385,6 +397,7 @@ TEST_F(WindowTranslations, EveryWindowShowsOneLanguageBackAndForth) {
 
 // Every row of every table reaches its control, which then shows the row's text.
 TEST_F(WindowTranslations, EveryRowReachesItsControl) {
+    StartProgram();
     TStandIns standIns;
     for (const uint8_t language : {prog::kLangEnglish, prog::kLangRussian}) {
         prog::SetLang(language);
