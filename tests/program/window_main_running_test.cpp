@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,10 @@ TEST_F(MainWindowRunning, StartUpReachesTheRunningStateAndShutdownReleasesEveryt
     EXPECT_TRUE(main.Timer(1).isActive());
     EXPECT_TRUE(main.Timer(2).isActive());
     EXPECT_FALSE(main.Timer(5).isActive());
+    // A first start loads the decoder (LoadDecOnStart): its status and error-rate timers run.
+    EXPECT_TRUE(main.Board()->DECLoaded);
+    EXPECT_TRUE(main.Timer(3).isActive());
+    EXPECT_TRUE(main.Timer(4).isActive());
     EXPECT_EQ(main.Timer(1).interval(), 100);
     EXPECT_EQ(main.Timer(2).interval(), 1000);
     EXPECT_EQ(main.Timer(3).interval(), 1000);
@@ -90,7 +95,7 @@ TEST_F(MainWindowRunning, StartUpReachesTheRunningStateAndShutdownReleasesEveryt
     EXPECT_EQ(main.IQRWThreadObj(), nullptr);
     EXPECT_EQ(StorObject, nullptr);
     EXPECT_EQ(StringsObject, nullptr);
-    EXPECT_FALSE(main.Timer(1).isActive());
+    for (int timer = 1; timer <= 5; ++timer) EXPECT_FALSE(main.Timer(timer).isActive()) << timer;
     EXPECT_TRUE(std::filesystem::exists(programDir() + "Config0.ini"));
     EXPECT_EQ(Control::open_handles(0), 0u);
     main.close();  // a second close finds everything released
@@ -256,6 +261,19 @@ TEST_F(MainWindowRunning, ViewMenuOpensOneDisplayAtATimeAndTheShutdownClosesIt) 
     EXPECT_EQ(windows->capture, nullptr);
     EXPECT_TRUE(std::filesystem::exists(programDir() + "Config0.ini"));
     EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowRunning, WithoutDecoderAtStartTheDecoderTimersWaitForTheFirstApply) {
+    std::ofstream(programDir() + "Config0.ini") << "[Demodulator]\nLoadDecOnStart=0\n";
+    Start();
+    EXPECT_FALSE(board().LoadDecOnStart);
+    EXPECT_FALSE(board().DECLoaded);
+    EXPECT_FALSE(mainWindow().Timer(3).isActive());
+    EXPECT_FALSE(mainWindow().Timer(4).isActive());
 }
 
 }  // namespace
