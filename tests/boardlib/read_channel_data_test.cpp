@@ -223,7 +223,9 @@ TEST_P(ReadChannel, TheTerminateEventEndsTheReadAndSaysSo) {
     EXPECT_EQ(r.got, 0u);
 
     r = read_while(kIqChannel, 3 * kSize, [&] {
-        produce(1);
+        // The terminate comes once the reader has taken the buffer's wake-up (a loaded machine
+        // may otherwise run the reader only when both events are set).
+        feed(1);
         zp_event_set(terminate);
     });
     EXPECT_EQ(r.result, -8);
