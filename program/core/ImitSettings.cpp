@@ -38,11 +38,7 @@ uint32_t ImitCarrierWord(double carrierKHz) {
     const double a = carrierKHz / 1000.0;
     const double F = ADCClock / 1e6;
     double offset = a;
-    if (a >= 200.0) {
-        // The oscillator the board wrapper tunes the converter to: a half step goes up.
-        const double lo = std::floor((a + 140.0) / 10.0 + 0.5) * 10.0;
-        offset = lo - a;
-    }
+    if (a >= 200.0) offset = LBandOscillatorMHz(a) - a;  // the oscillator the converter is tuned to
     const int64_t word = RoundEven(kTwo28 * (F - offset) / F);
     return static_cast<uint32_t>(static_cast<uint64_t>(word) & 0xFFFFFFFFu);
 }

@@ -1,6 +1,6 @@
-// The signal processing behind the spectrum displays: IQ words of format 1 (bits 0-15 I, bits
-// 16-31 Q, signed) in blocks of N samples are scaled, optionally raised to a power, windowed,
-// transformed, turned into levels in dB and averaged over the last D blocks.
+// The signal processing behind the spectrum and fine panorama windows: IQ words of format 1
+// (bits 0-15 I, bits 16-31 Q, signed) in blocks of N samples are scaled, optionally raised to a
+// power, windowed, transformed, turned into levels in dB and averaged over the last D blocks.
 //
 // The steps are plain functions over spans, so that each display (the spectrum window, the fine
 // panorama) composes what it needs and tests reach each one alone; TSpectrumPipeline strings them

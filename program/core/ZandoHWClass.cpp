@@ -58,14 +58,14 @@ constexpr TCoeffRow kLowestRow = {0, 0, 2048, 9};
 
 // ---- pure formulas ----
 
+double LBandOscillatorMHz(double carrierMHz) { return std::floor((carrierMHz + 140.0) / 10.0 + 0.5) * 10.0; }
+
 uint32_t CarrierNcoWord(double Frequency) {
     const double f = Frequency / 1000.0;
     const double F = ADCClock / 1e6;
     int64_t word = 0;
     if (f >= 200.0) {
-        // Halves up, as the library picks the oscillator (1005 MHz: 1150 MHz).
-        const double lo = std::floor((f + 140.0) / 10.0 + 0.5) * 10.0;
-        word = RoundEven(kTwo32 * (F - (lo - f)) / F);
+        word = RoundEven(kTwo32 * (F - (LBandOscillatorMHz(f) - f)) / F);
     } else {
         word = RoundEven(kTwo32 * f / F);
     }

@@ -275,9 +275,11 @@ private:
 // The program's board object while the main window keeps one (GUI thread sets it).
 inline TZandoHWClass* ZandoHWObject = nullptr;
 
+// The L-band oscillator the library loads for a carrier of carrierMHz (200 MHz and up): the 10 MHz
+// step nearest carrier + 140 MHz, a half step going up (1005 MHz: 1150 MHz).
+double LBandOscillatorMHz(double carrierMHz);
 // The carrier NCO word for Frequency kHz: below 200 MHz the carrier itself, from 200 MHz up the
-// carrier against the L-band oscillator (the 10 MHz step nearest carrier + 140 MHz, a half step
-// going up, as the library loads it).
+// carrier against the L-band oscillator.
 uint32_t CarrierNcoWord(double Frequency);
 // The lock flags of a lock-status word (DemBase+0x80): carrier when the carrier metric (bits
 // 24-31, unsigned) is 150 or more; clock when the clock metric (bits 16-23, signed) reaches 16

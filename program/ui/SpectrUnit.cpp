@@ -275,7 +275,7 @@ void TfmSpectr::TakeBuffer(std::span<const std::byte> buffer, const THandoverCon
 }
 
 void TfmSpectr::FFT(std::span<const std::byte> buffer, float Fdis) {
-    const TSpectrumDisplay::TTaken taken = display_.TakeBuffer(buffer, Fdis / 2.0);
+    const TSpectrControl::TTaken taken = display_.TakeBuffer(buffer, Fdis / 2.0);
     if (taken.IntervalMs > 0)
         TimerFFT.start(taken.IntervalMs);
     else
@@ -394,7 +394,7 @@ void TfmSpectr::tbRedoClick() {
 // ---- estimates ----
 
 void TfmSpectr::tbMaxVNClick() {
-    const std::optional<TSpectrumDisplay::TProposal> p = display_.CarrierProposal(View());
+    const std::optional<TSpectrControl::TProposal> p = display_.CarrierProposal(View());
     if (!p) return;
     if (p->Confirm) {
         const std::string text = p->Estimate.Text + " " + Msg(kMsgSetCarrier);
@@ -405,7 +405,7 @@ void TfmSpectr::tbMaxVNClick() {
 }
 
 void TfmSpectr::tbMaxTIClick() {
-    const std::optional<TSpectrumDisplay::TProposal> p = display_.ClockProposal(View());
+    const std::optional<TSpectrControl::TProposal> p = display_.ClockProposal(View());
     if (!p) return;
     if (p->Confirm) {
         const std::string text = p->Estimate.Text + " " + Msg(kMsgSetClock);

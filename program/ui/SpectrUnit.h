@@ -1,7 +1,7 @@
 // The spectrum window: the averaged spectrum of the demodulator's baseband (optionally of the
 // signal raised to a power, so that a modulated carrier shows a line), the operator's markers,
 // zoom and pan, and the carrier (F11) and clock (F12) estimates. The window wires and paints;
-// the work is TSpectrumDisplay's.
+// the work is TSpectrControl's.
 //
 // Buffers come from the IQ record thread's hand-over (the window attaches itself as the spectrum
 // display); each is replayed block by block on TimerFFT into the newest frame, which a 40 ms
@@ -20,7 +20,7 @@
 
 #include "DisplayCapture.h"
 #include "DisplayHandover.h"
-#include "SpectrumDisplay.h"
+#include "SpectrControl.h"
 
 class QCustomPlot;
 class QCPGraph;
@@ -70,7 +70,7 @@ public:
     // The plot's axis labels (kHz, dB) in the language the translation sets.
     void SetAxisLabels(const QString& x, const QString& y);
 
-    TSpectrumDisplay& Display() { return display_; }
+    TSpectrControl& Display() { return display_; }
     QCustomPlot* Scope() const;
     // The X range the plot shows.
     TAxisRange View() const;
@@ -108,7 +108,7 @@ private:
     std::unique_ptr<Ui::TfmSpectr> ui;
     TDisplayCapture& capture_;
     TDisplayHandover& handover_;
-    TSpectrumDisplay display_;
+    TSpectrControl display_;
     QTimer TimerRefresh;
     QTimer TimerFFT;
     QTimer TimerPaint;

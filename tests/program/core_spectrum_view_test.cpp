@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "RealText.h"
-#include "SpectrumEstimates.h"
+#include "SpectrTuning.h"
 #include "SpectrumView.h"
 
 namespace {
@@ -101,7 +101,7 @@ TEST(SpectrumView, AMarkerEstimateAndAPeakEstimateOfTheSameLineAgree) {
     }
 }
 
-TEST(SpectrumEstimates, ValuesAreWrittenWithElevenDigitsAndSixDecimalsAndReadBack) {
+TEST(SpectrTuning, ValuesAreWrittenWithElevenDigitsAndSixDecimalsAndReadBack) {
     const char16_t sep = u',';
     EXPECT_EQ(prog::FloatToStrF(1005000.123456789, prog::TFloatFormat::Fixed, 11, 6, sep), "1005000,123500");
     const prog::TEstimate e = prog::FixedEstimate(1005000.123456789);

@@ -32,7 +32,7 @@ namespace {
 
 using prog::TDisplayKind;
 
-class DisplayWindows : public BoardWrapperTest {
+class DisplayWindows : public LiveDisplayTest {
 protected:
     void SetUp() override {
         BoardWrapperTest::SetUp();
@@ -52,32 +52,20 @@ protected:
         ASSERT_TRUE(board->SyncCarrFreq);
         ASSERT_TRUE(board->SyncClockFreq);
 
-        iq = std::make_unique<prog::TRWThread_IQ>(prog::TRecordChannel::TSetup{*board, 4, poster, view});
-        capture = std::make_unique<prog::TDisplayCapture>(
-            *board, prog::TDisplayHost{{}, [this](bool on) { settingsEnabled = on; }, [this](bool on) { showEn = on; }});
+        StartIQ(4);
         vect = std::make_unique<prog::TfmVectDiag>(*board, iq->Handover(), *capture);
         histo = std::make_unique<prog::TfmHistogramm>(*board, iq->Handover(), *capture);
         iq->Resume();
     }
     void TearDown() override {
-        if (iq) iq->Terminate();
+        StopIQ();
         vect.reset();
         histo.reset();
-        iq.reset();
-        capture.reset();
-        BoardWrapperTest::TearDown();
+        LiveDisplayTest::TearDown();
     }
 
     // Runs the event loop until `done` holds (generous: the board runs in real time).
-    static bool PumpUntil(const std::function<bool()>& done, int limitMs = 30000) {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > limitMs) return false;
-            QTest::qWait(5);
-        }
-        return true;
-    }
+    static bool PumpUntil(const std::function<bool()>& done) { return QTest::qWaitFor(done, 30000); }
 
     void SetCapture(uint8_t master, uint8_t mode, uint8_t format, uint8_t musor) {
         board->ControlIQ.Master = master;
@@ -88,14 +76,8 @@ protected:
     }
     uint32_t IQWord() const { return Written(prog::DemBase + prog::reg::kIQControl); }
 
-    prog::TQtGuiPoster poster;
-    TCollectingRecordView view;
-    std::unique_ptr<prog::TRWThread_IQ> iq;
-    std::unique_ptr<prog::TDisplayCapture> capture;
     std::unique_ptr<prog::TfmVectDiag> vect;
     std::unique_ptr<prog::TfmHistogramm> histo;
-    bool settingsEnabled = true;
-    bool showEn = false;
 };
 
 // White pixels of a picture, by quadrant (0: I < 0, Q > 0 ... as the regions; -1 on an axis).

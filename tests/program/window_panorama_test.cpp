@@ -34,7 +34,7 @@ namespace {
 
 constexpr double kBin = 186666.666666 / 32768;  // kHz
 
-class PanoramaWindow : public BoardWrapperTest {
+class PanoramaWindow : public LiveDisplayTest {
 protected:
     void SetUp() override {
         BoardWrapperTest::SetUp();
@@ -44,8 +44,7 @@ protected:
         Open(kModelCases[0]);  // model E, slot 3: both inputs reach the ADC
         if (HasFatalFailure()) return;
         ASSERT_TRUE(board->InitializeHW());
-        iq = std::make_unique<prog::TRWThread_IQ>(prog::TRecordChannel::TSetup{*board, 3, poster, view});
-        capture = std::make_unique<prog::TDisplayCapture>(*board);
+        StartIQ(3);
         settings.CentrFreq = 1000000;
         settings.RefSpeed = 2;  // 50 ms
         settings.UsredNew = 48;  // a steady average of the modulated carriers
@@ -53,22 +52,12 @@ protected:
         iq->Resume();
     }
     void TearDown() override {
-        if (iq) iq->Terminate();
+        StopIQ();
         panorama.reset();
-        iq.reset();
-        capture.reset();
-        BoardWrapperTest::TearDown();
+        LiveDisplayTest::TearDown();
     }
 
-    static bool PumpUntil(const std::function<bool()>& done, int limitMs = 30000) {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > limitMs) return false;
-            QTest::qWait(5);
-        }
-        return true;
-    }
+    static bool PumpUntil(const std::function<bool()>& done) { return QTest::qWaitFor(done, 30000); }
 
     // Shows the window and waits for `frames` coarse frames after the average filled.
     void ShowAndWait(uint64_t frames) {
@@ -93,11 +82,7 @@ protected:
         return sum > 0 ? moment / sum : 0;
     }
 
-    prog::TQtGuiPoster poster;
-    TCollectingRecordView view;
     prog::TProgramSettings settings;
-    std::unique_ptr<prog::TRWThread_IQ> iq;
-    std::unique_ptr<prog::TDisplayCapture> capture;
     std::unique_ptr<prog::TfmPanorama> panorama;
 };
 

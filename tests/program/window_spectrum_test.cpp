@@ -19,7 +19,7 @@
 #include "IQRWThreadUnit.h"
 #include "QtGuiPoster.h"
 #include "SpectrUnit.h"
-#include "SpectrumEstimates.h"
+#include "SpectrTuning.h"
 #include "StringsClassUnit.h"
 #include "board_wrapper_support.h"
 #include "window_test_support.h"
@@ -27,13 +27,12 @@
 namespace {
 
 using program_test::kModelCases;
-using program_test::TCollectingRecordView;
 
 // The scene's QPSK carrier (bursts, 1 Msymbol/s), kHz.
 constexpr double kQpskCarrier = 1005000;
 constexpr double kSymbolRate = 1000;
 
-class SpectrumWindowTest : public program_test::BoardWrapperTest {
+class SpectrumWindowTest : public program_test::LiveDisplayTest {
 protected:
     void SetUp() override {
         BoardWrapperTest::SetUp();
@@ -45,23 +44,18 @@ protected:
         if (HasFatalFailure()) return;
         ASSERT_TRUE(board->InitializeHW());
         dialogs.boxes.clear();
-        poster = std::make_unique<prog::TQtGuiPoster>();
-        iq = std::make_unique<prog::TRWThread_IQ>(prog::TRecordChannel::TSetup{*board, 3, *poster, view});
-        capture = std::make_unique<prog::TDisplayCapture>(*board);
+        StartIQ(3);
         window = std::make_unique<prog::TfmSpectr>(*capture, iq->Handover(), [this] { ++updates; });
         iq->Resume();
     }
     void TearDown() override {
         // The window goes before the record thread whose hand-over it is attached to.
         if (window) window->close();
-        if (poster) poster->Close();
-        if (iq) iq->Terminate();
+        poster.Close();
+        StopIQ();
         window.reset();
-        iq.reset();
-        capture.reset();
-        poster.reset();
         prog::StringsObject = nullptr;
-        BoardWrapperTest::TearDown();
+        LiveDisplayTest::TearDown();
     }
 
     template <class T>
@@ -81,10 +75,6 @@ protected:
     }
 
     prog::TStringsClass strings;
-    TCollectingRecordView view;
-    std::unique_ptr<prog::TQtGuiPoster> poster;
-    std::unique_ptr<prog::TRWThread_IQ> iq;
-    std::unique_ptr<prog::TDisplayCapture> capture;
     std::unique_ptr<prog::TfmSpectr> window;
     int updates = 0;
 };

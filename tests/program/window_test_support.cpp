@@ -54,4 +54,22 @@ void ProgramWindowTest::click(QWidget& window, const char* button) {
     if (b) QTest::mouseClick(b, Qt::LeftButton);
 }
 
+void LiveDisplayTest::StartIQ(uint8_t slot) {
+    iq = std::make_unique<prog::TRWThread_IQ>(prog::TRecordChannel::TSetup{*board, slot, poster, view});
+    capture = std::make_unique<prog::TDisplayCapture>(
+        *board, prog::TDisplayHost{{}, [this](bool on) { settingsEnabled = on; }, [this](bool on) { showEn = on; }});
+}
+
+void LiveDisplayTest::StopIQ() {
+    if (iq) iq->Terminate();
+}
+
+void LiveDisplayTest::TearDown() {
+    StopIQ();
+    poster.Close();
+    iq.reset();
+    capture.reset();
+    BoardWrapperTest::TearDown();
+}
+
 }  // namespace program_test

@@ -17,7 +17,11 @@
 
 #include "RecordChannel.h"
 
+#include "DisplayCapture.h"
+#include "IQRWThreadUnit.h"
 #include "ProgramWindows.h"
+#include "QtGuiPoster.h"
+#include "board_wrapper_support.h"
 #include "program_test_support.h"
 
 namespace program_test {
@@ -58,6 +62,24 @@ protected:
     void click(QWidget& window, const char* button);
 
     std::unique_ptr<prog::TProgramWindows> windows;
+};
+
+// A board brought up with its IQ record thread running and the displays' shared capture, for
+// the tests of one display window (the window is the test's own; it goes before the thread).
+class LiveDisplayTest : public BoardWrapperTest {
+protected:
+    // Starts the IQ record thread of the opened board (slot: the board's) and makes the capture.
+    void StartIQ(uint8_t slot);
+    // Ends the thread's work; the test's window goes after this and before TearDown.
+    void StopIQ();
+    void TearDown() override;
+
+    prog::TQtGuiPoster poster;
+    TCollectingRecordView view;
+    std::unique_ptr<prog::TRWThread_IQ> iq;
+    std::unique_ptr<prog::TDisplayCapture> capture;
+    bool settingsEnabled = true;  // what the capture said of the settings item
+    bool showEn = false;          // and of the main window's ShowEn
 };
 
 }  // namespace program_test

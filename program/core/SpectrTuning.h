@@ -3,8 +3,8 @@
 // offset from the tuned carrier, see SpectrumView.h). Each value is written as the operator sees
 // it (fixed notation, 11 significant digits, 6 decimals, the locale's separator) and read back,
 // so the value applied is the one shown. Pure functions.
-#ifndef PROGRAM_CORE_SPECTRUMESTIMATES_H
-#define PROGRAM_CORE_SPECTRUMESTIMATES_H
+#ifndef PROGRAM_CORE_SPECTRTUNING_H
+#define PROGRAM_CORE_SPECTRTUNING_H
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-// The spectrum display's own logic, behind its window: the operator's settings (harmonic,
+// The spectrum window's own logic, without Qt: the operator's settings (harmonic,
 // transform length, averaging, reference), the buffers it is handed and their paced replay
 // through the spectrum pipeline into the newest frame, the markers, the carrier and clock
 // estimates, and the opening and closing steps on the board object.
@@ -9,8 +9,8 @@
 // comes down again the one-shot mode is switched off, so the capture runs on.
 //
 // GUI thread only. Errors of the board calls are the board object's to report.
-#ifndef PROGRAM_CORE_SPECTRUMDISPLAY_H
-#define PROGRAM_CORE_SPECTRUMDISPLAY_H
+#ifndef PROGRAM_CORE_SPECTRCONTROL_H
+#define PROGRAM_CORE_SPECTRCONTROL_H
 
 #include <array>
 #include <cstddef>
@@ -23,7 +23,7 @@
 
 #include "DisplayCapture.h"
 #include "ReplayPacing.h"
-#include "SpectrumEstimates.h"
+#include "SpectrTuning.h"
 #include "SpectrumPipeline.h"
 #include "SpectrumView.h"
 
@@ -69,11 +69,11 @@ std::optional<uint16_t> ParseUsred(std::string_view text);
 
 // ---- the display ----
 
-class TSpectrumDisplay {
+class TSpectrControl {
 public:
     // `capture` (and its board) outlive this object; `updateSChannel` refreshes the main
     // window's demodulator page (may be empty).
-    TSpectrumDisplay(TDisplayCapture& capture, std::function<void()> updateSChannel);
+    TSpectrControl(TDisplayCapture& capture, std::function<void()> updateSChannel);
 
     TZandoHWClass& Board() { return capture_.Board(); }
 

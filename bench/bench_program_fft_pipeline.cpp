@@ -74,7 +74,7 @@ BENCHMARK(BM_Pipeline)->ArgsProduct({{1024, 2048, 4096, 8192, 16384, 32768}, {1}
 // go nowhere); the plot is drawn at the window's size.
 void BM_WindowAtTopRate(benchmark::State& state) {
     static int argc = 1;
-    static char name[] = "bench_program_spectrum";
+    static char name[] = "bench_program_fft_pipeline";
     static char* argv[] = {name, nullptr};
     if (!QApplication::instance()) new QApplication(argc, argv);  // lives as long as the process
     prog::TSilentDialogs silent;

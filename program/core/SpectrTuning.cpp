@@ -1,4 +1,4 @@
-#include "SpectrumEstimates.h"
+#include "SpectrTuning.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "SpectrumDisplay.h"
+#include "SpectrControl.h"
 
 #include <cctype>
 #include <charconv>
@@ -56,24 +56,24 @@ std::optional<uint16_t> ParseUsred(std::string_view text) {
     return depth;
 }
 
-TSpectrumDisplay::TSpectrumDisplay(TDisplayCapture& capture, std::function<void()> updateSChannel)
+TSpectrControl::TSpectrControl(TDisplayCapture& capture, std::function<void()> updateSChannel)
     : capture_(capture),
       updateSChannel_(std::move(updateSChannel)),
       pipeline_(TSpectrumSettings{FFT_SizeNew, UsredNew, 1u + Harm}) {}
 
-int TSpectrumDisplay::SelectHarm(int item) {
+int TSpectrControl::SelectHarm(int item) {
     if (item < 0 || item >= kHarmItems || item == kHarmSeparator) item = 0;
     Harm = HarmOfItem(item);
     NewFFT = true;
     return item;
 }
 
-void TSpectrumDisplay::SelectSize(int item) {
+void TSpectrControl::SelectSize(int item) {
     FFT_SizeNew = SizeOfItem(item);
     NewFFT = true;
 }
 
-std::optional<uint16_t> TSpectrumDisplay::EnterUsred(std::string_view text) {
+std::optional<uint16_t> TSpectrControl::EnterUsred(std::string_view text) {
     const std::optional<uint16_t> depth = ParseUsred(text);
     if (!depth) return std::nullopt;
     UsredNew = *depth;
@@ -81,7 +81,7 @@ std::optional<uint16_t> TSpectrumDisplay::EnterUsred(std::string_view text) {
     return depth;
 }
 
-bool TSpectrumDisplay::EnterReference(std::string_view text) {
+bool TSpectrControl::EnterReference(std::string_view text) {
     const std::optional<double> value = TryStrToFloat(text);
     if (!value || std::fabs(*value) > std::numeric_limits<float>::max()) return false;
     Reference = static_cast<float>(*value);
@@ -90,7 +90,7 @@ bool TSpectrumDisplay::EnterReference(std::string_view text) {
 
 // ---- opening and closing ----
 
-void TSpectrumDisplay::Open(const std::function<void()>& beforeOpened) {
+void TSpectrControl::Open(const std::function<void()>& beforeOpened) {
     TZandoHWClass& board = Board();
     capture_.BeginOpen(TDisplayKind::Spectr);
     board.ARU2Spectr = true;
@@ -112,7 +112,7 @@ void TSpectrumDisplay::Open(const std::function<void()>& beforeOpened) {
     capture_.Opened(TDisplayKind::Spectr);
 }
 
-void TSpectrumDisplay::Close(const std::function<void()>& beforeClosed) {
+void TSpectrControl::Close(const std::function<void()>& beforeClosed) {
     if (!open_) return;
     open_ = false;
     replay_.Stop();
@@ -129,7 +129,7 @@ void TSpectrumDisplay::Close(const std::function<void()>& beforeClosed) {
     capture_.Closed(TDisplayKind::Spectr);
 }
 
-void TSpectrumDisplay::RequestTick() {
+void TSpectrControl::RequestTick() {
     TZandoHWClass& board = Board();
     if (board.SCClockFreq > kSpectrumOneShotClock) {
         board.ControlIQ.SingleMode = 1;
@@ -146,7 +146,7 @@ void TSpectrumDisplay::RequestTick() {
 
 // ---- buffers ----
 
-TSpectrumDisplay::TTaken TSpectrumDisplay::TakeBuffer(std::span<const std::byte> buffer, double clockKHz) {
+TSpectrControl::TTaken TSpectrControl::TakeBuffer(std::span<const std::byte> buffer, double clockKHz) {
     TTaken taken;
     replay_.Stop();
     fclock_ = static_cast<float>(2.0 * clockKHz);
@@ -166,14 +166,14 @@ TSpectrumDisplay::TTaken TSpectrumDisplay::TakeBuffer(std::span<const std::byte>
     return taken;
 }
 
-bool TSpectrumDisplay::ReplayTick() {
+bool TSpectrControl::ReplayTick() {
     const std::optional<uint32_t> block = replay_.Next();
     if (!block) return false;
     ProcessBlock(*block);
     return true;
 }
 
-void TSpectrumDisplay::ProcessBlock(uint32_t block) {
+void TSpectrControl::ProcessBlock(uint32_t block) {
     const size_t bytes = static_cast<size_t>(pipeline_.Size()) * 4;
     const size_t offset = static_cast<size_t>(block) * bytes;
     if (offset + bytes > buffer_.size()) return;
@@ -185,7 +185,7 @@ void TSpectrumDisplay::ProcessBlock(uint32_t block) {
 
 // ---- estimates ----
 
-std::optional<TSpectrumDisplay::TProposal> TSpectrumDisplay::CarrierProposal(const TAxisRange& view) const {
+std::optional<TSpectrControl::TProposal> TSpectrControl::CarrierProposal(const TAxisRange& view) const {
     if (frame_.Empty()) return std::nullopt;
     const double carrier = capture_.Board().SCCarrFreq;
     if (Markers.One()) return TProposal{CarrierFromMarker(carrier, Markers.X1, Harm), true};
@@ -194,7 +194,7 @@ std::optional<TSpectrumDisplay::TProposal> TSpectrumDisplay::CarrierProposal(con
     return TProposal{CarrierFromPeak(carrier, *peak, Harm), false};
 }
 
-std::optional<TSpectrumDisplay::TProposal> TSpectrumDisplay::ClockProposal(const TAxisRange& view) const {
+std::optional<TSpectrControl::TProposal> TSpectrControl::ClockProposal(const TAxisRange& view) const {
     if (frame_.Empty()) return std::nullopt;
     if (Markers.Two()) {
         const std::optional<double> p1 = FindPeakNear(frame_, PointIndex(frame_, Markers.X1).value_or(0));
@@ -209,7 +209,7 @@ std::optional<TSpectrumDisplay::TProposal> TSpectrumDisplay::ClockProposal(const
     return TProposal{ClockFromPeaks(*f1, *f2), false};
 }
 
-void TSpectrumDisplay::ApplyCarrier(double value) {
+void TSpectrControl::ApplyCarrier(double value) {
     TZandoHWClass& board = Board();
     CarrFreq = value;
     board.SetCarrierFreq(CarrFreq);
@@ -217,7 +217,7 @@ void TSpectrumDisplay::ApplyCarrier(double value) {
     if (updateSChannel_) updateSChannel_();
 }
 
-void TSpectrumDisplay::ApplyClock(double value) {
+void TSpectrControl::ApplyClock(double value) {
     TZandoHWClass& board = Board();
     ClockFreq = ClampClock(value);
     board.SCClockFreq = ClockFreq;

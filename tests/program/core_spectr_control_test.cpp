@@ -1,4 +1,4 @@
-// The spectrum display's logic on a simulated board: the opening and closing steps in order and
+// The spectrum window's logic on a simulated board: the opening and closing steps in order and
 // what they give back, the one-shot capture above 2000 kHz and its end when the clock comes down,
 // the operator's settings (harmonic list, averaging and reference texts, number keys), buffers
 // replayed at the signal's pace, a buffer shorter than the transform, and the carrier and clock
@@ -13,14 +13,14 @@
 
 #include "DisplayCapture.h"
 #include "RunUnitHWFunctions.h"
-#include "SpectrumDisplay.h"
+#include "SpectrControl.h"
 #include "ZandoRegisterMap.h"
 #include "board_wrapper_support.h"
 
 namespace {
 
 using prog::TKeyVerdict;
-using prog::TSpectrumDisplay;
+using prog::TSpectrControl;
 
 // 16-bit IQ words of tones (transform bin, amplitude) over `samples` samples of an n-point grid.
 std::vector<std::byte> Tones(uint32_t n, uint32_t samples, std::initializer_list<std::pair<int, double>> tones) {
@@ -40,7 +40,7 @@ std::vector<std::byte> Tones(uint32_t n, uint32_t samples, std::initializer_list
     return words;
 }
 
-class SpectrumDisplayTest : public program_test::BoardWrapperTest {
+class SpectrControlTest : public program_test::BoardWrapperTest {
 protected:
     void SetUp() override {
         BoardWrapperTest::SetUp();
@@ -52,7 +52,7 @@ protected:
         host.SettingsEnabled = [this](bool on) { events.push_back(on ? "settings on" : "settings off"); };
         host.SetShowEn = [this](bool on) { events.push_back(on ? "ShowEn 1" : "ShowEn 0"); };
         capture = std::make_unique<prog::TDisplayCapture>(*board, host);
-        display = std::make_unique<TSpectrumDisplay>(*capture, [this] { events.push_back("UpdateSChannel"); });
+        display = std::make_unique<TSpectrControl>(*capture, [this] { events.push_back("UpdateSChannel"); });
     }
     void TearDown() override {
         display.reset();
@@ -79,10 +79,10 @@ protected:
 
     std::vector<std::string> events;
     std::unique_ptr<prog::TDisplayCapture> capture;
-    std::unique_ptr<TSpectrumDisplay> display;
+    std::unique_ptr<TSpectrControl> display;
 };
 
-TEST_F(SpectrumDisplayTest, OpeningTakesTheCaptureAndTrackingOverAndClosingGivesThemBackInOrder) {
+TEST_F(SpectrControlTest, OpeningTakesTheCaptureAndTrackingOverAndClosingGivesThemBackInOrder) {
     board->ControlIQ = {};
     board->ControlIQ.Master = 0;
     board->ControlIQ.Mode = 0;
@@ -125,7 +125,7 @@ TEST_F(SpectrumDisplayTest, OpeningTakesTheCaptureAndTrackingOverAndClosingGives
     EXPECT_TRUE(events.empty());
 }
 
-TEST_F(SpectrumDisplayTest, TheOneShotCaptureRunsAbove2000KHzAndEndsWhenTheClockComesDown) {
+TEST_F(SpectrControlTest, TheOneShotCaptureRunsAbove2000KHzAndEndsWhenTheClockComesDown) {
     display->Open();
     const uint32_t iq = prog::DemBase + prog::reg::kIQControl;
     board->SCClockFreq = 2500;
@@ -151,7 +151,7 @@ TEST_F(SpectrumDisplayTest, TheOneShotCaptureRunsAbove2000KHzAndEndsWhenTheClock
     EXPECT_EQ(board->ControlIQ.SingleMode, 0);
 }
 
-TEST_F(SpectrumDisplayTest, TheHarmonicListMapsItsItemsAndTheSeparatorGoesBackToTheFirst) {
+TEST_F(SpectrControlTest, TheHarmonicListMapsItsItemsAndTheSeparatorGoesBackToTheFirst) {
     const uint16_t harm[] = {0, 1, 3, 7, 0, 2, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15};
     for (int item = 0; item < prog::kHarmItems; ++item) {
         display->NewFFT = false;
@@ -169,7 +169,7 @@ TEST_F(SpectrumDisplayTest, TheHarmonicListMapsItsItemsAndTheSeparatorGoesBackTo
     }
 }
 
-TEST_F(SpectrumDisplayTest, AveragingAndReferenceTextsAndTheirKeys) {
+TEST_F(SpectrControlTest, AveragingAndReferenceTextsAndTheirKeys) {
     struct UsredCase {
         const char* text;
         std::optional<uint16_t> depth;
@@ -208,12 +208,12 @@ TEST_F(SpectrumDisplayTest, AveragingAndReferenceTextsAndTheirKeys) {
     }
 }
 
-TEST_F(SpectrumDisplayTest, ABufferIsReplayedAtTheSignalsPaceAndSettingsTakeEffectWithTheNextBuffer) {
+TEST_F(SpectrControlTest, ABufferIsReplayedAtTheSignalsPaceAndSettingsTakeEffectWithTheNextBuffer) {
     display->SelectSize(0);  // 1024 points: 32 blocks a buffer
     display->EnterUsred("1");
     const auto buffer = Tones(1024, 32768, {{-30, 0.5}});
     // 40 kHz of samples: 25.6 ms a block, every block shown on a 26 ms timer.
-    TSpectrumDisplay::TTaken taken = display->TakeBuffer(buffer, 20);
+    TSpectrControl::TTaken taken = display->TakeBuffer(buffer, 20);
     EXPECT_FALSE(taken.SizeFellBack);
     EXPECT_EQ(taken.IntervalMs, 26);
     EXPECT_EQ(display->Pipeline().Size(), 1024u);
@@ -236,10 +236,10 @@ TEST_F(SpectrumDisplayTest, ABufferIsReplayedAtTheSignalsPaceAndSettingsTakeEffe
     EXPECT_FALSE(display->ReplayTick());
 }
 
-TEST_F(SpectrumDisplayTest, ABufferShorterThanTheTransformFallsBackTo1024Points) {
+TEST_F(SpectrControlTest, ABufferShorterThanTheTransformFallsBackTo1024Points) {
     display->SelectSize(5);  // 32768
     const auto buffer = Tones(1024, 16384, {{10, 0.5}});
-    const TSpectrumDisplay::TTaken taken = display->TakeBuffer(buffer, 1000);
+    const TSpectrControl::TTaken taken = display->TakeBuffer(buffer, 1000);
     EXPECT_TRUE(taken.SizeFellBack);
     EXPECT_EQ(display->FFT_SizeNew, 1024u);
     EXPECT_EQ(display->Pipeline().Size(), 1024u);
@@ -251,7 +251,7 @@ TEST_F(SpectrumDisplayTest, ABufferShorterThanTheTransformFallsBackTo1024Points)
     EXPECT_FALSE(display->ReplayTick());
 }
 
-TEST_F(SpectrumDisplayTest, TheEstimatesProposeAndApplyTheCarrierAndTheClock) {
+TEST_F(SpectrControlTest, TheEstimatesProposeAndApplyTheCarrierAndTheClock) {
     board->SCCarrFreq = 1000000;
     board->SCClockFreq = 25.6;  // 51.2 kHz of samples: 50 Hz a bin at 1024 points
     display->SelectSize(0);
