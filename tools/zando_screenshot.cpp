@@ -3,15 +3,18 @@
 // (and any other window named by its object name) as PNG files. Boxes the program would show are
 // printed on stderr instead.
 //
-//   zando_screenshot [--model E|M1|M] [--out FILE.png] [--wait MS] [WINDOW ...]
+//   zando_screenshot [--model E|M1|M] [--out FILE.png] [--wait MS] [--tab PAGE] [WINDOW ...]
 //
-// A named window is shown before the pictures are taken and saved as FILE-<name>.png.
+// A named window is shown before the pictures are taken and saved as FILE-<name>.png; --tab
+// shows that page of the main window (tsDem, tsDec, tsRec).
 #include <QApplication>
 #include <QPixmap>
+#include <QTabWidget>
 #include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -32,7 +35,7 @@ public:
 };
 
 int Usage() {
-    std::fprintf(stderr, "usage: zando_screenshot [--model E|M1|M] [--out FILE.png] [--wait MS] [WINDOW ...]\n");
+    std::fprintf(stderr, "usage: zando_screenshot [--model E|M1|M] [--out FILE.png] [--wait MS] [--tab PAGE] [WINDOW ...]\n");
     return 2;
 }
 
@@ -43,14 +46,16 @@ int main(int argc, char** argv) {
     std::string model = "E";
     std::string out = "zando-main.png";
     int waitMs = 2500;
+    std::string tab;
     std::vector<std::string> extra;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if ((arg == "--model" || arg == "--out" || arg == "--wait") && i + 1 < argc) {
+        if ((arg == "--model" || arg == "--out" || arg == "--wait" || arg == "--tab") && i + 1 < argc) {
             const std::string value = argv[++i];
             if (arg == "--model") model = value;
             else if (arg == "--out") out = value;
-            else waitMs = std::stoi(value);
+            else if (arg == "--tab") tab = value;
+            else waitMs = std::atoi(value.c_str());
         } else if (!arg.empty() && arg[0] != '-') {
             extra.push_back(arg);
         } else {
@@ -76,6 +81,12 @@ int main(int argc, char** argv) {
         prog::CmdLineValid = 1;
         QTimer::singleShot(0, &app, [&] {
             windows.fmMain->show();
+            if (!tab.empty()) {
+                auto* pages = windows.fmMain->findChild<QTabWidget*>(QStringLiteral("MainPageControl"));
+                QWidget* page = windows.fmMain->findChild<QWidget*>(QString::fromStdString(tab));
+                if (pages && page) pages->setCurrentWidget(page);
+                else std::fprintf(stderr, "zando_screenshot: no page %s\n", tab.c_str());
+            }
             for (const std::string& name : extra) {
                 bool found = false;
                 for (QWidget* w : QApplication::topLevelWidgets())
