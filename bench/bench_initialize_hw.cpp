@@ -27,11 +27,11 @@
 #include <string>
 #include <vector>
 
-#include "BoardDefaults.h"
-#include "FirmwareFolders.h"
-#include "RunUnitHWFunctions.h"
-#include "SystemDialogs.h"
-#include "ZandoHWClass.h"
+#include "board_defaults.h"
+#include "board/FirmwareFolders.h"
+#include "board/RunUnitHWFunctions.h"
+#include "app/SystemDialogs.h"
+#include "board/ZandoHWClass.h"
 #include "zport/zport.h"
 
 namespace {

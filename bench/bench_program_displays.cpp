@@ -20,11 +20,11 @@
 #include <random>
 #include <vector>
 
-#include "ConstellationWidget.h"
-#include "HistogramCore.h"
-#include "IQWordFormats.h"
-#include "ReplayPacing.h"
-#include "VectDiagCore.h"
+#include "displays/vectdiag/ConstellationWidget.h"
+#include "displays/histogram/HistogramCore.h"
+#include "displays/IQWordFormats.h"
+#include "displays/ReplayPacing.h"
+#include "displays/vectdiag/VectDiagCore.h"
 
 namespace {
 

@@ -17,12 +17,12 @@
 #include <random>
 #include <vector>
 
-#include "DisplayCapture.h"
-#include "DisplayHandover.h"
-#include "GuiPoster.h"
-#include "SpectrUnit.h"
-#include "SpectrumPipeline.h"
-#include "SystemDialogs.h"
+#include "displays/DisplayCapture.h"
+#include "displays/DisplayHandover.h"
+#include "app/GuiPoster.h"
+#include "displays/spectrum/SpectrUnit.h"
+#include "displays/spectrum/SpectrumPipeline.h"
+#include "app/SystemDialogs.h"
 
 namespace {
 

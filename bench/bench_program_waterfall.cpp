@@ -23,11 +23,11 @@
 
 #include <qcustomplot.h>
 
-#include "PanoramaAxes.h"
-#include "PanoramaCore.h"
-#include "SpectrumPipeline.h"
-#include "WaterfallRing.h"
-#include "WaterfallWidget.h"
+#include "displays/panorama/PanoramaAxes.h"
+#include "displays/panorama/PanoramaCore.h"
+#include "displays/spectrum/SpectrumPipeline.h"
+#include "displays/panorama/WaterfallRing.h"
+#include "displays/panorama/WaterfallWidget.h"
 
 namespace {
 

@@ -22,11 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "DMDRWThreadUnit.h"
-#include "IQRWThreadUnit.h"
-#include "RunUnitHWFunctions.h"
-#include "ZandoHWClass.h"
-#include "ZandoRegisterMap.h"
+#include "record/DMDRWThreadUnit.h"
+#include "record/IQRWThreadUnit.h"
+#include "board/RunUnitHWFunctions.h"
+#include "board/ZandoHWClass.h"
+#include "board/ZandoRegisterMap.h"
 #include "quosset/quosset.h"
 #include "rivak/control.h"
 #include "zport/zport.h"

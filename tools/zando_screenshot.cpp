@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "ProgramCommandLine.h"
-#include "ProgramWindows.h"
-#include "RunUnitHWFunctions.h"
-#include "SystemDialogs.h"
+#include "app/ProgramCommandLine.h"
+#include "app/ProgramWindows.h"
+#include "board/RunUnitHWFunctions.h"
+#include "app/SystemDialogs.h"
 
 namespace {
 

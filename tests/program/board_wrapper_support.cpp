@@ -2,9 +2,9 @@
 
 #include <mutex>
 
-#include "BoardDefaults.h"
-#include "FirmwareFolders.h"
-#include "RunUnitHWFunctions.h"
+#include "board_defaults.h"
+#include "board/FirmwareFolders.h"
+#include "board/RunUnitHWFunctions.h"
 #include "rivak/board.h"
 #include "rivak/control.h"
 

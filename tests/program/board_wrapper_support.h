@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ZandoHWClass.h"
+#include "board/ZandoHWClass.h"
 #include "program_test_support.h"
 #include "register_trace.h"
 

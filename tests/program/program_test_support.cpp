@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "RunUnitHWFunctions.h"
+#include "board/RunUnitHWFunctions.h"
 #include "rivak/control.h"
 
 namespace program_test {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "SystemDialogs.h"
+#include "app/SystemDialogs.h"
 
 namespace program_test {
 

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "RecordChannel.h"
+#include "record/RecordChannel.h"
 
-#include "DisplayCapture.h"
-#include "IQRWThreadUnit.h"
-#include "ProgramWindows.h"
-#include "QtGuiPoster.h"
+#include "displays/DisplayCapture.h"
+#include "record/IQRWThreadUnit.h"
+#include "app/ProgramWindows.h"
+#include "app/QtGuiPoster.h"
 #include "board_wrapper_support.h"
 #include "program_test_support.h"
 

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "DisplayHandover.h"
-#include "GuiPoster.h"
+#include "displays/DisplayHandover.h"
+#include "app/GuiPoster.h"
 
 namespace {
 

@@ -16,13 +16,13 @@
 #include <thread>
 #include <vector>
 
-#include "DMDRWThreadUnit.h"
-#include "DmaBufferTable.h"
-#include "IQRWThreadUnit.h"
-#include "RecordChannel.h"
-#include "RunUnitHWFunctions.h"
-#include "ZandoHWClass.h"
-#include "ZandoRegisterMap.h"
+#include "record/DMDRWThreadUnit.h"
+#include "board/DmaBufferTable.h"
+#include "record/IQRWThreadUnit.h"
+#include "record/RecordChannel.h"
+#include "board/RunUnitHWFunctions.h"
+#include "board/ZandoHWClass.h"
+#include "board/ZandoRegisterMap.h"
 #include "board_file.h"
 #include "rivak/control.h"
 

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "StringsClassUnit.h"
+#include "text/StringsClassUnit.h"
 #include "quosset/quosset.h"
 #include "quosset/reader.h"
 #include "record_fixture.h"

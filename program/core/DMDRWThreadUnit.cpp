@@ -1,2 +1,0 @@
-// The demodulator record thread needs nothing beyond the shared record loop.
-#include "DMDRWThreadUnit.h"

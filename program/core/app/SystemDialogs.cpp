@@ -1,0 +1,33 @@
+#include "app/SystemDialogs.h"
+
+#include <cstdio>
+
+namespace prog {
+
+TMsgAnswer TStderrDialogs::MessageBox(std::string_view text, std::string_view caption, TMsgIcon icon,
+                                      TMsgButtons buttons) {
+    std::fprintf(stderr, "%s: %.*s\n", who_.c_str(), static_cast<int>(text.size()), text.data());
+    return TSilentDialogs::MessageBox(text, caption, icon, buttons);
+}
+
+namespace {
+
+TSilentDialogs g_silent;
+TSystemDialogs* g_dialogs = nullptr;
+
+}  // namespace
+
+TSystemDialogs& Dialogs() { return g_dialogs ? *g_dialogs : g_silent; }
+
+void SetDialogs(TSystemDialogs* dialogs) { g_dialogs = dialogs; }
+
+void ShowException(const std::exception* e) noexcept {
+    try {
+        ErrorBox(e ? e->what() : "Unknown exception");
+    } catch (...) {
+        // The box itself failed: the console is the last place left to say it.
+        std::fprintf(stderr, "ZANDO_TDMA_1CH: %s\n", e ? e->what() : "Unknown exception");
+    }
+}
+
+}  // namespace prog

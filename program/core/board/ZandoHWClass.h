@@ -1,0 +1,298 @@
+// The program's one object for the opened board: every demodulator setting the operator makes,
+// shadow copies of the words it writes, the readouts, the DMA buffer table, and the methods that
+// turn settings into register words and library calls. All register access of the program goes
+// through WritePort and ReadPort.
+//
+// Error pattern of every method that calls the library: RetValue := the call's result; a
+// non-zero result shows the library's text (GetErrorMessage) in an error box and the method goes
+// on with its next step; an exception inside the call shows message 61 and tells the
+// application to end (exit code 1), and the method returns normally. Boxes go through
+// ReportError, so that a batch (TErrorBoxBatch) shows a storm of equal texts once with a count;
+// InitializeHW and every method that writes many words open one.
+//
+// Threads: the GUI thread, and the IQ record thread, which reads MemoryData, MemOrFile,
+// SCClockFreq and SCModKind and calls SetIQControl when it closes a record file. The library
+// takes no locks: callers serialise their calls.
+#ifndef PROGRAM_CORE_ZANDOHWCLASS_H
+#define PROGRAM_CORE_ZANDOHWCLASS_H
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "board/BitClassUnit.h"
+#include "tervio/rivak_types.h"
+
+namespace prog {
+
+// Sampling clock Fs of the program's formulas, Hz.
+inline constexpr double ADCClock = 186666667.0;
+
+struct TControlDMD {
+    uint8_t Mode = 0, Kdv = 0, Master = 0, Reset = 0, Delimiter = 0, Slave = 0;
+};
+
+struct TTimingMode {
+    uint8_t Mode = 0, Inverse = 0, DECMode = 0;
+};
+
+struct TThreshold {
+    int32_t AGC2 = 0, Carrier = 0, Timing = 0;
+};
+
+struct TModParams {
+    char RAMFilename[32] = {};
+    char EQERRFilename[32] = {};
+    char RAMPackFilename[32] = {};
+    TThreshold Threshold;
+};
+
+// Unique-word settings of the correlator and the frequency table.
+struct TUWord {
+    uint8_t Length = 0;  // symbols, 1..64 (64 by default from the configuration)
+    uint8_t Porog = 0;   // correlator threshold, computed by LoadCorrelator
+    std::string UWStr;   // 64 symbols "0".."3" or "x"/"X" (don't care)
+    std::string UWAlt;   // the alternative word, same form
+    uint8_t FiOpt = 0;   // start phase 0..7
+};
+
+// IQ channel control; bits of the IQ control word in brackets.
+struct TControlIQ {
+    uint8_t Musor = 0;       // (6) pause removal
+    uint8_t Mode = 0;        // (0) 0 histogram/vector diagram, 1 spectrum/panorama
+    uint8_t Master = 0;      // (4) capture on
+    uint8_t SingleMode = 0;  // (5) one-shot: each write arms one capture
+    uint8_t Reset = 0;       // (8) always written as 1
+    uint8_t Format = 0;      // (29-30) 0 IQ 8 bit, 1 IQ 16 bit, 2 ADC 16 bit
+    uint8_t Slave = 0;       // (31) always written as 0
+};
+
+struct TARU1 {
+    uint16_t Level = 0;
+    uint16_t Gain = 0;
+    uint8_t LHSwitch = 0;
+    uint8_t Converter = 0;
+    uint8_t Manual = 0;
+    uint8_t Att = 0;
+    uint8_t Threshold = 0;
+};
+
+struct TARU2 {
+    uint16_t Gain = 0;
+    uint8_t Manual = 0;
+    uint16_t Threshold = 0;
+    uint16_t Limit = 0;
+    uint8_t TimeHigh = 0;
+    uint8_t TimeLow = 0;
+};
+
+struct TARUValue {
+    uint32_t ARU1OlddB = 0;
+    uint32_t ARU1OldSoft = 0;
+    uint32_t ARU1NewYE = 0;
+    double ARU1NewdB = 0;
+    uint32_t ARU2YE = 0;
+    double ARU2dB = 0;
+};
+
+class TZandoHWClass {
+public:
+    TZandoHWClass() = default;
+    // Stops the DMA master, then releases the device (ReleaseDeviceInstance of DeviceNum): the
+    // object owns the open board. Never throws.
+    ~TZandoHWClass();
+    TZandoHWClass(const TZandoHWClass&) = delete;
+    TZandoHWClass& operator=(const TZandoHWClass&) = delete;
+
+    // ---- register access (error pattern) ----
+    // Register index DestReg (byte address DestReg x 4).
+    void WritePort(uint32_t DestReg, uint32_t Value);
+    // The register's value; 0 after a failed read (the failure has been reported).
+    uint32_t ReadPort(uint32_t DestReg);
+    // The register's value, or nothing after a failed read (reported): for callers that must
+    // not take a failed read for a value.
+    std::optional<uint32_t> TryReadPort(uint32_t DestReg);
+
+    // ---- firmware ----
+    // Configures FPGA FPGAName ("DEM", "DEC") from the image file FPGAFileName (UTF-8 path).
+    // False when the file is missing (message 62 + name + 63) or the download failed (the
+    // library's text): the caller stops what it was doing; nothing here ends the program.
+    bool FPGALoading(std::string_view FPGAName, const std::string& FPGAFileName);
+    // Downloads the RAM table. A missing file shows message 62 + name + 63 and gives true (the
+    // bring-up goes on without it); false when the download failed (the library's text).
+    bool RAMLoading(const std::string& RAMFileName);
+
+    // Full bring-up: images, RAM table, ADC, gains, modulation, carrier, clock, IQ control,
+    // tables, correlator, DMA buffers and master. A running master is stopped first and the
+    // record threads' counters reset (ResetRecordCounters). Stops at once and gives false when
+    // an image or the RAM table cannot be loaded or an exception occurred (the board is left
+    // stopped; the caller decides whether the program ends); true otherwise, failing library
+    // calls of the later steps having been reported. GUI thread.
+    bool InitializeHW();
+    // Filled by the record-thread work: resets both record threads' buffer counters.
+    std::function<void()> ResetRecordCounters;
+
+    // ---- DMA ----
+    void StartMaster();
+    void StopMaster();
+    // MemoryData := the driver's buffer table; BuffersPerCH := the driver's buffers per channel.
+    void GetBuffers();
+    // Stops the master, then gives each of the table's Count records the size 0x20000. Nothing
+    // for DeviceNum 255. A table not had from the driver (no records) is refused with message
+    // 189 and false. SigPack has no effect.
+    bool SetBuffersSize(bool SigPack);
+
+    // ---- identity and temperature ----
+    // The module serial number ("%.10d") / version ("%.2d") as the library wrote it; "" on failure.
+    std::string GetHardwareSN();
+    std::string GetModuleVerHardware();
+    // FPGATemp := the demodulator FPGA temperature.
+    void GetFPGATemp();
+    // Decoder reset after a decoder load (models E and M1; nothing on model M): pulse, reset
+    // register := 3, then "PLL Error" when the decoder PLL is not locked (not after a failed read).
+    void ResetDemDec();
+
+    // ---- carrier and clock tuning ----
+    // Tunes the converter to Frequency kHz (SetCarrierMulti), then, once the library accepted
+    // it, writes the carrier NCO word for the oscillator the library loaded.
+    void SetCarrierFreq(double Frequency);
+    // Kpt, Kdec, KShift, Kvps from SCClockFreq; unchanged for a rate that is not finite and positive.
+    void GetCoeff();
+    // The same from a rate in kHz.
+    void GetCoeff(double Frequency);
+    // Clock NCO word, decimation and filter for Frequency kHz, the coefficients taken from it; the
+    // clock-mode word is rewritten when Kpt changes. A rate that is not finite and positive is
+    // refused with message 186 and nothing written.
+    void SetClockFreq(double Frequency);
+    // The 64 taps of filter SCFilter from Firmware/Filter/. A missing file or one without 64
+    // numbers is reported once and the taps stay as they were.
+    void LoadFilter();
+    void SetKindOFModulation();
+    void SetClockFMode();
+    // MeasCarrFreq, MeasClockFreq (Hz) from the error registers; unchanged after a failed read.
+    void GetFreqMeasure();
+    // SyncCarrFreq, SyncClockFreq from the lock metrics; unchanged after a failed read.
+    void GetSyncStatus();
+
+    // ---- gain stages ----
+    void SetARU1();
+    void SetARU2();
+    // ARUValue from the level registers; unchanged after a failed read.
+    void ReadARU();
+
+    // ---- demodulator tables, correlator, IQ control ----
+    void WriteAmpl();
+    void WritePhase();
+    void WriteFreq();
+    void LoadCorrelator();
+    void SetIQControl();
+
+    // ---- fields ----
+    uint16_t Kpt = 0;     // decimation mode code of the clock-mode word
+    uint16_t Kdec = 0;    // decimation factor
+    uint16_t KShift = 0;  // decimation shift
+    uint16_t Kvps = 0;    // interpolation factor, 8 after GetCoeff
+    uint32_t DEM_90 = 0;  // last words written to DemBase+0x90, +0xA0, +0xD0
+    uint32_t DEM_A0 = 0;
+    uint32_t DEM_D0 = 0;
+    uint32_t DEM_20 = 0;  // last words read from DemBase+0x20, +0xB0, +0x80
+    uint32_t DEM_B0 = 0;
+    uint32_t DEM_80 = 0;
+    // Result of the last library call; the IQ record thread's SetIQControl writes it too.
+    std::atomic<int32_t> RetValue{0};
+    uint32_t SyncStatus = 0;
+    TBitClass BitObject;
+    uint32_t FirstGain = 0;
+    uint32_t IQCtrl = 0;
+    uint32_t DMDCtrl = 0;
+    TTimingMode TimingMode;
+    uint32_t ClockFreqMode = 0;
+    bool MasterStarted = false;
+    uint32_t Dept = 0;
+    uint8_t APCH = 0;
+    uint8_t Packet = 0;
+    uint16_t PacketDelay = 0;
+    TUWord UWord;
+    TARUValue ARUValue;
+    uint8_t LCType = 0;
+    uint8_t DeviceNum = 0;
+    TMapMemData MemoryData{};
+    uint32_t BuffersPerCH = 0;  // the driver's buffers per channel, set by GetBuffers
+    char HardwareSN[17] = {};
+    char ModuleNumber[17] = {};
+    TModParams ModParams;
+    float FPGATemp = 0;
+    TARU1 ARU1;
+    TARU2 ARU2;
+    TControlIQ ControlIQ;
+    TControlDMD ControlDMD;
+    double MeasCarrFreq = 0;
+    double MeasClockFreq = 0;
+    uint8_t WriteDemDec = 0;
+    uint32_t HARU1 = 0;
+    uint32_t SARU1 = 0;
+    uint32_t HARU2 = 0;
+    uint32_t MaxARU2 = 0;
+    uint8_t DemMode = 0;
+    bool DECLoaded = false;
+    bool RSLoaded = false;
+    float Cod1 = 1;  // code rates of the Eb/No figure; nothing sets them: uncoded
+    float Cod2 = 1;
+    bool LoadDecOnStart = false;
+    uint8_t SNRKind = 0;
+    bool ARU2Spectr = false;
+    uint8_t MemOrFile = 0;
+    bool SyncCarrFreq = false;
+    bool SyncClockFreq = false;
+    uint8_t SCModKind = 0;
+    double SCCarrFreq = 0;
+    double SCClockFreq = 0;
+    uint8_t SCFilter = 0;
+    uint8_t SCFapch = 0;
+    double SCPerStep = 0;
+    uint8_t SCClockFreqMon = 0;
+    uint8_t SCCarrMon = 0;
+    uint8_t SCRRU1 = 0;
+    uint8_t SCRRU2 = 0;
+    uint8_t SCInverse = 0;
+    uint8_t DMDPack = 0;
+
+private:
+    // Runs one library call under the error pattern; true when it returned 0.
+    template <class Call>
+    bool LibCall(Call&& call) noexcept;
+    void ReportLibraryError() noexcept;
+    void InternalError() noexcept;
+    void WriteClockMode();
+    void WriteCorrelatorWord(std::string_view word, uint32_t alternative);
+
+    std::atomic<bool> internalError_{false};  // an exception since InitializeHW began
+};
+
+// The program's board object while the main window keeps one (GUI thread sets it).
+inline TZandoHWClass* ZandoHWObject = nullptr;
+
+// The L-band oscillator the library loads for a carrier of carrierMHz (200 MHz and up): the 10 MHz
+// step nearest carrier + 140 MHz, a half step going up (1005 MHz: 1150 MHz).
+double LBandOscillatorMHz(double carrierMHz);
+// The carrier NCO word for Frequency kHz: below 200 MHz the carrier itself, from 200 MHz up the
+// carrier against the L-band oscillator.
+uint32_t CarrierNcoWord(double Frequency);
+// The lock flags of a lock-status word (DemBase+0x80): carrier when the carrier metric (bits
+// 24-31, unsigned) is 150 or more; clock when the clock metric (bits 16-23, signed) reaches 16
+// for BPSK (modulation 0) or 4 for QPSK (1); another modulation takes the stricter 16.
+struct TLockFlags {
+    bool Carrier = false;
+    bool Clock = false;
+};
+TLockFlags DecodeLockStatus(uint32_t word, uint8_t modKind);
+
+// The clock NCO word (DemBase+0x70) for the rate c = Frequency x 1000 x Kvps x Kdec Hz.
+uint32_t ClockNcoWord(double c);
+
+}  // namespace prog
+
+#endif

@@ -1,0 +1,71 @@
+#include "displays/DisplayCapture.h"
+
+#include <utility>
+
+namespace prog {
+
+TDisplayCapture::TDisplayCapture(TZandoHWClass& board, TDisplayHost host) : board_(board), host_(std::move(host)) {}
+
+// The panorama is one display for the capture, whichever page asks.
+size_t TDisplayCapture::Index(TDisplayKind kind) {
+    if (kind == TDisplayKind::PanoramaFine) kind = TDisplayKind::Panorama;
+    return static_cast<size_t>(kind);
+}
+
+void TDisplayCapture::Register(TDisplayKind kind, std::function<void()> close) { close_[Index(kind)] = std::move(close); }
+
+void TDisplayCapture::BeginOpen(TDisplayKind kind) {
+    if (open_ && Index(*open_) != Index(kind)) {
+        const TDisplayKind other = *open_;
+        // Copied: the close may re-register.
+        if (std::function<void()> close = close_[Index(other)]) close();
+        if (open_ && Index(*open_) == Index(other)) {
+            GiveBack(other);
+            Closed(other);
+        }
+    }
+    if (host_.Settle) host_.Settle();
+    if (host_.SettingsEnabled) host_.SettingsEnabled(false);
+    open_ = kind;
+}
+
+void TDisplayCapture::TakeOver(TDisplayKind kind, const TCaptureRequest& request) {
+    std::optional<TSavedCapture>& saved = saved_[Index(kind)];
+    TControlIQ& iq = board_.ControlIQ;
+    if (!saved) saved = TSavedCapture{iq.Master, iq.Mode, iq.Format};
+    iq.Master = request.Master;
+    iq.Mode = request.Mode;
+    iq.Format = request.Format;
+    if (request.SingleMode) iq.SingleMode = *request.SingleMode;
+    if (request.Musor) iq.Musor = *request.Musor;
+    board_.SetIQControl();
+}
+
+void TDisplayCapture::Opened(TDisplayKind) {
+    if (host_.SetShowEn) host_.SetShowEn(true);
+}
+
+bool TDisplayCapture::GiveBack(TDisplayKind kind, std::optional<uint8_t> musor, bool clearSingleMode) {
+    std::optional<TSavedCapture>& saved = saved_[Index(kind)];
+    if (!saved) return false;
+    TControlIQ& iq = board_.ControlIQ;
+    iq.Master = saved->Master;
+    iq.Mode = saved->Mode;
+    iq.Format = saved->Format;
+    saved.reset();
+    if (musor) iq.Musor = *musor;
+    if (clearSingleMode && iq.SingleMode == 1) iq.SingleMode = 0;
+    board_.SetIQControl();
+    return true;
+}
+
+void TDisplayCapture::Closed(TDisplayKind kind) {
+    if (!open_ || Index(*open_) != Index(kind)) return;
+    open_.reset();
+    if (host_.SettingsEnabled) host_.SettingsEnabled(true);
+    if (host_.SetShowEn) host_.SetShowEn(false);
+}
+
+std::optional<TSavedCapture> TDisplayCapture::Saved(TDisplayKind kind) const { return saved_[Index(kind)]; }
+
+}  // namespace prog

@@ -1,0 +1,108 @@
+// The IQ capture as the signal displays share it: one display open at a time, and the open
+// display owns the capture settings of the board object's ControlIQ. A display takes them over
+// when it opens (the values it overwrote are saved) and gives them back when it closes.
+//
+// Opening a display, in order:
+//   BeginOpen  closes the display that is open (its own close runs to its end, so the settings
+//              are back as before it), then runs the host's Settle (repaint, pause) and disables
+//              the settings menu item;
+//   TakeOver   saves Master, Mode, Format, writes the display's values and calls SetIQControl;
+//   (the display's own preparation)
+//   Opened     ShowEn := 1.
+// Closing, in order: GiveBack (the saved values back, SetIQControl), then Closed (settings menu
+// item enabled, ShowEn := 0). Each step is the display's to call at its place in its own order.
+//
+// GUI thread only. The IQ record thread may clear ControlIQ.Master meanwhile (end of a file
+// recording); that is the board object's business, not this class's.
+#ifndef PROGRAM_CORE_DISPLAYCAPTURE_H
+#define PROGRAM_CORE_DISPLAYCAPTURE_H
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "displays/DisplayHandover.h"
+#include "board/ZandoHWClass.h"
+
+namespace prog {
+
+// What a display writes into ControlIQ when it takes the capture over. SingleMode and Musor are
+// written only when given.
+struct TCaptureRequest {
+    uint8_t Master = 1;
+    uint8_t Mode = 0;
+    uint8_t Format = 0;
+    std::optional<uint8_t> SingleMode;
+    std::optional<uint8_t> Musor;
+};
+
+// The ControlIQ values a display overwrote (OldMaster, OldMode, OldFormat).
+struct TSavedCapture {
+    uint8_t Master = 0;
+    uint8_t Mode = 0;
+    uint8_t Format = 0;
+    friend bool operator==(const TSavedCapture&, const TSavedCapture&) = default;
+};
+
+// What the capture needs of the main window; an empty function is skipped.
+struct TDisplayHost {
+    std::function<void()> Settle;                       // repaint the main window, pause 500 ms
+    std::function<void(bool enabled)> SettingsEnabled;  // the settings menu item (mConfig)
+    std::function<void(bool open)> SetShowEn;           // the main window's ShowEn
+};
+
+class TDisplayCapture {
+public:
+    // `board` outlives this object.
+    explicit TDisplayCapture(TZandoHWClass& board, TDisplayHost host = {});
+    TDisplayCapture(const TDisplayCapture&) = delete;
+    TDisplayCapture& operator=(const TDisplayCapture&) = delete;
+
+    TZandoHWClass& Board() { return board_; }
+    TDisplayHost& Host() { return host_; }
+
+    // How display `kind` is closed (its window's close, which must reach GiveBack and Closed).
+    // The panorama registers as TDisplayKind::Panorama for all its pages. nullptr unregisters.
+    void Register(TDisplayKind kind, std::function<void()> close);
+
+    // Opening steps 1 to 3 for `kind`. The open display, if another, is closed through its
+    // registered close; should that close not give the capture back (not registered, or it
+    // failed to), the settings are given back here, so the saved ones are always those from
+    // before any display. Then Settle and the settings item disabled. `kind` counts as open from
+    // here on.
+    void BeginOpen(TDisplayKind kind);
+    // Opening step 4: saves Master, Mode, Format (once per opening: a second call keeps the
+    // first saved values), writes `request` and calls SetIQControl.
+    void TakeOver(TDisplayKind kind, const TCaptureRequest& request);
+    // Opening step 5: ShowEn := 1.
+    void Opened(TDisplayKind kind);
+
+    // Closing: writes the saved Master, Mode, Format back, then `musor` and SingleMode := 0 when
+    // `clearSingleMode` and it is 1, then SetIQControl. Does nothing and gives false when `kind`
+    // holds no saved settings (never took over, or gave back already), so a second close cannot
+    // write stale values.
+    bool GiveBack(TDisplayKind kind, std::optional<uint8_t> musor = std::nullopt, bool clearSingleMode = false);
+    // Closing, last step: the settings item enabled, ShowEn := 0; no display is open any more.
+    // Nothing when `kind` is not the open display.
+    void Closed(TDisplayKind kind);
+
+    // The display that is open, if any.
+    std::optional<TDisplayKind> Open() const { return open_; }
+    bool IsOpen(TDisplayKind kind) const { return open_ == kind; }
+    // The values `kind` saved, while it holds them.
+    std::optional<TSavedCapture> Saved(TDisplayKind kind) const;
+
+private:
+    static size_t Index(TDisplayKind kind);
+
+    TZandoHWClass& board_;
+    TDisplayHost host_;
+    std::array<std::function<void()>, kDisplayKinds> close_{};
+    std::array<std::optional<TSavedCapture>, kDisplayKinds> saved_{};
+    std::optional<TDisplayKind> open_;
+};
+
+}  // namespace prog
+
+#endif

@@ -1,0 +1,380 @@
+#include "displays/panorama/PanoramaControl.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "text/RealText.h"
+#include "text/StringsClassUnit.h"
+
+namespace prog {
+
+namespace {
+
+constexpr uint8_t kFormatIQ16 = 1;
+constexpr uint8_t kFormatADC = 2;
+
+bool IsDigit(char32_t ch) { return ch >= U'0' && ch <= U'9'; }
+
+std::string ShortBufferText() {
+    const std::string text = StringsObject ? StringsObject->GetStringByNum(kMsgPanShortBuffer)
+                                           : std::string(MessageText(kLangEnglish, kMsgPanShortBuffer));
+    return text;
+}
+
+std::string UsredText(uint16_t v) { return std::to_string(v); }
+
+}  // namespace
+
+TPanKey FilterPanoramaKey(TPanEdit edit, char32_t ch) {
+    if (IsDigit(ch) || ch == 8 || ch == 13 || ch == 27) return TPanKey::Pass;
+    if (ch == U'+') return TPanKey::Swallow;
+    if (ch == U'-') {
+        switch (edit) {
+        case TPanEdit::OporaCoarse: return TPanKey::Pass;
+        case TPanEdit::OporaFine: return TPanKey::Refuse;
+        default: return TPanKey::Swallow;
+        }
+    }
+    return TPanKey::Refuse;
+}
+
+TPanoramaControl::TPanoramaControl(TZandoHWClass& board, TDisplayHandover& handover, TDisplayCapture& capture,
+                                   TProgramSettings& settings, std::function<void()> updateSChannel)
+    : board_(board),
+      handover_(handover),
+      capture_(capture),
+      settings_(settings),
+      updateSChannel_(std::move(updateSChannel)),
+      geometry_(CoarseGeometry(kDemModeLBand)),
+      coarse_(8),
+      fine_(TSpectrumSettings{static_cast<uint32_t>(kFineSize), 8, 1}),
+      fineX_(kFinePoints),
+      fineY_(kFinePoints),
+      fineRow_(kFinePoints),
+      waterfall_(kWaterfallWidth, kWaterfallRows) {
+    coarseX_.resize(geometry_.Points);
+    coarseY_.resize(geometry_.Points);
+}
+
+// ---- opening and closing ----
+
+void TPanoramaControl::Open() {
+    WFallEnabled = false;
+    handover_.PanoramaGoP = false;
+    handover_.PanoramaGo = true;
+    HardVisible = true;
+    SoftVisible = false;
+    page_ = TPanPage::Coarse;
+    replay_.Stop();
+    OldCarrFreq = board_.SCCarrFreq;
+    OldClockFreq = board_.SCClockFreq;
+    capture_.BeginOpen(TDisplayKind::Panorama);
+    RefSpeed = settings_.RefSpeed;
+    ViewBand = settings_.ViewBand;
+    UsredNew = std::clamp<uint16_t>(settings_.UsredNew, kUsredLow, kUsredHigh);
+    Opora = settings_.Opora;
+    if (LSwitch) {
+        Reference = Opora;
+        LSwitch = false;
+    }
+    CentrFreq = std::isfinite(settings_.CentrFreq)
+                    ? std::clamp(settings_.CentrFreq, kCentreLow, kCentreHigh)
+                    : kCentreDefault;
+    SetSpeed(RefSpeed);
+    // Every opening starts the coarse average afresh: nothing of an earlier opening (another
+    // mode, another centre) is mixed into the new picture.
+    NewFFT = true;
+    capture_.TakeOver(TDisplayKind::Panorama, TCaptureRequest{1, 1, kFormatADC, uint8_t{1}, std::nullopt});
+    oldPLL1_ = board_.SCCarrMon;
+    oldPLL2_ = board_.SCClockFreqMon;
+    board_.SCCarrMon = 1;
+    board_.SCClockFreqMon = 1;
+    board_.SetKindOFModulation();
+    NeedUpdate = false;
+    ApplyGeometry(board_.DemMode);
+    geometryChanged_ = false;
+    Setted = false;
+    open_ = true;
+    capture_.Opened(TDisplayKind::Panorama);
+}
+
+void TPanoramaControl::Close() {
+    if (!open_) return;
+    open_ = false;
+    handover_.PanoramaGo = false;
+    handover_.PanoramaGoP = false;
+    replay_.Stop();
+    capture_.GiveBack(TDisplayKind::Panorama, std::nullopt, true);
+    board_.SCCarrMon = oldPLL1_;
+    board_.SCClockFreqMon = oldPLL2_;
+    board_.SetKindOFModulation();
+    if (Setted) {
+        board_.SCCarrFreq = CarrFreq;
+        board_.SCClockFreq = ClockFreq;
+    } else {
+        board_.SCCarrFreq = OldCarrFreq;
+        board_.SCClockFreq = OldClockFreq;
+    }
+    board_.SetCarrierFreq(board_.SCCarrFreq);
+    board_.SetClockFreq(board_.SCClockFreq);
+    if (updateSChannel_) updateSChannel_();
+    capture_.Closed(TDisplayKind::Panorama);
+    WFallEnabled = false;
+}
+
+// ---- working mode ----
+
+void TPanoramaControl::ApplyGeometry(uint8_t demMode) {
+    const uint8_t before = geometry_.DemMode;
+    geometry_ = CoarseGeometry(demMode);
+    Fd = geometry_.Fd;
+    K_PCH = geometry_.K_PCH;
+    // The point arrays always hold exactly the points of the geometry in force.
+    coarseX_.assign(geometry_.Points, 0.0);
+    coarseY_.assign(geometry_.Points, 0.0);
+    if (geometry_.LBand) {
+        StartX = CentrFreq;
+        board_.SetCarrierFreq(CentrFreq);  // the convertor tunes to the centre
+    }
+    if (geometry_.DemMode != before) geometryChanged_ = true;
+}
+
+bool TPanoramaControl::TakeGeometryChange() {
+    const bool changed = geometryChanged_;
+    geometryChanged_ = false;
+    return changed;
+}
+
+// ---- coarse page ----
+
+int TPanoramaControl::RefreshInterval() const { return interval_; }
+
+void TPanoramaControl::SetSpeed(int item) {
+    if (item < 0 || item > 2) return;
+    interval_ = kRefreshIntervals[item];
+    RefSpeed = static_cast<uint8_t>(item);
+    StoreSettings();
+}
+
+void TPanoramaControl::RefreshTick() {
+    board_.SetIQControl();
+    handover_.PanoramaGo = true;
+}
+
+void TPanoramaControl::TakeCoarse(std::span<const std::byte> buffer) {
+    if (buffer.size() < kCoarseWords * sizeof(uint32_t)) throw std::runtime_error(ShortBufferText());
+    if (NewFFT) {
+        coarse_.Reset(UsredNew);
+        NewFFT = false;
+    }
+    // The working mode may have changed while the window is open: the axis follows it.
+    if (NeedUpdate || board_.DemMode != geometry_.DemMode) {
+        NeedUpdate = false;
+        const uint8_t mode = board_.DemMode;
+        if (CoarseGeometry(mode).DemMode != geometry_.DemMode) {
+            ApplyGeometry(mode);
+            coarse_.Reset(UsredNew);
+        }
+    }
+    const std::span<const float> spectrum = coarse_.Transform(buffer, Reference);
+    CoarsePoints(geometry_, StartX, spectrum, coarseX_, coarseY_);
+    ++coarseFrame_;
+}
+
+TEditOutcome TPanoramaControl::EnterCentre(std::string_view text) {
+    TEditOutcome out;
+    const std::optional<double> v = TryStrToFloat(text);
+    if (!v) {
+        CentrFreq = kCentreDefault;
+        out.Text = "1000";
+        out.Message = kMsgPanNotReal;
+        StoreSettings();
+        return out;
+    }
+    CentrFreq = CentreFromMHz(*v);
+    out.Text = FloatToStr(CentrFreq / 1000);
+    board_.SetCarrierFreq(CentrFreq);
+    StartX = CentrFreq;
+    StoreSettings();
+    return out;
+}
+
+std::string TPanoramaControl::SpinCentre(bool up) {
+    CentrFreq = CentreStepped(CentrFreq, up);
+    board_.SetCarrierFreq(CentrFreq);
+    StartX = CentrFreq;
+    StoreSettings();
+    return FloatToStr(CentrFreq / 1000);
+}
+
+TEditOutcome TPanoramaControl::EnterUsred(std::string_view text) {
+    TEditOutcome out;
+    const std::optional<uint16_t> v = UsredFromText(text);
+    if (!v) {
+        out.Message = kMsgPanNotInteger;
+        return out;
+    }
+    out.Text = UsredText(*v);
+    if (SoftVisible) {
+        UsredNew_T = *v;
+        NewFFT_T = true;
+    } else {
+        UsredNew = *v;
+        NewFFT = true;
+        StoreSettings();
+    }
+    return out;
+}
+
+TEditOutcome TPanoramaControl::EnterOpora(std::string_view text) {
+    TEditOutcome out;
+    const std::optional<double> v = TryStrToFloat(text);
+    // A level beyond single precision is no level either.
+    if (!v || std::fabs(*v) > 3.0e38) {
+        out.Message = kMsgPanNotReal;
+        return out;
+    }
+    out.Text = std::string(text);
+    if (SoftVisible) {
+        Reference_T = static_cast<float>(*v);
+    } else {
+        Reference = Opora = static_cast<float>(*v);
+        StoreSettings();
+    }
+    return out;
+}
+
+// ---- fine and waterfall pages ----
+
+void TPanoramaControl::SetCapture(uint8_t format, uint8_t singleMode) {
+    board_.ControlIQ.Master = 1;
+    board_.ControlIQ.Format = format;
+    board_.ControlIQ.SingleMode = singleMode;
+    board_.SetIQControl();
+}
+
+void TPanoramaControl::TuneFine(const TFineBand& band) {
+    band_ = band;
+    handover_.PanoramaGo = false;
+    board_.SCCarrFreq = band.Centre;
+    board_.SCClockFreq = band.Width;
+    board_.SetCarrierFreq(board_.SCCarrFreq);
+    board_.SetClockFreq(board_.SCClockFreq);
+    SetCapture(kFormatIQ16, 0);
+}
+
+std::optional<int> TPanoramaControl::EnterFine(double xMin, double xMax) {
+    WFallEnabled = false;
+    const TFineBand band = BandOf(xMin, xMax);
+    if (const auto refusal = CheckBand(band))
+        return *refusal == TBandRefusal::TooWide ? kMsgPanFineTooWide : kMsgPanFineTooNarrow;
+    UsredNew_T = 8;
+    TuneFine(band);
+    replay_.Stop();
+    handover_.PanoramaGoP = true;
+    HardVisible = false;
+    SoftVisible = true;
+    NewFFT_T = true;
+    page_ = TPanPage::Fine;
+    return std::nullopt;
+}
+
+std::optional<int> TPanoramaControl::EnterWaterfall(double xMin, double xMax) {
+    const TFineBand band = BandOf(xMin, xMax);
+    if (CheckBand(band)) {
+        WFallEnabled = false;
+        return kMsgPanWaterfallBand;
+    }
+    TuneFine(band);
+    replay_.Stop();
+    handover_.PanoramaGoP = true;
+    HardVisible = false;
+    SoftVisible = true;
+    WFallEnabled = true;
+    UsredNew_T = 2;  // the waterfall averages two spectra
+    NewFFT_T = true;
+    waterfall_.Clear();
+    page_ = TPanPage::Waterfall;
+    return std::nullopt;
+}
+
+void TPanoramaControl::EnterCoarse() {
+    WFallEnabled = false;
+    replay_.Stop();
+    board_.SetCarrierFreq(CentrFreq);
+    handover_.PanoramaGoP = false;
+    SetCapture(kFormatADC, 1);
+    handover_.PanoramaGo = true;
+    HardVisible = true;
+    SoftVisible = false;
+    page_ = TPanPage::Coarse;
+}
+
+void TPanoramaControl::FineTick() { handover_.PanoramaGoP = true; }
+
+void TPanoramaControl::TakeFine(std::span<const std::byte> buffer, double clockKHz) {
+    Fd_T = 2 * clockKHz;
+    if (NewFFT_T) {
+        fine_.Reset(TSpectrumSettings{static_cast<uint32_t>(kFineSize), std::clamp<uint32_t>(UsredNew_T, 1, 256), 1});
+        NewFFT_T = false;
+    }
+    if (buffer.size() < kFineSize * sizeof(uint32_t)) {
+        replay_.Stop();
+        throw std::runtime_error(ShortBufferText());
+    }
+    ++fineBuffers_;
+    replay_.Start(PaceTransform(buffer.size(), static_cast<uint32_t>(kFineSize), Fd_T));
+    // The hand-over's copy lives only during the call: keep it when later blocks are to be shown.
+    if (replay_.Pacing().IntervalMs > 0 && replay_.Pacing().Blocks > 1)
+        replayBuffer_.assign(buffer.begin(), buffer.end());
+    else
+        replayBuffer_.clear();
+    if (const std::optional<uint32_t> block = replay_.Next()) FineBlock(buffer.subspan(size_t{*block} * kFineSize * 4, kFineSize * 4));
+    if (replayBuffer_.empty()) replay_.Stop();
+}
+
+bool TPanoramaControl::ReplayTick() {
+    const std::optional<uint32_t> block = replay_.Next();
+    if (!block) return false;
+    const size_t at = size_t{*block} * kFineSize * 4;
+    if (at + kFineSize * 4 > replayBuffer_.size()) {
+        replay_.Stop();
+        return false;
+    }
+    FineBlock(std::span<const std::byte>(replayBuffer_).subspan(at, kFineSize * 4));
+    return true;
+}
+
+void TPanoramaControl::FineBlock(std::span<const std::byte> block) {
+    const std::span<const float> spectrum = fine_.Process(block, Reference_T);
+    if (WFallEnabled) {
+        FinePoints(band_.Band1, Fd_T, spectrum, {}, fineY_);
+        waterfall_.AddRow(std::span<const double>(fineY_));
+    } else {
+        FinePoints(band_.Band1, Fd_T, spectrum, fineX_, fineY_);
+        ++fineFrame_;
+    }
+}
+
+// ---- markers ----
+
+int TPanoramaControl::SetFromMarkers(bool twoMarkers, double x1, double x2) {
+    if (!twoMarkers) return kMsgPanTwoMarkers;
+    const double low = page_ == TPanPage::Fine ? kFineMarkerLow : kCoarseMarkerLow;
+    const std::optional<TMarkerTuning> t = TuningFromMarkers(x1, x2, low);
+    if (!t) return kMsgPanClockRange;
+    CarrFreq = t->Carrier;
+    ClockFreq = t->Clock;
+    Setted = true;
+    return 0;
+}
+
+void TPanoramaControl::StoreSettings() {
+    settings_.CentrFreq = CentrFreq;
+    settings_.UsredNew = UsredNew;
+    settings_.RefSpeed = RefSpeed;
+    settings_.Opora = Opora;
+}
+
+}  // namespace prog

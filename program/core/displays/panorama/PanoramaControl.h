@@ -1,0 +1,214 @@
+// The panorama's work behind its window: the pages (coarse, fine, waterfall) and what each owns
+// of the board (capture settings, carrier and clock, tracking), the request flags, the hand-overs
+// of the IQ record thread, the averaging and reference of each page, the centre frequency of the
+// L-band view, and the carrier and clock taken from two markers and applied at close.
+//
+// The window wires its controls and timers to these operations and paints what they produce:
+// the coarse and fine points (CoarseX/Y, FineX/Y, each with a frame counter that grows when they
+// change) and the waterfall's ring. Operations that refuse or correct an input return the message
+// number the window shows; the message boxes themselves are the window's.
+//
+// GUI thread only: the hand-overs come on it through the display hand-over.
+#ifndef PROGRAM_CORE_PANORAMACONTROL_H
+#define PROGRAM_CORE_PANORAMACONTROL_H
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "displays/DisplayCapture.h"
+#include "displays/DisplayHandover.h"
+#include "displays/panorama/PanoramaAxes.h"
+#include "displays/panorama/PanoramaCore.h"
+#include "settings/ProgramSettings.h"
+#include "displays/ReplayPacing.h"
+#include "displays/spectrum/SpectrumPipeline.h"
+#include "displays/panorama/WaterfallRing.h"
+#include "board/ZandoHWClass.h"
+
+namespace prog {
+
+// Message numbers of the table that the panorama shows.
+inline constexpr int kMsgPanOnlyNumbers = 10;   // warning: a key the edit does not take
+inline constexpr int kMsgPanNotReal = 43;       // error: the text is no number
+inline constexpr int kMsgPanNotInteger = 44;    // error: the text is no integer 1..256
+inline constexpr int kMsgPanShortBuffer = 45;   // a buffer shorter than the transform
+inline constexpr int kMsgPanClockRange = 132;   // error: marker span out of range
+inline constexpr int kMsgPanTwoMarkers = 133;   // information: two markers needed
+inline constexpr int kMsgPanFineTooWide = 135;  // warning
+inline constexpr int kMsgPanFineTooNarrow = 136;
+inline constexpr int kMsgPanWaterfallBand = 138;
+
+enum class TPanPage : uint8_t { Coarse, Fine, Waterfall };
+
+// Refresh intervals of the coarse page for the speed items 0, 1, 2 (ms).
+inline constexpr int kRefreshIntervals[3] = {300, 200, 50};
+inline constexpr int kFineRequestMs = 100;
+// Rows the waterfall keeps, and its pixels a row (each the highest of 4 fine points).
+inline constexpr size_t kWaterfallRows = 512;
+inline constexpr size_t kWaterfallWidth = kFinePoints / 4;
+
+// The key filter of the averaging and reference edits.
+enum class TPanKey { Pass, Swallow, Refuse };
+// ch: the typed character. Digits, Backspace (8), Enter (13) and Escape (27) pass; '+' is
+// swallowed; '-' passes in the coarse reference edit and is swallowed in the averaging and centre
+// edits and refused (message 10) in the fine reference edit; everything else is refused.
+enum class TPanEdit { Usred, OporaCoarse, OporaFine, Centre };
+TPanKey FilterPanoramaKey(TPanEdit edit, char32_t ch);
+
+// What an edit shows after Enter, and the message to show (0: none) with a beep.
+struct TEditOutcome {
+    std::string Text;
+    int Message = 0;
+};
+
+class TPanoramaControl {
+public:
+    // All references outlive this object. updateSChannel: the main window's demodulator tab
+    // refresh (may be empty).
+    TPanoramaControl(TZandoHWClass& board, TDisplayHandover& handover, TDisplayCapture& capture,
+                     TProgramSettings& settings, std::function<void()> updateSChannel);
+    TPanoramaControl(const TPanoramaControl&) = delete;
+    TPanoramaControl& operator=(const TPanoramaControl&) = delete;
+
+    // ---- opening and closing ----
+    // The show event's work (the window disables mConfig etc. through the capture's host): takes
+    // the capture over, tuning for the working mode, every coarse value from the settings, a new
+    // coarse average. The window then starts the refresh timer at RefreshInterval().
+    void Open();
+    // The close event's work: flags down, capture and tracking back, carrier and clock applied
+    // (from the markers if set, else those from before the opening). Nothing when not open.
+    void Close();
+    bool IsOpen() const { return open_; }
+
+    // ---- working mode ----
+    // The coarse geometry in force (from the board's DemMode at opening, or when it changed).
+    const TCoarseGeometry& Geometry() const { return geometry_; }
+    // Set by the settings dialog when the working mode changed: the next buffer (or the next
+    // opening) re-reads the mode, re-tunes the L-band centre when it is mode 0 and starts the
+    // axes afresh. Also re-read whenever the board's DemMode differs from the geometry.
+    bool NeedUpdate = false;
+    // True once after the geometry changed while open (the window then shows or hides the
+    // centre-frequency controls and resets its zoom); cleared by the call.
+    bool TakeGeometryChange();
+
+    // ---- coarse page ----
+    int RefreshInterval() const;
+    // Speed item 0..2 (others keep the interval and store nothing).
+    void SetSpeed(int item);
+    // TimerRefresh: arms the next one-shot capture and asks for its buffer.
+    void RefreshTick();
+    // Coarse hand-over (PanoramaGo). Throws std::runtime_error with message 45 for a buffer
+    // shorter than the transform.
+    void TakeCoarse(std::span<const std::byte> buffer);
+    std::span<const double> CoarseX() const { return coarseX_; }
+    std::span<const double> CoarseY() const { return coarseY_; }
+    uint64_t CoarseFrame() const { return coarseFrame_; }
+
+    // Centre frequency (L-band): Enter in the edit, and the spin button.
+    TEditOutcome EnterCentre(std::string_view text);
+    std::string SpinCentre(bool up);
+    // Averaging and reference of the page that is active (Enter in the edits).
+    TEditOutcome EnterUsred(std::string_view text);
+    TEditOutcome EnterOpora(std::string_view text);
+
+    // ---- fine and waterfall pages ----
+    // Page change with the coarse view's visible X range; nullopt when done, else the message
+    // refusing it (the coarse page stays active and unchanged).
+    std::optional<int> EnterFine(double xMin, double xMax);
+    std::optional<int> EnterWaterfall(double xMin, double xMax);
+    void EnterCoarse();
+    TPanPage Page() const { return page_; }
+    // TimerRefresh_T: asks for the next fine buffer.
+    void FineTick();
+    // Fine hand-over (PanoramaGoP): block 0 at once; the window then runs ReplayTick every
+    // ReplayIntervalMs() while ReplayRunning(). clockKHz: the board's SCClockFreq. Throws
+    // std::runtime_error with message 45 for a buffer shorter than the transform.
+    void TakeFine(std::span<const std::byte> buffer, double clockKHz);
+    bool ReplayTick();
+    // Fine buffers taken since construction.
+    uint64_t FineBuffers() const { return fineBuffers_; }
+    bool ReplayRunning() const { return replay_.Running(); }
+    int ReplayIntervalMs() const { return replay_.Pacing().IntervalMs; }
+    std::span<const double> FineX() const { return fineX_; }
+    std::span<const double> FineY() const { return fineY_; }
+    uint64_t FineFrame() const { return fineFrame_; }
+    const TWaterfallRing& Waterfall() const { return waterfall_; }
+    const TFineBand& Band() const { return band_; }
+    // The waterfall page keeps its request raised (every buffer reaches it).
+    bool KeepsRequest() const { return WFallEnabled; }
+
+    // ---- markers ----
+    // tbSet / the fine page's set button: 0 when taken, else 133 (not two markers) or 132.
+    int SetFromMarkers(bool twoMarkers, double x1, double x2);
+
+    // ---- fields of the window ----
+    float Fd = 0;
+    uint8_t K_PCH = 1;
+    double StartX = kCentreDefault;
+    double CentrFreq = kCentreDefault;
+    double ViewBand = 72;
+    uint8_t RefSpeed = 0;
+    uint16_t UsredNew = 8;
+    float Opora = 0;
+    float Reference = 0;
+    bool NewFFT = false;
+    bool HardVisible = false;
+    bool SoftVisible = false;
+    bool WFallEnabled = false;
+    bool Setted = false;
+    double CarrFreq = 0;
+    double ClockFreq = 0;
+    double OldCarrFreq = 0;
+    double OldClockFreq = 0;
+    bool LSwitch = true;
+    uint16_t UsredNew_T = 8;
+    float Reference_T = 0;
+    bool NewFFT_T = false;
+    double Fd_T = 0;
+
+private:
+    void ApplyGeometry(uint8_t demMode);
+    void SetCapture(uint8_t format, uint8_t singleMode);
+    void TuneFine(const TFineBand& band);
+    void FineBlock(std::span<const std::byte> block);
+    void StoreSettings();
+
+    TZandoHWClass& board_;
+    TDisplayHandover& handover_;
+    TDisplayCapture& capture_;
+    TProgramSettings& settings_;
+    std::function<void()> updateSChannel_;
+
+    bool open_ = false;
+    TPanPage page_ = TPanPage::Coarse;
+    uint8_t oldPLL1_ = 0;
+    uint8_t oldPLL2_ = 0;
+    int interval_ = kRefreshIntervals[0];
+    TCoarseGeometry geometry_;
+    bool geometryChanged_ = false;
+
+    TCoarseTransform coarse_;
+    std::vector<double> coarseX_;
+    std::vector<double> coarseY_;
+    uint64_t coarseFrame_ = 0;
+
+    TSpectrumPipeline fine_;
+    TBlockReplay replay_;
+    std::vector<std::byte> replayBuffer_;  // the buffer whose later blocks the replay shows
+    TFineBand band_;
+    std::vector<double> fineX_;
+    std::vector<double> fineY_;
+    std::vector<float> fineRow_;
+    uint64_t fineFrame_ = 0;
+    uint64_t fineBuffers_ = 0;
+    TWaterfallRing waterfall_;
+};
+
+}  // namespace prog
+
+#endif

@@ -1,0 +1,228 @@
+#include "displays/spectrum/SpectrControl.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "text/RealText.h"
+
+namespace prog {
+
+namespace {
+
+// Harm of each item of the harmonic list (the separator's 0 sends the list back to item 0).
+constexpr std::array<uint16_t, kHarmItems> kHarmOfItem = {0, 1, 3, 7, 0, 2, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15};
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+}  // namespace
+
+uint16_t HarmOfItem(int item) {
+    return item >= 0 && item < kHarmItems ? kHarmOfItem[static_cast<size_t>(item)] : 0;
+}
+
+uint32_t SizeOfItem(int item) {
+    return item >= 0 && item < kSizeItems ? kSpectrumMinSize << item : kSpectrumMinSize;
+}
+
+TKeyVerdict UsredKey(char32_t key) {
+    if (key == U'+' || key == U'-') return TKeyVerdict::Swallow;
+    if (key == kKeyBackspace || key == kKeyEnter || key == kKeyEscape || (key >= U'0' && key <= U'9'))
+        return TKeyVerdict::Pass;
+    return TKeyVerdict::Warn;
+}
+
+TKeyVerdict ReferenceKey(char32_t key) {
+    if (key == U'+') return TKeyVerdict::Swallow;
+    if (key == kKeyBackspace || key == kKeyEnter || key == kKeyEscape || key == U'-' || (key >= U'0' && key <= U'9'))
+        return TKeyVerdict::Pass;
+    return TKeyVerdict::Warn;
+}
+
+std::optional<uint16_t> ParseUsred(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    int32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    const auto depth = static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFFu);
+    if (depth == 0) return uint16_t{1};
+    if (depth > kSpectrumMaxDepth) return static_cast<uint16_t>(kSpectrumMaxDepth);
+    return depth;
+}
+
+TSpectrControl::TSpectrControl(TDisplayCapture& capture, std::function<void()> updateSChannel)
+    : capture_(capture),
+      updateSChannel_(std::move(updateSChannel)),
+      pipeline_(TSpectrumSettings{FFT_SizeNew, UsredNew, 1u + Harm}) {}
+
+int TSpectrControl::SelectHarm(int item) {
+    if (item < 0 || item >= kHarmItems || item == kHarmSeparator) item = 0;
+    Harm = HarmOfItem(item);
+    NewFFT = true;
+    return item;
+}
+
+void TSpectrControl::SelectSize(int item) {
+    FFT_SizeNew = SizeOfItem(item);
+    NewFFT = true;
+}
+
+std::optional<uint16_t> TSpectrControl::EnterUsred(std::string_view text) {
+    const std::optional<uint16_t> depth = ParseUsred(text);
+    if (!depth) return std::nullopt;
+    UsredNew = *depth;
+    NewFFT = true;
+    return depth;
+}
+
+bool TSpectrControl::EnterReference(std::string_view text) {
+    const std::optional<double> value = TryStrToFloat(text);
+    if (!value || std::fabs(*value) > std::numeric_limits<float>::max()) return false;
+    Reference = static_cast<float>(*value);
+    return true;
+}
+
+// ---- opening and closing ----
+
+void TSpectrControl::Open(const std::function<void()>& beforeOpened) {
+    TZandoHWClass& board = Board();
+    capture_.BeginOpen(TDisplayKind::Spectr);
+    board.ARU2Spectr = true;
+    board.SetARU2();
+    TCaptureRequest request;
+    request.Master = 1;
+    request.Mode = 1;
+    request.Format = 1;
+    request.SingleMode = 0;
+    capture_.TakeOver(TDisplayKind::Spectr, request);
+    oneShot_ = false;
+    oldPLL1_ = board.SCCarrMon;
+    oldPLL2_ = board.SCClockFreqMon;
+    board.SCCarrMon = 1;
+    board.SCClockFreqMon = 1;
+    board.SetKindOFModulation();
+    open_ = true;
+    if (beforeOpened) beforeOpened();
+    capture_.Opened(TDisplayKind::Spectr);
+}
+
+void TSpectrControl::Close(const std::function<void()>& beforeClosed) {
+    if (!open_) return;
+    open_ = false;
+    replay_.Stop();
+    TZandoHWClass& board = Board();
+    board.ARU2Spectr = false;
+    board.SetARU2();
+    capture_.GiveBack(TDisplayKind::Spectr, std::nullopt, true);
+    oneShot_ = false;
+    board.SCCarrMon = oldPLL1_;
+    board.SCClockFreqMon = oldPLL2_;
+    board.SetKindOFModulation();
+    if (updateSChannel_) updateSChannel_();
+    if (beforeClosed) beforeClosed();
+    capture_.Closed(TDisplayKind::Spectr);
+}
+
+void TSpectrControl::RequestTick() {
+    TZandoHWClass& board = Board();
+    if (board.SCClockFreq > kSpectrumOneShotClock) {
+        board.ControlIQ.SingleMode = 1;
+        board.SetIQControl();
+        oneShot_ = true;
+    } else if (oneShot_) {
+        oneShot_ = false;
+        if (board.ControlIQ.SingleMode == 1) {
+            board.ControlIQ.SingleMode = 0;
+            board.SetIQControl();
+        }
+    }
+}
+
+// ---- buffers ----
+
+TSpectrControl::TTaken TSpectrControl::TakeBuffer(std::span<const std::byte> buffer, double clockKHz) {
+    TTaken taken;
+    replay_.Stop();
+    fclock_ = static_cast<float>(2.0 * clockKHz);
+    const size_t samples = buffer.size() / 4;
+    if (NewFFT) {
+        if (samples < FFT_SizeNew) {
+            taken.SizeFellBack = true;
+            FFT_SizeNew = kSpectrumMinSize;
+        }
+        pipeline_.Reset(TSpectrumSettings{FFT_SizeNew, UsredNew, 1u + Harm});
+        NewFFT = false;
+    }
+    buffer_.assign(buffer.begin(), buffer.end());
+    replay_.Start(PaceTransform(buffer_.size(), pipeline_.Size(), fclock_));
+    taken.IntervalMs = replay_.Pacing().IntervalMs;
+    ReplayTick();
+    return taken;
+}
+
+bool TSpectrControl::ReplayTick() {
+    const std::optional<uint32_t> block = replay_.Next();
+    if (!block) return false;
+    ProcessBlock(*block);
+    return true;
+}
+
+void TSpectrControl::ProcessBlock(uint32_t block) {
+    const size_t bytes = static_cast<size_t>(pipeline_.Size()) * 4;
+    const size_t offset = static_cast<size_t>(block) * bytes;
+    if (offset + bytes > buffer_.size()) return;
+    const std::span<const float> spectrum =
+        pipeline_.Process(std::span<const std::byte>(buffer_).subspan(offset, bytes), Reference);
+    // While the operator places markers the picture holds; the averaging goes on.
+    if (!Markers.Dragging) DrawSpectrum(spectrum, fclock_, frame_);
+}
+
+// ---- estimates ----
+
+std::optional<TSpectrControl::TProposal> TSpectrControl::CarrierProposal(const TAxisRange& view) const {
+    if (frame_.Empty()) return std::nullopt;
+    const double carrier = capture_.Board().SCCarrFreq;
+    if (Markers.One()) return TProposal{CarrierFromMarker(carrier, Markers.X1, Harm), true};
+    const std::optional<double> peak = FindPeakInView(frame_, view.Lower, view.Upper);
+    if (!peak) return std::nullopt;
+    return TProposal{CarrierFromPeak(carrier, *peak, Harm), false};
+}
+
+std::optional<TSpectrControl::TProposal> TSpectrControl::ClockProposal(const TAxisRange& view) const {
+    if (frame_.Empty()) return std::nullopt;
+    if (Markers.Two()) {
+        const std::optional<double> p1 = FindPeakNear(frame_, PointIndex(frame_, Markers.X1).value_or(0));
+        const std::optional<double> p2 = FindPeakNear(frame_, PointIndex(frame_, Markers.X2).value_or(0));
+        if (!p1 || !p2) return std::nullopt;
+        return TProposal{ClockFromMarkers(*p1, *p2), true};
+    }
+    const auto [low, high] = ClockSearchRanges(view);
+    const std::optional<double> f1 = FindPeakInView(frame_, low.Lower, low.Upper);
+    const std::optional<double> f2 = FindPeakInView(frame_, high.Lower, high.Upper);
+    if (!f1 || !f2) return std::nullopt;
+    return TProposal{ClockFromPeaks(*f1, *f2), false};
+}
+
+void TSpectrControl::ApplyCarrier(double value) {
+    TZandoHWClass& board = Board();
+    CarrFreq = value;
+    board.SetCarrierFreq(CarrFreq);
+    board.SCCarrFreq = CarrFreq;
+    if (updateSChannel_) updateSChannel_();
+}
+
+void TSpectrControl::ApplyClock(double value) {
+    TZandoHWClass& board = Board();
+    ClockFreq = ClampClock(value);
+    board.SCClockFreq = ClockFreq;
+    board.SetClockFreq(ClockFreq);
+    if (updateSChannel_) updateSChannel_();
+}
+
+}  // namespace prog

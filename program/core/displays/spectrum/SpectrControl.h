@@ -1,0 +1,172 @@
+// The spectrum window's own logic, without Qt: the operator's settings (harmonic,
+// transform length, averaging, reference), the buffers it is handed and their paced replay
+// through the spectrum pipeline into the newest frame, the markers, the carrier and clock
+// estimates, and the opening and closing steps on the board object.
+//
+// While the display is open it owns the IQ capture (16-bit IQ, two samples a symbol, at twice the
+// channel clock), has the second gain stage in spectrum mode and carrier and clock tracking off.
+// Above a 2000 kHz clock the capture is one-shot, re-armed on every request; when the clock
+// comes down again the one-shot mode is switched off, so the capture runs on.
+//
+// GUI thread only. Errors of the board calls are the board object's to report.
+#ifndef PROGRAM_CORE_SPECTRCONTROL_H
+#define PROGRAM_CORE_SPECTRCONTROL_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "displays/DisplayCapture.h"
+#include "displays/ReplayPacing.h"
+#include "displays/spectrum/SpectrTuning.h"
+#include "displays/spectrum/SpectrumPipeline.h"
+#include "displays/spectrum/SpectrumView.h"
+
+namespace prog {
+
+// Messages of the spectrum window.
+inline constexpr int32_t kMsgOnlyNumbers = 10;      // key refused in a number field
+inline constexpr int32_t kMsgSetClock = 41;         // "KHz. Set clock frequency?"
+inline constexpr int32_t kMsgSetCarrier = 42;       // "KHz. Set carrier frequency?"
+inline constexpr int32_t kMsgRealNumber = 43;       // reference not a number
+inline constexpr int32_t kMsgIntegerRange = 44;     // averaging not an integer
+inline constexpr int32_t kMsgBufferTooShort = 45;   // buffer shorter than the transform
+
+// The one-shot capture is used above this clock, kHz.
+inline constexpr double kSpectrumOneShotClock = 2000.0;
+
+// ---- the controls' lists and keys ----
+
+// The harmonic list: 17 items, item 4 a separator line. The item's text is harm + 1.
+inline constexpr int kHarmItems = 17;
+inline constexpr int kHarmSeparator = 4;
+inline constexpr std::array<const char*, kHarmItems> kHarmTexts = {
+    "1", "2", "4", "8", "---------", "3", "5", "6", "7", "9", "10", "11", "12", "13", "14", "15", "16"};
+// Harm of an item (the power less one); the separator and items out of the list give 0.
+uint16_t HarmOfItem(int item);
+
+// The transform-length list: item k is 1024 x 2^k, k = 0..5.
+inline constexpr int kSizeItems = 6;
+inline constexpr int kDefaultSizeItem = 4;  // 16384
+uint32_t SizeOfItem(int item);  // items out of the list give 1024
+
+// What a number field does with a typed character.
+enum class TKeyVerdict { Pass, Swallow, Warn };
+inline constexpr char32_t kKeyBackspace = 8, kKeyEnter = 13, kKeyEscape = 27;
+// Averaging field: '+' and '-' swallowed; backspace, Enter, Escape and digits pass; others warn.
+TKeyVerdict UsredKey(char32_t key);
+// Reference field: '+' swallowed; backspace, Enter, Escape, '-' and digits pass; others warn.
+TKeyVerdict ReferenceKey(char32_t key);
+
+// The averaging depth of a text: an integer (optional blanks around, optional sign, 32 bits)
+// taken to 16 bits, 0 giving 1 and values above 256 giving 256; nullopt when it is no integer.
+std::optional<uint16_t> ParseUsred(std::string_view text);
+
+// ---- the display ----
+
+class TSpectrControl {
+public:
+    // `capture` (and its board) outlive this object; `updateSChannel` refreshes the main
+    // window's demodulator page (may be empty).
+    TSpectrControl(TDisplayCapture& capture, std::function<void()> updateSChannel);
+
+    TZandoHWClass& Board() { return capture_.Board(); }
+
+    // ---- settings (take effect with the next buffer; the reference at once) ----
+    uint16_t UsredNew = 20;
+    uint16_t Harm = 0;
+    uint32_t FFT_SizeNew = 16384;
+    float Reference = 0;
+    bool NewFFT = false;
+
+    // Selects a harmonic item; returns the item the list is to show (the separator gives item 0).
+    int SelectHarm(int item);
+    void SelectSize(int item);
+    // Enter in the averaging field: the depth to show, or nullopt when the text is no integer
+    // (the window shows message 44; nothing changes).
+    std::optional<uint16_t> EnterUsred(std::string_view text);
+    // Enter in the reference field: false when the text is no number (or beyond the float range;
+    // the window shows message 43; nothing changes).
+    bool EnterReference(std::string_view text);
+
+    // ---- opening and closing ----
+    // Opening steps after the window's own (marker flag, focus): the other display closed, the
+    // settings item disabled, second gain stage in spectrum mode, capture taken over (master on,
+    // spectrum mode, 16-bit IQ, one-shot off), tracking off; then `beforeOpened` (the window
+    // repaints and starts its request timer), then ShowEn.
+    void Open(const std::function<void()>& beforeOpened = {});
+    // Closing: gain stage back, capture given back (one-shot off), tracking back, demodulator page
+    // refreshed, then `beforeClosed` (the window stops its timer), the settings item enabled and
+    // ShowEn cleared. Nothing when not open.
+    void Close(const std::function<void()>& beforeClosed = {});
+    bool IsOpen() const noexcept { return open_; }
+
+    // Request timer: the one-shot capture re-armed above kSpectrumOneShotClock, switched off
+    // once the clock is at or below it. The caller raises the request flag after it.
+    void RequestTick();
+
+    // ---- buffers ----
+    struct TTaken {
+        bool SizeFellBack = false;  // message 45: the buffer is shorter than the chosen length,
+                                    // the length is back at 1024 (list item 0)
+        int IntervalMs = 0;         // replay timer interval; 0: timer off
+    };
+    // Takes a buffer (copied) of 16-bit IQ words at channel clock `clockKHz` (the sample rate is
+    // twice that): re-initialises the pipeline when a setting changed, paces the replay and
+    // processes block 0.
+    TTaken TakeBuffer(std::span<const std::byte> buffer, double clockKHz);
+    // Replay timer: processes the next block; false once the replay is over (stop the timer).
+    bool ReplayTick();
+    bool Replaying() const { return replay_.Running(); }
+    const TReplayPacing& Pacing() const { return replay_.Pacing(); }
+
+    // The newest frame (held while the operator places markers) and the pipeline's state.
+    const TSpectrumFrame& Frame() const noexcept { return frame_; }
+    const TSpectrumPipeline& Pipeline() const noexcept { return pipeline_; }
+    float FClock() const noexcept { return fclock_; }
+
+    // ---- markers and estimates ----
+    TSpectrumMarkers Markers;
+
+    struct TProposal {
+        TEstimate Estimate;
+        bool Confirm = false;  // ask the operator first (message 41 or 42)
+    };
+    // Carrier: from one marker (confirmed), else from the highest point of `view` (at once).
+    // nullopt while nothing has been drawn.
+    std::optional<TProposal> CarrierProposal(const TAxisRange& view) const;
+    // Clock: from the peaks near two markers (confirmed), else from the peaks at the edges of
+    // `view` (at once). nullopt while nothing has been drawn.
+    std::optional<TProposal> ClockProposal(const TAxisRange& view) const;
+    // CarrFreq := value, the board tuned to it and SCCarrFreq set; demodulator page refreshed.
+    void ApplyCarrier(double value);
+    // ClockFreq := value held to 11.4 .. 5200 kHz; SCClockFreq set before the board's clock (its
+    // coefficients follow the stored clock); demodulator page refreshed.
+    void ApplyClock(double value);
+
+    double CarrFreq = 0;   // carrier last applied from here, kHz
+    double ClockFreq = 0;  // clock last applied from here, kHz
+
+private:
+    void ProcessBlock(uint32_t block);
+
+    TDisplayCapture& capture_;
+    std::function<void()> updateSChannel_;
+    TSpectrumPipeline pipeline_;
+    std::vector<std::byte> buffer_;
+    TBlockReplay replay_;
+    TSpectrumFrame frame_;
+    float fclock_ = 0;
+    bool open_ = false;
+    bool oneShot_ = false;  // this display switched the one-shot capture on
+    uint8_t oldPLL1_ = 0, oldPLL2_ = 0;
+};
+
+}  // namespace prog
+
+#endif

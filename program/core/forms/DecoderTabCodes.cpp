@@ -1,0 +1,168 @@
+#include "forms/DecoderTabCodes.h"
+
+#include <cstdio>
+
+#include "board/BitClassUnit.h"
+#include "text/StringsClassUnit.h"
+
+namespace prog {
+
+namespace {
+
+std::string Decimal(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(value));
+    return text;
+}
+
+std::optional<bool> Flag(uint8_t value) {
+    if (value == 0) return false;
+    if (value == 1) return true;
+    return std::nullopt;
+}
+
+uint32_t Hex(const std::string& text) { return static_cast<uint32_t>(TBitClass().MyHexToDec(text)); }
+
+// Reads the texts one after another; the first refusal ends the reading.
+class TReader {
+public:
+    bool Decimal(const std::string& text, uint32_t max, uint32_t* out) {
+        if (!result_.Ok) return false;
+        const TDecimalRead read = ReadDecimal(text, max);
+        if (read.Result != TDecimalRead::TResult::Ok) {
+            result_ = {false, read.Result, max};
+            return false;
+        }
+        *out = read.Value;
+        return true;
+    }
+    template <class Field>
+    bool Into(const std::string& text, uint32_t max, Field& field) {
+        uint32_t value = 0;
+        if (!Decimal(text, max, &value)) return false;
+        field = static_cast<Field>(value);
+        return true;
+    }
+    const TStoreResult& Result() const { return result_; }
+
+private:
+    TStoreResult result_;
+};
+
+template <class Field>
+void FromList(int index, Field& field) {
+    if (index >= 0) field = static_cast<Field>(index);
+}
+
+}  // namespace
+
+std::optional<int> DvbRateIndex(uint8_t code) {
+    for (size_t i = 0; i < kDvbRateCodes.size(); ++i)
+        if (kDvbRateCodes[i] == code) return static_cast<int>(i);
+    return std::nullopt;
+}
+
+std::optional<uint8_t> DvbRateCode(int index) {
+    if (index < 0 || index >= static_cast<int>(kDvbRateCodes.size())) return std::nullopt;
+    return kDvbRateCodes[static_cast<size_t>(index)];
+}
+
+bool HexKeyAccepted(char32_t ch) {
+    return ch == 8 || ch == 13 || (ch >= U'0' && ch <= U'9') || (ch >= U'A' && ch <= U'F') ||
+           (ch >= U'a' && ch <= U'f');
+}
+
+std::string HexFieldText(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%05X", static_cast<unsigned>(value));
+    return text;
+}
+
+TDecimalRead ReadDecimal(std::string_view text, uint32_t max) {
+    TDecimalRead read;
+    if (text.empty() || text.size() > 10) return read;
+    uint64_t value = 0;
+    for (char ch : text) {
+        if (ch < '0' || ch > '9') return read;
+        value = value * 10 + static_cast<uint64_t>(ch - '0');
+    }
+    if (value > max) {
+        read.Result = TDecimalRead::TResult::TooLarge;
+        return read;
+    }
+    read.Result = TDecimalRead::TResult::Ok;
+    read.Value = static_cast<uint32_t>(value);
+    return read;
+}
+
+TDecoderTabTexts DecoderTabView(const TDecoderClass& d) {
+    TDecoderTabTexts t;
+    t.DecoderType = d.DecoderType <= kDecoderDVB_RCS ? d.DecoderType : -1;
+    t.OutPacketSize = Decimal(d.OutPacketSize);
+    t.ABBA = Flag(d.ABBA);
+    t.SpectrInv = Flag(d.SpectrInv);
+    t.InfScrType = d.Inf_SCR_Type <= 1 ? d.Inf_SCR_Type : -1;
+    auto word = [](const TDecoderClass::TUWord& w) {
+        TDecoderTabTexts::TWord out;
+        out.Speed = w.Speed <= 1 ? w.Speed : -1;
+        out.PacketSize = Decimal(w.PacketSize);
+        out.AddPol = HexFieldText(w.ADD_SCR_IQ_Pol);
+        out.AddSet = HexFieldText(w.ADD_SCR_IQ_Set);
+        out.Shift = Decimal(w.INF_SCR_Set_Shift);
+        out.InfPol = HexFieldText(w.Inf_SCR_Pol);
+        out.InfSet = HexFieldText(w.Inf_SCR_Set);
+        return out;
+    };
+    t.Word1 = word(d.UWord_1);
+    t.Word2 = word(d.UWord_2);
+    t.SSKInv = Flag(d.SSK.Inv);
+    t.SSKTail = Flag(d.SSK.Tail);
+    t.SSKAddres = Decimal(d.SSK.Addres);
+    t.SSKLen = Decimal(d.SSK.Len);
+    t.DvbPacketSize = d.DVB_RCS.PacketSize < DvbRcsPacketBytes.size() ? d.DVB_RCS.PacketSize : -1;
+    t.DvbRate = DvbRateIndex(d.DVB_RCS.Speed).value_or(-1);
+    t.DvbOrder = d.DVB_RCS.Order <= 1 ? d.DVB_RCS.Order : -1;
+    return t;
+}
+
+TStoreResult StoreDecoderTab(const TDecoderTabTexts& t, TDecoderClass& d) {
+    TReader r;
+    if (!r.Into(t.OutPacketSize, kMaxPacketSize, d.OutPacketSize)) return r.Result();
+    FromList(t.InfScrType, d.Inf_SCR_Type);
+
+    FromList(t.Word1.Speed, d.UWord_1.Speed);
+    if (!r.Into(t.Word1.PacketSize, kMaxPacketSize, d.UWord_1.PacketSize)) return r.Result();
+    d.UWord_1.ADD_SCR_IQ_Pol = Hex(t.Word1.AddPol);
+    d.UWord_1.ADD_SCR_IQ_Set = Hex(t.Word1.AddSet);
+    if (!r.Into(t.Word1.Shift, kMaxShift, d.UWord_1.INF_SCR_Set_Shift)) return r.Result();
+    d.UWord_1.Inf_SCR_Pol = Hex(t.Word1.InfPol);
+    d.UWord_1.Inf_SCR_Set = Hex(t.Word1.InfSet);
+
+    FromList(t.Word2.Speed, d.UWord_2.Speed);
+    if (!r.Into(t.Word2.Shift, kMaxShift, d.UWord_2.INF_SCR_Set_Shift)) return r.Result();
+    d.UWord_2.Inf_SCR_Pol = Hex(t.Word2.InfPol);
+    d.UWord_2.Inf_SCR_Set = Hex(t.Word2.InfSet);
+    if (!r.Into(t.Word2.PacketSize, kMaxPacketSize, d.UWord_2.PacketSize)) return r.Result();
+    d.UWord_2.ADD_SCR_IQ_Pol = Hex(t.Word2.AddPol);
+    d.UWord_2.ADD_SCR_IQ_Set = Hex(t.Word2.AddSet);
+
+    if (t.SSKInv) d.SSK.Inv = *t.SSKInv ? 1 : 0;
+    if (t.SSKTail) d.SSK.Tail = *t.SSKTail ? 1 : 0;
+    if (!r.Into(t.SSKAddres, kMaxSSKAddres, d.SSK.Addres)) return r.Result();
+    if (!r.Into(t.SSKLen, kMaxSSKLen, d.SSK.Len)) return r.Result();
+
+    if (t.DvbPacketSize >= 0 && t.DvbPacketSize < static_cast<int>(DvbRcsPacketBytes.size()))
+        d.DVB_RCS.PacketSize = static_cast<uint8_t>(t.DvbPacketSize);
+    if (const auto code = DvbRateCode(t.DvbRate)) d.DVB_RCS.Speed = *code;
+    if (t.DvbOrder == 0 || t.DvbOrder == 1) d.DVB_RCS.Order = static_cast<uint8_t>(t.DvbOrder);
+    return r.Result();
+}
+
+std::string StoreFailureText(const TStoreResult& result) {
+    const uint8_t language = StringsObject ? StringsObject->Language : kLangRussian;
+    if (result.Failure == TDecimalRead::TResult::TooLarge)
+        return std::string(MessageText(language, kMsgValueTooLarge)) + " " + Decimal(result.Max);
+    return std::string(MessageText(language, kMsgFieldValue));
+}
+
+}  // namespace prog

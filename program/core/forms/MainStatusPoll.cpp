@@ -1,0 +1,61 @@
+#include "forms/MainStatusPoll.h"
+
+#include <cstdio>
+
+#include "text/RealText.h"
+#include "text/StringsClassUnit.h"
+
+namespace prog {
+
+namespace {
+
+constexpr uint8_t kModelE = 18;
+constexpr uint8_t kModelM = 16;
+
+std::string Message(int number) { return StringsObject ? StringsObject->GetStringByNum(number) : std::string(); }
+
+// label " = " value " " unit (message 0, "dB").
+std::string GainText(int label, const std::string& value) { return Message(label) + " = " + value + " " + Message(0); }
+
+std::string UnsignedText(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%u", value);
+    return text;
+}
+
+}  // namespace
+
+TStatusBit DemStatusBit(uint8_t deviceModel) {
+    if (deviceModel == kModelE) return {0x1000, 1};
+    return {4, 18};
+}
+
+TStatusBit DecStatusBit(uint32_t decBase) { return {decBase + 1, 7}; }
+TStatusBit RSStatusBit(uint32_t dec2Base) { return {dec2Base + 1, 7}; }
+bool HasRSFPGA(uint8_t deviceModel) { return deviceModel == kModelM; }
+
+bool Overheated(TStatusBit bit, uint32_t value) { return ((value >> bit.Bit) & 1u) == 0; }
+
+uint32_t PacketCounterIndex(uint32_t demBase) { return demBase + 0x20; }
+uint32_t PacketCounterResetIndex(uint32_t demBase) { return demBase + 0x24; }
+std::string PacketCounterText(uint32_t value) { return UnsignedText(value >> 16); }
+
+std::string MeasuredKHzText(double hz) { return FloatToStrF(hz / 1000.0, TFloatFormat::Fixed, 9, 4); }
+
+TGainTexts GainTexts(const TARUValue& readout, uint8_t lcType, uint8_t scrru1, uint8_t scrru2) {
+    TGainTexts texts;
+    const int label1 = scrru1 ? 5 : 1;  // "MGC1" : "AGC1"
+    const int label2 = scrru2 ? 6 : 2;
+    if (lcType == 0) {
+        texts.Aru1Hard = GainText(label1, UnsignedText(readout.ARU1OlddB));
+        texts.Aru1Soft = FloatToStrF(readout.ARU1OldSoft, TFloatFormat::Fixed, 4, 0);
+    } else if (lcType == 1) {
+        texts.Aru1Hard = GainText(label1, FloatToStrF(readout.ARU1NewdB, TFloatFormat::Fixed, 4, 1));
+    }
+    texts.Aru2 = GainText(label2, FloatToStrF(readout.ARU2dB, TFloatFormat::Fixed, 4, 1));
+    return texts;
+}
+
+std::string DecErrorsText(double rate) { return FloatToStrF(rate, TFloatFormat::Exponent, 3, 2); }
+
+}  // namespace prog

@@ -1,0 +1,239 @@
+// What the two record threads share: a std::jthread that waits on its data channel's event, takes
+// the channel's completed DMA buffers in order, and writes them to the recording's file or shared
+// memory.
+//
+// The buffer to take comes from the driver's completion counter of the channel, not from a count
+// of wake-ups: buffer n (n counted from 0 at every master start) lies in ring slot
+// n mod BuffersPerCH and is whole while fewer than BuffersPerCH buffers have completed after it.
+// Each buffer is copied out of the ring and the counter checked again, so a buffer the board
+// began to refill meanwhile is never recorded: it is counted as lost. Lost buffers are counted
+// per recording, together with what the board itself dropped (its overflow counter), and shown.
+//
+// Threads. The owner (the main window) calls every public function on the GUI thread, except
+// Terminate, IsTerminated and the counters, which any thread may call. The record thread alone
+// opens, writes and closes the record file. Whatever it shows goes to the GUI thread through the
+// poster and never waits: the record size and lost count (at most about 10 times a second and
+// when a recording ends), and a recording that stopped by itself with its reason. The view, the
+// poster and the board object must outlive the thread object; tasks posted after the object is
+// gone do nothing.
+#ifndef PROGRAM_CORE_RECORDCHANNEL_H
+#define PROGRAM_CORE_RECORDCHANNEL_H
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/GuiPoster.h"
+#include "record/RecordSink.h"
+
+struct zp_event;
+
+namespace prog {
+
+class TZandoHWClass;
+
+// Message numbers of the recording's own texts.
+inline constexpr int32_t kMsgRecordEventMissing = 200;  // + the event's name
+inline constexpr int32_t kMsgRecordFileOpen = 201;      // + the reason
+inline constexpr int32_t kMsgRecordFileWrite = 202;     // + the reason
+inline constexpr int32_t kMsgRecordMemoryWrite = 203;   // + the reason
+inline constexpr int32_t kMsgRecordNoBuffers = 204;
+inline constexpr int32_t kMsgRecordLost = 205;          // the lost buffers' label
+inline constexpr int32_t kMsgDisplayFailed = 206;       // + the display's text
+
+// What the record-size field shows of a recording.
+struct TRecordStatus {
+    uint64_t Bytes = 0;        // file size, or bytes handed to shared memory
+    uint64_t LostBuffers = 0;  // buffers the recording lacks: refilled before they were taken,
+                               // or dropped by the board
+    bool Closed = false;       // the recording has ended
+};
+
+// rounded(bytes / 1024), a blank and message 3 ("кБ"/"Kb"); then, when buffers were lost, the
+// lost label and their number. In the language of StringsObject. GUI thread.
+std::string RecordSizeText(const TRecordStatus& status);
+
+// The main window's side of the recording. Every call comes on the GUI thread.
+class TRecordView {
+public:
+    virtual ~TRecordView() = default;
+    virtual void ShowRecordStatus(uint32_t channel, const TRecordStatus& status) = 0;
+    // The recording of the channel stopped by itself; `message` says why (message table text).
+    virtual void RecordStopped(uint32_t channel, const std::string& message) = 0;
+    // Any other error for an error box.
+    virtual void ShowError(const std::string& message) = 0;
+};
+
+// The channel's part of the driver's DMA memory, as the GUI thread read it from the board.
+struct TRingSnapshot {
+    std::vector<std::span<const std::byte>> Buffers;  // BuffersPerCH buffers, ring order
+    const uint32_t* Counter = nullptr;                // the driver's completion counter
+};
+// Reads the ring of `channel` from the board's buffer table and the driver's interrupt
+// information (MasterGetInterruptInfo). Buffers stays empty when the table does not hold the
+// channel; Counter null when the driver gives no counters. GUI thread.
+TRingSnapshot SnapshotRing(TZandoHWClass& board, uint32_t channel);
+
+class TRecordChannel {
+public:
+    struct TSetup {
+        TZandoHWClass& Board;
+        uint8_t SlotNum;  // names the channel event
+        TGuiPoster& Gui;
+        TRecordView& View;
+        // The board's overflow count of this channel, read on the GUI thread; by default the
+        // board's overflow register (IQ in its high half, demodulated data in its low half).
+        std::function<std::optional<uint32_t>()> ReadOverflow = {};
+    };
+
+    virtual ~TRecordChannel();
+    TRecordChannel(const TRecordChannel&) = delete;
+    TRecordChannel& operator=(const TRecordChannel&) = delete;
+
+    // Starts the thread (once; later calls do nothing).
+    void Resume();
+    // Asks the thread to end: its wait ends at once and a hand-over it waits for is abandoned;
+    // the open recording is closed by the thread on its way out. The destructor waits for it.
+    void Terminate();
+    bool IsTerminated() const { return terminated_.load(std::memory_order_acquire); }
+
+    // Starts a recording (ending any running one first): the thread opens the target at the
+    // next buffer and appends every buffer after that. A file is created anew.
+    void StartRecord(const TRecordTarget& target);
+    // Ends the recording: the thread closes it at once (it is woken for that), between buffers.
+    void StopRecord();
+    // True from StartRecord until StopRecord (also after the recording stopped by itself).
+    bool Go() const { return go_.load(std::memory_order_acquire); }
+
+    // The master was stopped and its ring will restart at buffer 0 with the next start: the
+    // thread follows it there. Call with the master stopped (the board's ResetRecordCounters).
+    // Waits up to a second for the thread to take the buffers the master completed before it
+    // stopped; what it could not take is counted as lost.
+    void ResetCounter();
+
+    uint32_t ChannelID() const { return channel_; }
+    const std::string& EventName() const { return eventName_; }
+    // Buffers taken since the thread started or the ring restarted.
+    uint32_t IRQCounter() const { return irqCounter_.load(std::memory_order_acquire); }
+    // Buffers lost by this thread in the current (or last) recording; 0 from StartRecord on.
+    uint64_t LostBuffers() const;
+    // Bytes recorded in the current (or last) recording; 0 from StartRecord on.
+    uint64_t RecordedBytes() const;
+    // Recordings this thread has finished (closed or stopped by an error) since it started.
+    uint64_t RecordingsClosed() const { return closed_.load(std::memory_order_acquire); }
+
+protected:
+    TRecordChannel(const TSetup& setup, uint32_t channel, uint32_t waitMs, bool dropFirst);
+    // Stops and joins the thread; derived destructors call it before their members go.
+    void Shutdown();
+
+    // ---- record-thread hooks ----
+    virtual void ThreadStarted() {}
+    // True when the buffer is wanted beyond the recording (a display asked for it).
+    virtual bool WantsBuffer() const { return false; }
+    // Hands a copy of the buffer to others; false when abandoned for a stop.
+    virtual bool HandOver(std::span<const std::byte> /*buffer*/, std::stop_token /*stop*/) { return true; }
+    // File recording `generation` has ended (by a stop or an error).
+    virtual void FileRecordingEnded(uint64_t /*generation*/) {}
+    // True while the thread waits for the GUI thread (a display hand-over).
+    virtual bool BlockedOnGui() const { return false; }
+    // GUI thread: whether a recording newer than `generation` has been started.
+    bool StartedSince(uint64_t generation);
+
+    // Queues a task for the GUI thread that runs only while this object lives.
+    void PostWhileAlive(std::function<void()> task);
+
+    TZandoHWClass& board_;
+    TGuiPoster& gui_;
+    TRecordView& view_;
+
+private:
+    struct TRequest {
+        uint64_t Generation = 0;
+        bool Go = false;
+        TRecordTarget Target;
+    };
+    struct TRing {
+        std::shared_ptr<const TRingSnapshot> Snapshot;
+        uint64_t Epoch = 0;
+        uint32_t Stale = 0;  // the counter when the master stopped
+    };
+
+    void Run(std::stop_token stop);
+    void ApplyRequest();
+    void TakeBuffers(std::stop_token stop);
+    void AdoptRing();
+    bool ReadCounter(const TRingSnapshot& ring, uint32_t* completed);
+    void Process(uint32_t n, uint32_t buffersPerCh, const TRingSnapshot& ring, std::stop_token stop);
+    // captureOff: no recording follows, so a file recording of the IQ channel switches the
+    // capture off.
+    void EndRecording(bool captureOff);
+    void FailRecording(int32_t message, const std::string& detail);
+    void ShowStatus(bool closed);
+    void Wake();
+
+    const uint32_t channel_;
+    const uint32_t waitMs_;
+    const bool dropFirst_;
+    std::string eventName_;
+    zp_event* event_ = nullptr;  // opened on the GUI thread before the thread starts, or by the thread
+    zp_event* wake_ = nullptr;
+    std::function<std::optional<uint32_t>()> readOverflow_;
+    std::shared_ptr<bool> alive_;  // GUI thread only
+    uint32_t overflowBase_ = 0;    // GUI thread only
+
+    std::mutex requestMutex_;
+    TRequest request_;
+    std::atomic<uint64_t> requestGeneration_{0};
+    std::atomic<bool> go_{false};
+
+    std::mutex ringMutex_;
+    TRing ring_;
+    std::atomic<uint64_t> ringEpoch_{0};  // ring_.Epoch, for the thread's check after each counter read
+
+    // Record thread only.
+    uint64_t generation_ = 0;
+    bool recording_ = false;      // a recording of generation_ runs
+    bool dropPending_ = false;    // its first buffer is still to be dropped
+    uint64_t lostHere_ = 0;       // buffers it lacks
+    bool fileRecording_ = false;
+    TRecordTarget target_;
+    TRecordSink sink_;
+    std::vector<std::byte> copy_;
+    uint32_t position_ = 0;       // the next buffer to take
+    uint64_t epoch_ = 0;
+    std::shared_ptr<const TRingSnapshot> ringNow_;
+    bool awaitingRestart_ = false;
+    uint32_t stale_ = 0;
+    std::chrono::steady_clock::time_point lastShown_{};
+
+    // The figures of the newest recording: the thread updates them only while it records that one.
+    struct TStats {
+        uint64_t Generation = 0;
+        uint64_t Bytes = 0;
+        uint64_t Lost = 0;
+    };
+    void AddLost(uint64_t count);
+    mutable std::mutex statsMutex_;
+    TStats stats_;
+
+    std::atomic<uint32_t> irqCounter_{0};
+    std::atomic<uint32_t> taken_{0};  // position_, for ResetCounter
+    std::atomic<uint64_t> closed_{0};
+    std::atomic<bool> terminated_{false};
+    std::jthread thread_;
+};
+
+}  // namespace prog
+
+#endif

@@ -1,0 +1,668 @@
+#include "settings/IniFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "text/RealText.h"
+#include "board/RunUnitHWFunctions.h"
+#include "zport/text.hpp"
+
+namespace prog {
+
+namespace {
+
+constexpr std::size_t kMaxFileSize = 16u << 20;
+constexpr char32_t kInvalid = 0xFFFFFFFF;
+constexpr char32_t kReplacement = 0xFFFD;
+
+std::string Reason(int error) { return std::generic_category().message(error); }
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// ---- UTF-8 and UTF-16 ----
+
+// The code point at s[i], advancing i; kInvalid (advancing by one byte) for a malformed,
+// overlong or surrogate sequence.
+char32_t NextUtf8(std::string_view s, std::size_t& i) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    if (b0 < 0x80) {
+        ++i;
+        return b0;
+    }
+    int length = 0;
+    char32_t cp = 0, min = 0;
+    if ((b0 & 0xE0) == 0xC0) length = 2, cp = b0 & 0x1F, min = 0x80;
+    else if ((b0 & 0xF0) == 0xE0) length = 3, cp = b0 & 0x0F, min = 0x800;
+    else if ((b0 & 0xF8) == 0xF0) length = 4, cp = b0 & 0x07, min = 0x10000;
+    else {
+        ++i;
+        return kInvalid;
+    }
+    if (i + static_cast<std::size_t>(length) > s.size()) {
+        ++i;
+        return kInvalid;
+    }
+    for (int k = 1; k < length; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+        if ((b & 0xC0) != 0x80) {
+            ++i;
+            return kInvalid;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++i;
+        return kInvalid;
+    }
+    i += static_cast<std::size_t>(length);
+    return cp;
+}
+
+bool IsValidUtf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();)
+        if (NextUtf8(s, i) == kInvalid) return false;
+    return true;
+}
+
+// Valid UTF-8 with every malformed byte replaced by U+FFFD.
+std::string CleanUtf8(std::string_view s) {
+    if (IsValidUtf8(s)) return std::string(s);
+    std::string out;
+    for (std::size_t i = 0; i < s.size();) {
+        const char32_t cp = NextUtf8(s, i);
+        zport::append_utf8(out, cp == kInvalid ? kReplacement : cp);
+    }
+    return out;
+}
+
+// Names compare with Latin and Cyrillic letters folded to lower case.
+char32_t FoldCase(char32_t cp) {
+    if (cp >= U'A' && cp <= U'Z') return cp + 0x20;
+    if (cp >= 0x0410 && cp <= 0x042F) return cp + 0x20;  // А..Я
+    if (cp >= 0x0400 && cp <= 0x040F) return cp + 0x50;  // Ѐ..Џ, Ё among them
+    return cp;
+}
+
+std::string Fold(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t start = i;
+        const char32_t cp = NextUtf8(s, i);
+        if (cp == kInvalid) out.append(s.substr(start, i - start));
+        else zport::append_utf8(out, FoldCase(cp));
+    }
+    return out;
+}
+
+std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
+    std::string out;
+    const std::size_t count = bytes.size() / 2;
+    auto unit = [&](std::size_t k) -> char16_t {
+        const auto a = static_cast<unsigned char>(bytes[2 * k]);
+        const auto b = static_cast<unsigned char>(bytes[2 * k + 1]);
+        return static_cast<char16_t>(bigEndian ? (a << 8 | b) : (b << 8 | a));
+    };
+    for (std::size_t k = 0; k < count; ++k) {
+        const char16_t u = unit(k);
+        if (u >= 0xD800 && u <= 0xDBFF && k + 1 < count) {
+            const char16_t low = unit(k + 1);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                zport::append_utf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(low) - 0xDC00));
+                ++k;
+                continue;
+            }
+        }
+        zport::append_utf8(out, (u >= 0xD800 && u <= 0xDFFF) ? kReplacement : char32_t(u));
+    }
+    return out;
+}
+
+std::string Utf8ToUtf16(std::string_view utf8, bool bigEndian) {
+    std::string out;
+    auto put = [&](char32_t u) {
+        const auto hi = static_cast<char>((u >> 8) & 0xFF), lo = static_cast<char>(u & 0xFF);
+        out += bigEndian ? hi : lo;
+        out += bigEndian ? lo : hi;
+    };
+    for (std::size_t i = 0; i < utf8.size();) {
+        char32_t cp = NextUtf8(utf8, i);
+        if (cp == kInvalid) cp = kReplacement;
+        if (cp >= 0x10000) {
+            put(0xD800 + ((cp - 0x10000) >> 10));
+            put(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            put(cp);
+        }
+    }
+    return out;
+}
+
+// The code page helpers stop at a NUL: convert between NULs and keep them.
+template <class Convert>
+std::string ConvertAcrossNuls(std::string_view in, Convert convert) {
+    std::string out;
+    for (;;) {
+        const std::size_t nul = in.find('\0');
+        out += convert(in.substr(0, nul));
+        if (nul == std::string_view::npos) return out;
+        out += '\0';
+        in.remove_prefix(nul + 1);
+    }
+}
+
+std::string Cp1251ToUtf8(std::string_view bytes) {
+    return ConvertAcrossNuls(bytes, [](std::string_view s) { return zport::cp1251_to_utf8(s); });
+}
+
+std::string Utf8ToCp1251(std::string_view utf8) {
+    return ConvertAcrossNuls(utf8, [](std::string_view s) { return zport::utf8_to_cp1251(s); });
+}
+
+bool FitsCp1251(std::string_view utf8) { return Cp1251ToUtf8(Utf8ToCp1251(utf8)) == utf8; }
+
+std::string Bom(TIniEncoding encoding) {
+    switch (encoding) {
+        case TIniEncoding::Utf8Bom: return "\xEF\xBB\xBF";
+        case TIniEncoding::Utf16LE: return "\xFF\xFE";
+        case TIniEncoding::Utf16BE: return "\xFE\xFF";
+        default: return "";
+    }
+}
+
+std::string Encode(std::string_view utf8, TIniEncoding encoding) {
+    switch (encoding) {
+        case TIniEncoding::Cp1251: return Utf8ToCp1251(utf8);
+        case TIniEncoding::Utf16LE: return Utf8ToUtf16(utf8, false);
+        case TIniEncoding::Utf16BE: return Utf8ToUtf16(utf8, true);
+        default: return std::string(utf8);
+    }
+}
+
+std::string Decode(std::string_view bytes, TIniEncoding encoding) {
+    switch (encoding) {
+        case TIniEncoding::Cp1251: return Cp1251ToUtf8(bytes);
+        case TIniEncoding::Utf16LE: return Utf16ToUtf8(bytes, false);
+        case TIniEncoding::Utf16BE: return Utf16ToUtf8(bytes, true);
+        default: return CleanUtf8(bytes);
+    }
+}
+
+std::string_view Unquote(std::string_view value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
+// ---- the file on disk ----
+
+struct TFd {
+    int fd = -1;
+    explicit TFd(int f) : fd(f) {}
+    TFd(const TFd&) = delete;
+    TFd& operator=(const TFd&) = delete;
+    ~TFd() {
+        if (fd >= 0) ::close(fd);
+    }
+    // Closes now and reports close's own failure (a delayed write error shows there).
+    int Close() {
+        const int result = ::close(fd);
+        fd = -1;
+        return result;
+    }
+};
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Replaces `path` with `bytes` through a temporary file in its folder. "" or the reason.
+std::string ReplaceFile(const std::string& path, std::string_view bytes) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    // A link is followed: the file it names is replaced, the link stays.
+    fs::path target(path);
+    if (fs::is_symlink(fs::symlink_status(target, ec))) {
+        const fs::path resolved = fs::weakly_canonical(target, ec);
+        if (!ec) target = resolved;
+    }
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists) {
+        if (S_ISDIR(old.st_mode)) return Reason(EISDIR);
+        if (::access(target.c_str(), W_OK) != 0) return Reason(errno);
+    }
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+
+    static std::atomic<unsigned> counter{0};
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        char suffix[64];
+        std::snprintf(suffix, sizeof suffix, ".tmp%ld.%u", static_cast<long>(::getpid()), counter.fetch_add(1));
+        temporary = (folder / ("." + target.filename().string() + suffix)).string();
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return Reason(errno);
+    }
+    if (fd < 0) return Reason(EEXIST);
+    TFd file(fd);
+    auto fail = [&](int error) {
+        if (file.fd >= 0) file.Close();
+        ::unlink(temporary.c_str());
+        return Reason(error);
+    };
+    if (exists) {
+        // The new file keeps the old one's permissions (and owner, where we may set it).
+        if (::fchmod(file.fd, old.st_mode & 07777) != 0) return fail(errno);
+        if (::fchown(file.fd, old.st_uid, old.st_gid) != 0) { /* not ours to give: keep ours */ }
+    }
+    if (!WriteAll(file.fd, bytes)) return fail(errno);
+    if (::fsync(file.fd) != 0) return fail(errno);
+    if (file.Close() != 0) return fail(errno);
+    if (::rename(temporary.c_str(), target.c_str()) != 0) return fail(errno);
+    // Make the rename itself durable; a folder that cannot be synced is no failure of the save.
+    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return "";
+}
+
+}  // namespace
+
+// ---- reading ----
+
+TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) { Load(); }
+
+void TIniFile::Load() {
+    const int fd = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT && errno != ENOTDIR) readError_ = fileName_ + ": " + Reason(errno);
+        return;
+    }
+    TFd file(fd);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        readError_ = fileName_ + ": " + Reason(errno);
+        return;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        readError_ = fileName_ + ": " + Reason(EISDIR);
+        return;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        readError_ = fileName_ + ": not a regular file";
+        return;
+    }
+    if (static_cast<std::size_t>(info.st_size) > kMaxFileSize) {
+        readError_ = fileName_ + ": " + Reason(EFBIG);
+        return;
+    }
+    std::string bytes;
+    char chunk[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            readError_ = fileName_ + ": " + Reason(errno);
+            return;
+        }
+        if (n == 0) break;
+        bytes.append(chunk, static_cast<std::size_t>(n));
+        if (bytes.size() > kMaxFileSize) {
+            readError_ = fileName_ + ": " + Reason(EFBIG);
+            return;
+        }
+    }
+
+    std::string_view body(bytes);
+    if (body.starts_with("\xFF\xFE")) encoding_ = TIniEncoding::Utf16LE;
+    else if (body.starts_with("\xFE\xFF")) encoding_ = TIniEncoding::Utf16BE;
+    else if (body.starts_with("\xEF\xBB\xBF")) encoding_ = TIniEncoding::Utf8Bom;
+    else encoding_ = IsValidUtf8(body) ? TIniEncoding::Utf8 : TIniEncoding::Cp1251;
+    body.remove_prefix(Bom(encoding_).size());
+
+    const bool wide = encoding_ == TIniEncoding::Utf16LE || encoding_ == TIniEncoding::Utf16BE;
+    const std::size_t unit = wide ? 2 : 1;
+    // An odd byte after the last UTF-16 unit is no character: dropped.
+    if (wide) body.remove_suffix(body.size() % 2);
+    auto unitAt = [&](std::size_t pos) -> unsigned {
+        if (!wide) return static_cast<unsigned char>(body[pos]);
+        const auto a = static_cast<unsigned char>(body[pos]), b = static_cast<unsigned char>(body[pos + 1]);
+        return encoding_ == TIniEncoding::Utf16BE ? (a << 8 | b) : (b << 8 | a);
+    };
+
+    std::size_t start = 0;
+    while (start < body.size()) {
+        std::size_t pos = start;
+        while (pos < body.size() && unitAt(pos) != '\n') pos += unit;
+        TLine line;
+        std::size_t textEnd = pos;
+        if (pos < body.size()) {
+            line.End = TLineEnd::Lf;
+            if (pos > start && unitAt(pos - unit) == '\r') {
+                line.End = TLineEnd::CrLf;
+                textEnd -= unit;
+            }
+            pos += unit;
+        }
+        line.Raw.assign(body.substr(start, pos - start));
+        line.HasRaw = true;
+        line.Text = Decode(body.substr(start, textEnd - start), encoding_);
+        Parse(line);
+        lines_.push_back(std::move(line));
+        start = pos;
+    }
+}
+
+void TIniFile::Parse(TLine& line) const {
+    line.Kind = TLineKind::Other;
+    line.Name.clear();
+    line.Folded.clear();
+    const std::string_view text = Trim(line.Text);
+    if (text.empty()) return;
+    if (text.front() == ';') {
+        line.Kind = TLineKind::Comment;
+        return;
+    }
+    if (text.front() == '[') {
+        const std::size_t close = text.rfind(']');
+        if (close == std::string_view::npos) return;
+        line.Kind = TLineKind::Section;
+        line.Name = std::string(Trim(text.substr(1, close - 1)));
+        line.Folded = Fold(line.Name);
+        return;
+    }
+    const std::size_t eq = line.Text.find('=');
+    if (eq == std::string::npos) return;
+    const std::string_view name = Trim(std::string_view(line.Text).substr(0, eq));
+    if (name.empty()) return;
+    line.Kind = TLineKind::Key;
+    line.Name = std::string(name);
+    line.Folded = Fold(name);
+    line.ValueStart = eq + 1;
+}
+
+std::optional<std::size_t> TIniFile::FindKey(std::string_view section, std::string_view key) const {
+    const std::string foldedSection = Fold(Trim(section));
+    const std::string foldedKey = Fold(Trim(key));
+    bool inside = false;
+    for (std::size_t k = 0; k < lines_.size(); ++k) {
+        const TLine& line = lines_[k];
+        if (line.Kind == TLineKind::Section) inside = line.Folded == foldedSection;
+        else if (inside && line.Kind == TLineKind::Key && line.Folded == foldedKey) return k;
+    }
+    return std::nullopt;
+}
+
+std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
+    const auto found = FindKey(section, key);
+    if (!found) return std::string(def);
+    const TLine& line = lines_[*found];
+    return std::string(Unquote(Trim(std::string_view(line.Text).substr(line.ValueStart))));
+}
+
+int32_t TIniFile::ReadInteger(std::string_view section, std::string_view key, int32_t def) const {
+    if (!ValueExists(section, key)) return def;
+    return IniStrToInt(ReadString(section, key, "")).value_or(def);
+}
+
+bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool def) const {
+    return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+double TIniFile::ReadFloat(std::string_view section, std::string_view key, double def, char16_t decimalSep) const {
+    if (!ValueExists(section, key)) return def;
+    return TryStrToFloat(ReadString(section, key, ""), decimalSep).value_or(def);
+}
+
+double TIniFile::ReadFloat(std::string_view section, std::string_view key, double def) const {
+    return ReadFloat(section, key, def, DecimalSep);
+}
+
+bool TIniFile::SectionExists(std::string_view section) const {
+    const std::string folded = Fold(Trim(section));
+    for (const TLine& line : lines_)
+        if (line.Kind == TLineKind::Section && line.Folded == folded) return true;
+    return false;
+}
+
+bool TIniFile::ValueExists(std::string_view section, std::string_view key) const {
+    return FindKey(section, key).has_value();
+}
+
+std::vector<std::string> TIniFile::ReadSections() const {
+    std::vector<std::string> names, folded;
+    for (const TLine& line : lines_) {
+        if (line.Kind != TLineKind::Section) continue;
+        bool seen = false;
+        for (const std::string& f : folded) seen = seen || f == line.Folded;
+        if (seen) continue;
+        names.push_back(line.Name);
+        folded.push_back(line.Folded);
+    }
+    return names;
+}
+
+std::vector<std::string> TIniFile::ReadSection(std::string_view section) const {
+    const std::string foldedSection = Fold(Trim(section));
+    std::vector<std::string> names, folded;
+    bool inside = false;
+    for (const TLine& line : lines_) {
+        if (line.Kind == TLineKind::Section) inside = line.Folded == foldedSection;
+        if (!inside || line.Kind != TLineKind::Key) continue;
+        bool seen = false;
+        for (const std::string& f : folded) seen = seen || f == line.Folded;
+        if (seen) continue;
+        names.push_back(line.Name);
+        folded.push_back(line.Folded);
+    }
+    return names;
+}
+
+// ---- writing ----
+
+TIniFile::TLineEnd TIniFile::NewLineEnd() const {
+    for (const TLine& line : lines_)
+        if (line.End != TLineEnd::None) return line.End;
+    return TLineEnd::CrLf;
+}
+
+void TIniFile::EndLine(TLine& line) {
+    if (line.End != TLineEnd::None) return;
+    line.End = NewLineEnd();
+    if (line.HasRaw) line.Raw += Encode(line.End == TLineEnd::CrLf ? "\r\n" : "\n", encoding_);
+}
+
+void TIniFile::Insert(std::size_t at, std::string text) {
+    if (at > 0) EndLine(lines_[at - 1]);
+    TLine line;
+    line.Text = std::move(text);
+    line.End = NewLineEnd();
+    Parse(line);
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+    modified_ = true;
+}
+
+bool TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+    section = Trim(section);
+    key = Trim(key);
+    value = Trim(value);
+    auto holdsBreak = [](std::string_view s) { return s.find_first_of(std::string_view("\r\n\0", 3)) != s.npos; };
+    if (section.empty() || section.find(']') != section.npos || holdsBreak(section)) return false;
+    if (key.empty() || key.front() == ';' || key.front() == '[' || key.find('=') != key.npos || holdsBreak(key))
+        return false;
+    if (holdsBreak(value)) return false;
+    // Names and values are UTF-8 by contract; stray bytes become U+FFFD rather than break the file.
+    const std::string sectionText = CleanUtf8(section), keyText = CleanUtf8(key), valueText = CleanUtf8(value);
+
+    if (const auto found = FindKey(sectionText, keyText)) {
+        TLine& line = lines_[*found];
+        if (Unquote(Trim(std::string_view(line.Text).substr(line.ValueStart))) == valueText) return true;
+        std::size_t keep = line.ValueStart;
+        while (keep < line.Text.size() && (line.Text[keep] == ' ' || line.Text[keep] == '\t')) ++keep;
+        line.Text = line.Text.substr(0, keep) + valueText;
+        line.HasRaw = false;
+        modified_ = true;
+        return true;
+    }
+    // A new key goes after the last key of the section's first occurrence, or after its header.
+    const std::string folded = Fold(sectionText);
+    std::optional<std::size_t> after;
+    for (std::size_t k = 0; k < lines_.size(); ++k) {
+        const TLine& line = lines_[k];
+        if (!after) {
+            if (line.Kind == TLineKind::Section && line.Folded == folded) after = k;
+        } else if (line.Kind == TLineKind::Section) {
+            break;
+        } else if (line.Kind == TLineKind::Key) {
+            after = k;
+        }
+    }
+    const std::string entry = keyText + "=" + valueText;
+    if (after) {
+        Insert(*after + 1, entry);
+    } else {
+        Insert(lines_.size(), "[" + sectionText + "]");
+        Insert(lines_.size(), entry);
+    }
+    return true;
+}
+
+bool TIniFile::WriteInteger(std::string_view section, std::string_view key, int32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%ld", static_cast<long>(value));
+    return WriteString(section, key, text);
+}
+
+bool TIniFile::WriteBool(std::string_view section, std::string_view key, bool value) {
+    return WriteString(section, key, value ? "1" : "0");
+}
+
+bool TIniFile::WriteFloat(std::string_view section, std::string_view key, double value, char16_t decimalSep) {
+    return WriteString(section, key, FloatToStr(value, decimalSep));
+}
+
+bool TIniFile::WriteFloat(std::string_view section, std::string_view key, double value) {
+    return WriteFloat(section, key, value, DecimalSep);
+}
+
+void TIniFile::DeleteKey(std::string_view section, std::string_view key) {
+    while (const auto found = FindKey(section, key)) {
+        lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(*found));
+        modified_ = true;
+    }
+}
+
+void TIniFile::EraseSection(std::string_view section) {
+    const std::string folded = Fold(Trim(section));
+    bool inside = false;
+    std::vector<TLine> kept;
+    kept.reserve(lines_.size());
+    for (TLine& line : lines_) {
+        if (line.Kind == TLineKind::Section) inside = line.Folded == folded;
+        if (inside) {
+            modified_ = true;
+            continue;
+        }
+        kept.push_back(std::move(line));
+    }
+    lines_ = std::move(kept);
+}
+
+bool TIniFile::UpdateFile(std::string* error) {
+    if (!modified_) return true;
+    if (!readError_.empty()) {
+        if (error) *error = readError_ + " (the file was not read, so it is not overwritten)";
+        return false;
+    }
+    TIniEncoding encoding = encoding_;
+    if (encoding == TIniEncoding::Cp1251) {
+        for (const TLine& line : lines_)
+            if (!line.HasRaw && !FitsCp1251(line.Text)) encoding = TIniEncoding::Utf8;
+    }
+    std::vector<std::string> pieces;
+    pieces.reserve(lines_.size());
+    std::string bytes = Bom(encoding);
+    for (const TLine& line : lines_) {
+        if (line.HasRaw && encoding == encoding_) {
+            pieces.push_back(line.Raw);
+        } else {
+            const char* end = line.End == TLineEnd::CrLf ? "\r\n" : line.End == TLineEnd::Lf ? "\n" : "";
+            pieces.push_back(Encode(line.Text + end, encoding));
+        }
+        bytes += pieces.back();
+    }
+    const std::string failure = ReplaceFile(fileName_, bytes);
+    if (!failure.empty()) {
+        if (error) *error = fileName_ + ": " + failure;
+        return false;
+    }
+    encoding_ = encoding;
+    for (std::size_t k = 0; k < lines_.size(); ++k) {
+        lines_[k].Raw = std::move(pieces[k]);
+        lines_[k].HasRaw = true;
+    }
+    modified_ = false;
+    return true;
+}
+
+// ---- values ----
+
+std::optional<int32_t> IniStrToInt(std::string_view text) {
+    text = Trim(text);
+    std::string_view hex;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) hex = text.substr(2);
+    else if (text.size() > 1 && text[0] == '$') hex = text.substr(1);
+    if (!hex.empty()) {
+        uint32_t value = 0;
+        const char* const last = hex.data() + hex.size();
+        // from_chars would take a sign; a hexadecimal value has none.
+        if (hex.front() == '-' || hex.front() == '+') return std::nullopt;
+        const auto [end, ec] = std::from_chars(hex.data(), last, value, 16);
+        if (ec != std::errc{} || end != last) return std::nullopt;
+        return static_cast<int32_t>(value);
+    }
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-' && text[1] != '+') text.remove_prefix(1);
+    int32_t value = 0;
+    const char* const last = text.data() + text.size();
+    const auto [end, ec] = std::from_chars(text.data(), last, value, 10);
+    if (text.empty() || ec != std::errc{} || end != last) return std::nullopt;
+    return value;
+}
+
+const char* IniEncodingName(TIniEncoding encoding) {
+    switch (encoding) {
+        case TIniEncoding::Utf8: return "UTF-8";
+        case TIniEncoding::Utf8Bom: return "UTF-8 BOM";
+        case TIniEncoding::Cp1251: return "CP1251";
+        case TIniEncoding::Utf16LE: return "UTF-16LE";
+        case TIniEncoding::Utf16BE: return "UTF-16BE";
+    }
+    return "?";
+}
+
+}  // namespace prog

@@ -1,0 +1,109 @@
+#include "app/QtSystemDialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QProcess>
+#include <QStringList>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace prog {
+
+namespace {
+
+QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+std::optional<std::string> Chosen(const QString& path) {
+    if (path.isEmpty()) return std::nullopt;
+    return path.toStdString();
+}
+
+const char* DefaultCaption(TMsgIcon icon) {
+    switch (icon) {
+    case TMsgIcon::Error: return "Error";
+    case TMsgIcon::Warning: return "Warning";
+    case TMsgIcon::Information: return "Information";
+    case TMsgIcon::Question: return "Confirm";
+    }
+    return "";
+}
+
+TMsgAnswer Declined(TMsgButtons buttons) {
+    switch (buttons) {
+    case TMsgButtons::Ok: return TMsgAnswer::Ok;
+    case TMsgButtons::OkCancel: return TMsgAnswer::Cancel;
+    case TMsgButtons::YesNo: return TMsgAnswer::No;
+    case TMsgButtons::YesNoCancel: return TMsgAnswer::Cancel;
+    }
+    return TMsgAnswer::Cancel;
+}
+
+}  // namespace
+
+bool TQtSystemDialogs::Headless() {
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+TMsgAnswer TQtSystemDialogs::MessageBox(std::string_view text, std::string_view caption, TMsgIcon icon,
+                                        TMsgButtons buttons) {
+    const std::string title = caption.empty() ? DefaultCaption(icon) : std::string(caption);
+    if (Headless()) {
+        std::fprintf(stderr, "%s: %.*s\n", title.c_str(), static_cast<int>(text.size()), text.data());
+        return Declined(buttons);
+    }
+    QMessageBox::Icon qicon = QMessageBox::Critical;
+    switch (icon) {
+    case TMsgIcon::Error: qicon = QMessageBox::Critical; break;
+    case TMsgIcon::Warning: qicon = QMessageBox::Warning; break;
+    case TMsgIcon::Information: qicon = QMessageBox::Information; break;
+    case TMsgIcon::Question: qicon = QMessageBox::Question; break;
+    }
+    QMessageBox::StandardButtons qbuttons = QMessageBox::Ok;
+    switch (buttons) {
+    case TMsgButtons::Ok: qbuttons = QMessageBox::Ok; break;
+    case TMsgButtons::OkCancel: qbuttons = QMessageBox::Ok | QMessageBox::Cancel; break;
+    case TMsgButtons::YesNo: qbuttons = QMessageBox::Yes | QMessageBox::No; break;
+    case TMsgButtons::YesNoCancel: qbuttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+    }
+    QMessageBox box(qicon, Q(title), Q(text), qbuttons, QApplication::activeWindow());
+    switch (box.exec()) {
+    case QMessageBox::Ok: return TMsgAnswer::Ok;
+    case QMessageBox::Yes: return TMsgAnswer::Yes;
+    case QMessageBox::No: return TMsgAnswer::No;
+    default: return Declined(buttons);
+    }
+}
+
+std::optional<std::string> TQtSystemDialogs::OpenFileName(std::string_view title, std::string_view folder,
+                                                          std::string_view filter) {
+    if (Headless()) return std::nullopt;
+    return Chosen(QFileDialog::getOpenFileName(QApplication::activeWindow(), Q(title), Q(folder), Q(filter)));
+}
+
+std::optional<std::string> TQtSystemDialogs::SaveFileName(std::string_view title, std::string_view folder,
+                                                          std::string_view filter) {
+    if (Headless()) return std::nullopt;
+    return Chosen(QFileDialog::getSaveFileName(QApplication::activeWindow(), Q(title), Q(folder), Q(filter)));
+}
+
+std::optional<std::string> TQtSystemDialogs::BrowseFolder(std::string_view title, std::string_view folder) {
+    if (Headless()) return std::nullopt;
+    return Chosen(QFileDialog::getExistingDirectory(QApplication::activeWindow(), Q(title), Q(folder)));
+}
+
+bool TQtSystemDialogs::StartProcess(std::string_view program, const std::vector<std::string>& arguments) {
+    QStringList list;
+    for (const std::string& a : arguments) list << QString::fromStdString(a);
+    return QProcess::startDetached(Q(program), list);
+}
+
+void TQtSystemDialogs::Terminate(int exitCode) {
+    // exit() is lost when the event loop has not started yet; the posted call then ends it at once.
+    QCoreApplication::exit(exitCode);
+    QTimer::singleShot(0, qApp, [exitCode] { QCoreApplication::exit(exitCode); });
+}
+
+}  // namespace prog

@@ -1,0 +1,28 @@
+// The program's dialogs on Qt: message boxes, file dialogs, detached process starts.
+#ifndef PROGRAM_UI_QTSYSTEMDIALOGS_H
+#define PROGRAM_UI_QTSYSTEMDIALOGS_H
+
+#include "app/SystemDialogs.h"
+
+namespace prog {
+
+class TQtSystemDialogs final : public TSystemDialogs {
+public:
+    // True on a platform nobody can see (offscreen, minimal): message boxes then go to stderr
+    // and answer as if cancelled, rather than wait for a click that cannot come.
+    static bool Headless();
+
+    TMsgAnswer MessageBox(std::string_view text, std::string_view caption, TMsgIcon icon,
+                          TMsgButtons buttons) override;
+    std::optional<std::string> OpenFileName(std::string_view title, std::string_view folder,
+                                            std::string_view filter) override;
+    std::optional<std::string> SaveFileName(std::string_view title, std::string_view folder,
+                                            std::string_view filter) override;
+    std::optional<std::string> BrowseFolder(std::string_view title, std::string_view folder) override;
+    bool StartProcess(std::string_view program, const std::vector<std::string>& arguments) override;
+    void Terminate(int exitCode) override;
+};
+
+}  // namespace prog
+
+#endif

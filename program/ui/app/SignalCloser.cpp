@@ -1,0 +1,62 @@
+#include "app/SignalCloser.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+namespace prog {
+
+namespace {
+
+int g_writeFd = -1;
+struct sigaction g_previous[2];
+constexpr int kSignals[2] = {SIGTERM, SIGINT};
+
+void OnSignal(int signal) {
+    const int saved = errno;
+    const unsigned char byte = static_cast<unsigned char>(signal);
+    if (g_writeFd >= 0) (void)!::write(g_writeFd, &byte, 1);
+    errno = saved;
+}
+
+}  // namespace
+
+TSignalCloser::TSignalCloser() {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, fds_) != 0)
+        throw std::runtime_error("cannot create the signal pipe");
+    g_writeFd = fds_[0];
+    notifier_ = std::make_unique<QSocketNotifier>(fds_[1], QSocketNotifier::Read);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { Drain(); });
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int i = 0; i < 2; ++i) sigaction(kSignals[i], &action, &g_previous[i]);
+}
+
+TSignalCloser::~TSignalCloser() {
+    for (int i = 0; i < 2; ++i) sigaction(kSignals[i], &g_previous[i], nullptr);
+    g_writeFd = -1;
+    notifier_.reset();
+    ::close(fds_[0]);
+    ::close(fds_[1]);
+}
+
+void TSignalCloser::Drain() {
+    unsigned char buffer[16];
+    while (::read(fds_[1], buffer, sizeof buffer) > 0) {
+    }
+    signalled_ = true;
+    // Every event loop returns, an open box's among them, so no handler is left half-way on the
+    // stack when the shutdown frees what it uses.
+    QCoreApplication::exit(0);
+}
+
+}  // namespace prog

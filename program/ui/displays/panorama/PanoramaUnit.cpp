@@ -1,0 +1,355 @@
+#include "displays/panorama/PanoramaUnit.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QShowEvent>
+
+#include "text/RealText.h"
+#include "text/StringsClassUnit.h"
+#include "app/SystemDialogs.h"
+#include "ui_PanoramaUnit.h"
+
+namespace prog {
+
+namespace {
+constexpr int kFrameMs = 40;
+
+std::string MessageOf(int number) {
+    return StringsObject ? StringsObject->GetStringByNum(number) : std::string(MessageText(kLangRussian, number));
+}
+}  // namespace
+
+// One of the window's two displays as the hand-over sees them: the coarse or the fine panorama.
+class TfmPanorama::TDisplay final : public TIQDisplay {
+public:
+    TDisplay(TfmPanorama& window, bool fine) : window_(window), fine_(fine) {}
+    bool DisplayVisible() const override { return window_.isVisible() && window_.control_.IsOpen(); }
+    void TakeBuffer(std::span<const std::byte> buffer, const THandoverContext& context) override {
+        if (!fine_) {
+            window_.control_.TakeCoarse(buffer);
+            return;
+        }
+        window_.control_.TakeFine(buffer, context.SCClockFreq);
+        window_.StartReplay();
+    }
+    bool KeepsRequest() const override { return fine_ && window_.control_.KeepsRequest(); }
+
+private:
+    TfmPanorama& window_;
+    bool fine_;
+};
+
+TfmPanorama::TfmPanorama(TZandoHWClass& board, TDisplayHandover& handover, TDisplayCapture& capture,
+                         TProgramSettings& settings, std::function<void()> updateSChannel, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      ui(std::make_unique<Ui::TfmPanorama>()),
+      handover_(handover),
+      capture_(capture),
+      control_(board, handover, capture, settings, std::move(updateSChannel)),
+      coarseDisplay_(std::make_unique<TDisplay>(*this, false)),
+      fineDisplay_(std::make_unique<TDisplay>(*this, true)) {
+    ui->setupUi(this);
+    hard_ = new TPanoramaScope(*ui->HardScope);
+    soft_ = new TPanoramaScope(*ui->SoftScope);
+    hard_->SetAxisLabels(QStringLiteral("кГц"), QStringLiteral("дБ"));
+    soft_->SetAxisLabels(QStringLiteral("кГц"), QStringLiteral("дБ"));
+    ui->ScopeWaterfall->SetRing(&control_.Waterfall());
+    tabSize_ = width();
+    timerRefreshT_.setInterval(kFineRequestMs);
+    frameTimer_.setInterval(kFrameMs);
+    Wire();
+    handover_.Attach(TDisplayKind::Panorama, coarseDisplay_.get());
+    handover_.Attach(TDisplayKind::PanoramaFine, fineDisplay_.get());
+    capture_.Register(TDisplayKind::Panorama, [this] { close(); });
+}
+
+TfmPanorama::~TfmPanorama() {
+    handover_.Attach(TDisplayKind::Panorama, nullptr);
+    handover_.Attach(TDisplayKind::PanoramaFine, nullptr);
+    capture_.Register(TDisplayKind::Panorama, nullptr);
+    control_.Close();
+}
+
+void TfmPanorama::Wire() {
+    auto guarded = [](auto fn) { return [fn]() { Guarded(fn); }; };
+    connect(&timerRefresh_, &QTimer::timeout, this, guarded([this] { control_.RefreshTick(); }));
+    connect(&timerRefreshT_, &QTimer::timeout, this, guarded([this] { control_.FineTick(); }));
+    connect(&timerFFTT_, &QTimer::timeout, this, guarded([this] {
+                if (!control_.ReplayTick() || !control_.ReplayRunning()) timerFFTT_.stop();
+            }));
+    connect(&frameTimer_, &QTimer::timeout, this, guarded([this] { Frame(); }));
+    connect(ui->cbSpeed, &QComboBox::activated, this, [this](int item) {
+        Guarded([&] {
+            control_.SetSpeed(item);
+            timerRefresh_.setInterval(control_.RefreshInterval());
+        });
+    });
+    connect(ui->sbCarrFreqUp, &QToolButton::clicked, this,
+            guarded([this] { ui->edCentrFreq->setText(QString::fromStdString(control_.SpinCentre(true))); }));
+    connect(ui->sbCarrFreqDown, &QToolButton::clicked, this,
+            guarded([this] { ui->edCentrFreq->setText(QString::fromStdString(control_.SpinCentre(false))); }));
+    // Coarse toolbar.
+    connect(ui->tbRefresh, &QToolButton::clicked, this, guarded([this] { hard_->ResetZoom(); }));
+    connect(ui->tbZoomIn, &QToolButton::clicked, this, guarded([this] { hard_->Zoom(0.5); }));
+    connect(ui->tbZoomOut, &QToolButton::clicked, this, guarded([this] { hard_->Zoom(2.0); }));
+    connect(ui->tbZoomOrHand, &QToolButton::toggled, this, [this](bool down) { hard_->SetZoomMode(down); });
+    connect(ui->tbUndo, &QToolButton::clicked, this, guarded([this] { hard_->Undo(); }));
+    connect(ui->tbRedo, &QToolButton::clicked, this, guarded([this] { hard_->Redo(); }));
+    connect(ui->tbSet, &QToolButton::clicked, this, guarded([this] { SetButton(); }));
+    connect(hard_, &TPanoramaScope::ViewChanged, this, [this] { ShowViewWidth(); });
+    // Fine toolbar.
+    connect(ui->ToolButton3, &QToolButton::clicked, this, guarded([this] { soft_->ResetZoom(); }));
+    connect(ui->ToolButton5, &QToolButton::clicked, this, guarded([this] { soft_->Zoom(0.5); }));
+    connect(ui->ToolButton6, &QToolButton::clicked, this, guarded([this] { soft_->Zoom(2.0); }));
+    connect(ui->ToolButton8, &QToolButton::toggled, this, [this](bool down) { soft_->SetZoomMode(down); });
+    connect(ui->ToolButton13, &QToolButton::clicked, this, guarded([this] { soft_->Undo(); }));
+    connect(ui->ToolButton14, &QToolButton::clicked, this, guarded([this] { soft_->Redo(); }));
+    connect(ui->ToolButton16, &QToolButton::clicked, this, guarded([this] { SetButton(); }));
+    connect(ui->pgPan, &QTabWidget::currentChanged, this, [this](int index) { Guarded([&] { PageChanged(index); }); });
+    // The window sees keys first (Escape, F11, the edits' filters).
+    installEventFilter(this);
+    for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+}
+
+// ---- opening and closing ----
+
+void TfmPanorama::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous() || control_.IsOpen()) return;
+    Guarded([this] { FormShow(); });
+}
+
+void TfmPanorama::FormShow() {
+    timerRefreshT_.stop();
+    timerFFTT_.stop();
+    pageGuard_ = true;
+    ui->pgPan->setCurrentIndex(0);
+    pageGuard_ = false;
+    page_ = 0;
+    control_.Open();
+    for (QWidget* w : {static_cast<QWidget*>(ui->cbSpeed), static_cast<QWidget*>(ui->edUsred),
+                       static_cast<QWidget*>(ui->edOpora), static_cast<QWidget*>(ui->edCentrFreq),
+                       static_cast<QWidget*>(ui->sbCarrFreq)})
+        w->setEnabled(true);
+    ui->edUsred->setText(QString::number(control_.UsredNew));
+    ui->edOpora->setText(QString::fromStdString(FloatToStr(control_.Reference)));
+    ui->cbSpeed->setCurrentIndex(control_.RefSpeed <= 2 ? control_.RefSpeed : -1);
+    ui->edViewBand->setText(QString::fromStdString(FloatToStr(control_.ViewBand)));
+    ui->edCentrFreq->setText(QString::fromStdString(FloatToStr(control_.CentrFreq / 1000)));
+    ShowLBandControls(control_.Geometry().LBand);
+    hard_->HideMarkers();
+    hard_->ResetZoom();
+    coarseDrawn_ = control_.CoarseFrame();
+    timerRefresh_.setInterval(control_.RefreshInterval());
+    timerRefresh_.start();
+    frameTimer_.start();
+    ui->HardScope->setFocus();
+}
+
+void TfmPanorama::closeEvent(QCloseEvent* event) {
+    Guarded([this] { FormClose(); });
+    QWidget::closeEvent(event);
+}
+
+void TfmPanorama::FormClose() {
+    timerRefresh_.stop();
+    timerRefreshT_.stop();
+    timerFFTT_.stop();
+    frameTimer_.stop();
+    control_.Close();
+}
+
+void TfmPanorama::CloseForShutdown() {
+    if (isVisible())
+        close();
+    else
+        Guarded([this] { FormClose(); });
+}
+
+// ---- painting on the frame clock ----
+
+void TfmPanorama::Frame() {
+    if (control_.TakeGeometryChange()) {
+        ShowLBandControls(control_.Geometry().LBand);
+        coarseDrawn_ = 0;
+        hard_->ResetZoom();
+    }
+    if (control_.Page() == TPanPage::Coarse && control_.CoarseFrame() != coarseDrawn_ && !hard_->Held()) {
+        coarseDrawn_ = control_.CoarseFrame();
+        hard_->SetPoints(control_.CoarseX(), control_.CoarseY());
+        ShowViewWidth();
+    }
+    if (control_.Page() == TPanPage::Fine && control_.FineFrame() != fineDrawn_ && !soft_->Held()) {
+        fineDrawn_ = control_.FineFrame();
+        soft_->SetPoints(control_.FineX(), control_.FineY());
+    }
+    if (control_.Page() == TPanPage::Waterfall && control_.Waterfall().Added() != rowsDrawn_) {
+        rowsDrawn_ = control_.Waterfall().Added();
+        ui->ScopeWaterfall->update();
+    }
+}
+
+void TfmPanorama::ShowViewWidth() {
+    ui->Edit1->setText(QString::fromStdString(FormatViewWidth(hard_->XMin(), hard_->XMax())));
+}
+
+void TfmPanorama::ShowLBandControls(bool shown) {
+    for (QWidget* w : {static_cast<QWidget*>(ui->edCentrFreq), static_cast<QWidget*>(ui->Label4),
+                       static_cast<QWidget*>(ui->sbCarrFreq), static_cast<QWidget*>(ui->edViewBand),
+                       static_cast<QWidget*>(ui->Label5), static_cast<QWidget*>(ui->Splitter1),
+                       static_cast<QWidget*>(ui->Splitter2)})
+        w->setVisible(shown);
+}
+
+void TfmPanorama::StartReplay() {
+    if (control_.ReplayRunning() && control_.ReplayIntervalMs() > 0) {
+        timerFFTT_.start(control_.ReplayIntervalMs());
+    } else {
+        timerFFTT_.stop();
+    }
+}
+
+void TfmPanorama::resizeEvent(QResizeEvent* event) {
+    // ToolButton2 takes the change of width (it stretches), so Edit1 stays at the right edge.
+    QWidget::resizeEvent(event);
+    tabSize_ = width();
+}
+
+// ---- pages ----
+
+void TfmPanorama::PageChanged(int index) {
+    if (pageGuard_) return;
+    auto refuse = [this](int message) {
+        ShowMessage(message, TMsgIcon::Warning);
+        pageGuard_ = true;
+        ui->pgPan->setCurrentIndex(page_);
+        pageGuard_ = false;
+    };
+    const double xMin = hard_->XMin(), xMax = hard_->XMax();
+    if (index == 1) {
+        ui->SoftScope->setFocus();
+        if (const auto refusal = control_.EnterFine(xMin, xMax)) return refuse(*refusal);
+        ui->edCentrFreq->setEnabled(false);
+        ui->sbCarrFreq->setEnabled(false);
+        timerRefresh_.stop();
+        ui->edUsred->setText(QString::number(control_.UsredNew_T));
+        ui->cbSpeed->setEnabled(false);
+        ui->edUsred->setEnabled(true);
+        ui->edOpora->setEnabled(true);
+        ui->edOpora->setText(QString::fromStdString(FloatToStr(control_.Reference_T)));
+        timerRefreshT_.start();
+        soft_->HideMarkers();
+        soft_->ResetZoom();
+    } else if (index == 2) {
+        ui->ScopeWaterfall->setFocus();
+        const uint16_t usred = control_.UsredNew_T;
+        if (const auto refusal = control_.EnterWaterfall(xMin, xMax)) return refuse(*refusal);
+        ui->edCentrFreq->setEnabled(false);
+        ui->sbCarrFreq->setEnabled(false);
+        timerRefresh_.stop();
+        ui->edUsred->setText(QString::number(usred));
+        ui->cbSpeed->setEnabled(false);
+        ui->edUsred->setEnabled(false);
+        ui->edOpora->setEnabled(false);
+        ui->edOpora->setText(QString::fromStdString(FloatToStr(control_.Reference_T)));
+        ui->ScopeWaterfall->SetBand(control_.Band().Band1 / 1000, control_.Band().Band2 / 1000);
+        rowsDrawn_ = 0;
+    } else {
+        ui->HardScope->setFocus();
+        control_.EnterCoarse();
+        timerFFTT_.stop();
+        ui->edCentrFreq->setEnabled(true);
+        ui->sbCarrFreq->setEnabled(true);
+        timerRefreshT_.stop();
+        ui->edUsred->setText(QString::number(control_.UsredNew));
+        ui->cbSpeed->setEnabled(true);
+        ui->edUsred->setEnabled(true);
+        ui->edOpora->setEnabled(true);
+        ui->edOpora->setText(QString::fromStdString(FloatToStr(control_.Reference)));
+        timerRefresh_.start();
+    }
+    page_ = index;
+}
+
+// ---- markers ----
+
+void TfmPanorama::SetButton() {
+    TPanoramaScope& scope = control_.Page() == TPanPage::Fine ? *soft_ : *hard_;
+    const int message = control_.SetFromMarkers(scope.TwoMarkers(), scope.Marker1(), scope.Marker2());
+    if (message == kMsgPanTwoMarkers)
+        ShowMessage(message, TMsgIcon::Information);
+    else if (message != 0)
+        ShowMessage(message, TMsgIcon::Error);
+}
+
+void TfmPanorama::ShowMessage(int number, TMsgIcon icon) {
+    Dialogs().MessageBox(MessageOf(number), {}, icon, TMsgButtons::Ok);
+}
+
+// ---- keys ----
+
+bool TfmPanorama::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Escape) {
+        close();
+        return true;
+    }
+    if (key->key() == Qt::Key_F11) {
+        if (control_.Page() == TPanPage::Coarse)
+            ui->tbSet->click();
+        else if (control_.Page() == TPanPage::Fine)
+            ui->ToolButton16->click();
+        return true;
+    }
+    if (watched == ui->edUsred || watched == ui->edOpora || watched == ui->edCentrFreq)
+        return EditKey(watched, key->key(), key->text());
+    return false;
+}
+
+bool TfmPanorama::EditKey(QObject* watched, int key, const QString& text) {
+    char32_t ch = 0;
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        ch = 13;
+    else if (key == Qt::Key_Backspace)
+        ch = 8;
+    else if (!text.isEmpty())
+        ch = text.toUcs4().value(0);
+    else
+        return false;  // a key that types nothing (arrows, Delete): the edit's own
+    const TPanEdit edit = watched == ui->edUsred ? TPanEdit::Usred
+                          : watched == ui->edCentrFreq ? TPanEdit::Centre
+                          : control_.SoftVisible ? TPanEdit::OporaFine
+                                                 : TPanEdit::OporaCoarse;
+    switch (FilterPanoramaKey(edit, ch)) {
+    case TPanKey::Swallow: return true;
+    case TPanKey::Refuse:
+        ShowMessage(kMsgPanOnlyNumbers, TMsgIcon::Warning);
+        return true;
+    case TPanKey::Pass: break;
+    }
+    if (ch != 13) return false;
+    Guarded([&] {
+        auto* line = static_cast<QLineEdit*>(watched);
+        const std::string typed = line->text().toStdString();
+        TEditOutcome out;
+        if (edit == TPanEdit::Centre) {
+            out = control_.EnterCentre(typed);
+        } else if (edit == TPanEdit::Usred) {
+            out = control_.EnterUsred(typed);
+        } else {
+            out = control_.EnterOpora(typed);
+        }
+        line->setText(QString::fromStdString(out.Text));
+        if (out.Message != 0) {
+            QApplication::beep();
+            ShowMessage(out.Message, TMsgIcon::Error);
+        } else if (edit == TPanEdit::Centre) {
+            ui->HardScope->setFocus();
+        }
+    });
+    return true;
+}
+
+}  // namespace prog

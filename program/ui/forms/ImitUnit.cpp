@@ -1,0 +1,89 @@
+#include "forms/ImitUnit.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QShowEvent>
+
+#include "forms/ImitSettings.h"
+#include "forms/MainDemodInput.h"
+#include "settings/ProgramSettings.h"
+#include "text/RealText.h"
+#include "app/SystemDialogs.h"
+#include "board/ZandoHWClass.h"
+#include "ui_ImitUnit.h"
+
+namespace prog {
+
+namespace {
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+}  // namespace
+
+TfmImit::TfmImit(TDialogLinks links, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::TfmImit>()), links_(std::move(links)) {
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowStaysOnTopHint);
+    ui->Edit2->installEventFilter(this);
+    ui->Edit3->installEventFilter(this);
+    connect(ui->bPath, &QPushButton::clicked, this, [this] { Guarded([this] { bPathClick(); }); });
+    connect(ui->BitBtn1, &QPushButton::clicked, this, [this] { Guarded([this] { BitBtn1Click(); }); });
+}
+
+TfmImit::~TfmImit() = default;
+
+void TfmImit::ShowDialog() {
+    show();
+    raise();
+    activateWindow();
+}
+
+void TfmImit::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) Guarded([this] { FormShow(); });
+}
+
+void TfmImit::closeEvent(QCloseEvent* event) {
+    Guarded([this] { FormCloseQuery(); });
+    event->accept();
+}
+
+void TfmImit::FormShow() {
+    const TProgramSettings* settings = links_.Settings();
+    if (!settings) return;
+    ui->Edit1->setText(Q(settings->ImitFName));
+    ui->Edit2->setText(Q(FloatToStr(settings->ImitNes)));
+    ui->Edit3->setText(Q(FloatToStr(settings->ImitTakt)));
+}
+
+void TfmImit::bPathClick() {
+    if (const auto name = Dialogs().OpenFileName({}, {}, "All files (*)")) ui->Edit1->setText(Q(*name));
+}
+
+void TfmImit::BitBtn1Click() {
+    TZandoHWClass* board = links_.Board();
+    TProgramSettings* settings = links_.Settings();
+    if (!board || !settings) return;
+    const TImitApplied applied = ApplyImit(
+        *board, *settings,
+        {ui->Edit1->text().toStdString(), ui->Edit2->text().toStdString(), ui->Edit3->text().toStdString()});
+    if (applied.Loaded) ui->Edit3->setText(Q(applied.ProducedClock));
+}
+
+void TfmImit::FormCloseQuery() {
+    if (TZandoHWClass* board = links_.Board()) StopImit(*board);
+}
+
+bool TfmImit::eventFilter(QObject* watched, QEvent* event) {
+    // The carrier and clock edits take digits and the decimal separator (the texts the dialog
+    // writes there); other characters are dropped.
+    if (event->type() == QEvent::KeyPress && (watched == ui->Edit2 || watched == ui->Edit3)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        if (key->key() != Qt::Key_Backspace && !text.isEmpty() && text.front().isPrint() &&
+            FilterNumericKey(text.toUcs4().value(0)) != TKeyVerdict::Insert)
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace prog

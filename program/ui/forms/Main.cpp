@@ -1,0 +1,401 @@
+#include "forms/Main.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QMenu>
+#include <QScreen>
+#include <QSessionManager>
+#include <QShowEvent>
+
+#include <cstdio>
+
+#include "board/FirmwareFolders.h"
+#include "forms/MainDecoderTab.h"
+#include "forms/MainDemodControls.h"
+#include "record/MainRecordTab.h"
+#include "forms/MainStatusPoll.h"
+#include "app/QtGuiPoster.h"
+#include "text/RealText.h"
+#include "board/RunUnitDevices.h"
+#include "board/RunUnitHWFunctions.h"
+#include "app/SystemDialogs.h"
+#include "ui_Main.h"
+
+namespace prog {
+
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+void SetLamp(QFrame& lamp, bool on) {
+    lamp.setStyleSheet(on ? QStringLiteral("background-color: rgb(0, 255, 0); border-radius: 7px;")
+                          : QStringLiteral("background-color: rgb(255, 0, 0); border-radius: 7px;"));
+}
+
+}  // namespace
+
+TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TfmMain>()) {
+    ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(607, 575);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    const std::pair<QTimer*, int> timers[] = {{&HWTimer1, kLampPeriodMs},
+                                             {&HWTimer2, kStatusPeriodMs},
+                                             {&HWTimer3, kDecoderStatusPeriodMs},
+                                             {&HWTimer4, kDecoderErrorsPeriodMs},
+                                             {&HWTimer5, kRearmPeriodMs}};
+    for (auto [timer, period] : timers) timer->setInterval(period);
+    connect(&HWTimer1, &QTimer::timeout, this, [this] { Poll([this] { HWTimer1Timer(); }); });
+    connect(&HWTimer2, &QTimer::timeout, this, [this] { Poll([this] { HWTimer2Timer(); }); });
+    connect(&HWTimer3, &QTimer::timeout, this, [this] { Poll([this] { HWTimer3Timer(); }); });
+    connect(&HWTimer4, &QTimer::timeout, this, [this] { Poll([this] { HWTimer4Timer(); }); });
+    connect(&HWTimer5, &QTimer::timeout, this, [this] { Poll([this] { HWTimer5Timer(); }); });
+    connect(ui->MainPageControl, &QTabWidget::currentChanged, this,
+            [this](int index) { Guarded([&] { MainPageControlChange(index); }); });
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { EndSessionQuery(); });
+    SetLamp(*ui->iLedVN, false);
+    SetLamp(*ui->iLedTH, false);
+    Guarded([this] { FormCreate(); });
+}
+
+TfmMain::~TfmMain() { Shutdown(true); }
+
+QTimer& TfmMain::Timer(int number) {
+    QTimer* timers[] = {&HWTimer1, &HWTimer2, &HWTimer3, &HWTimer4, &HWTimer5};
+    return *timers[std::clamp(number, 1, 5) - 1];
+}
+
+void TfmMain::FormCreate() {
+    const QString separator = QLocale::system().decimalPoint();
+    if (!separator.isEmpty()) DecimalSep = separator.front().unicode();
+}
+
+void TfmMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (shown_ || event->spontaneous()) return;
+    shown_ = true;
+    Guarded([this] { FormShow(); });
+}
+
+void TfmMain::closeEvent(QCloseEvent* event) {
+    Guarded([this] { Shutdown(); });
+    event->accept();
+}
+
+void TfmMain::EndSessionQuery() {
+    // The session ends: the window closes itself (the shutdown runs unattended) and allows it.
+    Guarded([this] { Shutdown(true); });
+    close();
+}
+
+void TfmMain::StartupFailed(std::initializer_list<std::string> texts) {
+    for (const std::string& text : texts) ErrorBox(text);
+    if (store_) store_->Discard();
+    Dialogs().Terminate(1);
+}
+
+void TfmMain::FormShow() {
+    // Until the configuration is read the language is Russian. The message table lives until the
+    // board has been released (its release can still need a message).
+    strings_ = std::make_unique<TStringsClass>();
+    StringsObject = strings_.get();
+    ProgramDir = ProgramFolder();
+    LoadDeviceLibrary(DeviceModel);
+    SetRegisterBases(DeviceModel);
+
+    if (EnumeratingBuild().DeviceSupportedCount() == 0) return StartupFailed({strings_->GetStringByNum(51)});
+    if (CmdLineValid) {
+        // A number past the boards of the model names no board: refused rather than opening
+        // whichever board has that enumeration index.
+        const auto index = CommandLineDeviceIndex(DevNum, DeviceModel);
+        if (!index) return StartupFailed({strings_->GetStringByNum(51)});
+        DevNum = *index;
+    }
+
+    int32_t result = 0;
+    try {
+        result = Zando.CreateDeviceInstance(&DevNum);
+    } catch (const std::exception& e) {
+        return StartupFailed({strings_->GetStringByNum(52), e.what()});
+    }
+    if (result != 0) return StartupFailed({strings_->GetStringByNum(52), LibraryText(Zando.GetErrorMessage())});
+    SlotNum = static_cast<uint8_t>(Zando.GetDeviceSlotID(&DevNum));
+
+    // Step 10: board, decoder, store (reads Config<DevNum>.ini into them and the windows' record).
+    board_ = std::make_unique<TZandoHWClass>();
+    ZandoHWObject = board_.get();
+    decoder_ = std::make_unique<TDecoderClass>(*board_);
+    DecoderObject = decoder_.get();
+    settings_ = std::make_unique<TProgramSettings>();
+    ProgramSettingsObject = settings_.get();
+    store_ = std::make_unique<TStoregeClass>(TStoreTargets{*board_, *decoder_, *strings_, *settings_}, ProgramDir, DevNum);
+    StorObject = store_.get();
+    board_->DeviceNum = DevNum;
+
+    // Step 11: every window in the configured language; the caption names the board.
+    if (Hooks.SetLang) Hooks.SetLang();
+
+    // Steps 12 to 14.
+    ChooseDecoderGeneration(board_->DeviceNum);
+    ChooseFirmwareFolders();
+    // A board that cannot be brought up ends the program (the reason has been shown); nothing
+    // goes on writing to it.
+    if (!board_->InitializeHW()) return StartupFailed({});
+
+    // The tabs and menus that work on the board, the decoder and the store.
+    recordTab_ = std::make_unique<TMainRecordTab>(
+        *ui, *board_, *settings_, TRecordHooks{[this] { return ShowEn; }, [this](bool on) { SetRearm(on); }});
+    recordTab_->SetDevNum(DevNum);
+    decoderTab_ = std::make_unique<TMainDecoderTab>(*ui, *board_, *decoder_, [this] { StartDecoderTimers(); });
+    TMenuHooks menuHooks = Hooks.Menu;
+    menuHooks.UpdateSChannel = [this] { UpdateSChannel(); };
+    menuHooks.Retranslate = [this] {
+        if (Hooks.SetLang) Hooks.SetLang();
+    };
+    menus_ = std::make_unique<TMainMenus>(*ui, *board_, *store_, *settings_, *recordTab_, *decoderTab_, std::move(menuHooks));
+
+    demod_ = std::make_unique<TMainDemodControls>(
+        *ui, *board_,
+        TMainDemodControls::THooks{[this] { UpdateSChannel(); },
+                                   [this] {
+                                       if (Hooks.ShowSignalParams) Hooks.ShowSignalParams();
+                                   }},
+        this);
+
+    // Steps 15 to 19.
+    UpdateSChannel();
+    UpdateDecoder();
+    StartThreads();
+    HWTimer1.start();
+    HWTimer2.start();
+    ui->MainPageControl->setCurrentWidget(ui->tsDem);
+    HWTimer5.stop();
+    bits_ = std::make_unique<TBitClass>();
+    ui->N4->setEnabled(false);
+    ui->bRecStop->setEnabled(false);
+    running_ = true;
+
+    // Step 20: the decoder tab's apply, with the tab as UpdateDecoder filled it.
+    if (board_->LoadDecOnStart) decoderTab_->bDecLoadClick();
+}
+
+void TfmMain::StartThreads() {
+    if (!board_ || iqThread_) return;
+    poster_ = std::make_unique<TQtGuiPoster>();
+    const TRecordChannel::TSetup setup{*board_, SlotNum, *poster_, *this};
+    iqThread_ = std::make_unique<TRWThread_IQ>(setup);
+    iqThread_->Resume();
+    dmdThread_ = std::make_unique<TRWThread_DMD>(setup);
+    dmdThread_->Resume();
+    board_->ResetRecordCounters = [this] {
+        if (iqThread_) iqThread_->ResetCounter();
+        if (dmdThread_) dmdThread_->ResetCounter();
+    };
+    if (recordTab_) recordTab_->SetThreads(iqThread_.get(), dmdThread_.get());
+    if (Hooks.ThreadsStarted) Hooks.ThreadsStarted();
+}
+
+void TfmMain::StopThreads() {
+    if (iqThread_ && Hooks.ThreadsStopping) Hooks.ThreadsStopping();
+    if (recordTab_) {
+        // A recording ends before its thread (a shared-memory one disconnects).
+        if (recordTab_->Recording()) recordTab_->bRecStopClick();
+        recordTab_->SetThreads(nullptr, nullptr);
+    }
+    if (board_) board_->ResetRecordCounters = nullptr;
+    // Both are asked to end before either is waited for; each destructor joins its thread (a
+    // hand-over it waits for is abandoned, so neither can wait on this thread).
+    if (iqThread_) iqThread_->Terminate();
+    if (dmdThread_) dmdThread_->Terminate();
+    iqThread_.reset();
+    dmdThread_.reset();
+    if (poster_) poster_->Close();
+    poster_.reset();
+}
+
+void TfmMain::StartDecoderTimers() {
+    if (!running_) return;
+    HWTimer3.start();
+    HWTimer4.start();
+}
+
+void TfmMain::SetRearm(bool on) {
+    if (on && running_)
+        HWTimer5.start();
+    else
+        HWTimer5.stop();
+}
+
+void TfmMain::StopTimers() {
+    for (QTimer* timer : {&HWTimer1, &HWTimer2, &HWTimer3, &HWTimer4, &HWTimer5}) timer->stop();
+}
+
+void TfmMain::Shutdown(bool unattended) {
+    if (shutDown_) return;
+    shutDown_ = true;
+    running_ = false;
+    StopTimers();
+    // What the operator left open goes first: a display gives the capture settings back (they
+    // are not the operator's to save), a recording closes its file or disconnects.
+    if (board_) {
+        if (Hooks.CloseDisplays) Guarded(Hooks.CloseDisplays);
+        if (recordTab_ && recordTab_->Recording()) Guarded([this] { recordTab_->bRecStopClick(); });
+    }
+    bits_.reset();
+    StopThreads();
+    if (store_) {
+        // A configuration that cannot be written is reported; the exit goes on either way.
+        TStderrDialogs quiet;
+        TSystemDialogs* previous = unattended ? &Dialogs() : nullptr;
+        if (unattended) SetDialogs(&quiet);
+        try {
+            store_->Save();
+        } catch (...) {
+        }
+        if (previous) SetDialogs(previous);
+        if (StorObject == store_.get()) StorObject = nullptr;
+        store_.reset();
+    }
+    menus_.reset();
+    decoderTab_.reset();
+    recordTab_.reset();
+    demod_.reset();
+    if (DecoderObject == decoder_.get()) DecoderObject = nullptr;
+    decoder_.reset();
+    if (ZandoHWObject == board_.get()) ZandoHWObject = nullptr;
+    board_.reset();
+    if (ProgramSettingsObject == settings_.get()) ProgramSettingsObject = nullptr;
+    settings_.reset();
+    if (StringsObject == strings_.get()) StringsObject = nullptr;
+    strings_.reset();
+}
+
+template <class Tick>
+void TfmMain::Poll(Tick&& tick) {
+    if (polling_ || !running_ || !board_) return;
+    polling_ = true;
+    Guarded(std::forward<Tick>(tick));
+    polling_ = false;
+}
+
+void TfmMain::HWTimer1Timer() {
+    board_->GetSyncStatus();
+    SetLamp(*ui->iLedVN, board_->SyncCarrFreq);
+    SetLamp(*ui->iLedTH, board_->SyncClockFreq);
+}
+
+void TfmMain::HWTimer2Timer() {
+    const TStatusBit status = DemStatusBit(DeviceModel);
+    const auto value = board_->TryReadPort(status.Index);
+    if (!value) return;
+    if (Overheated(status, *value)) {
+        HWTimer2.stop();
+        WarningBox(strings_->GetStringByNum(kMsgDemOverheat));
+        return;
+    }
+    const auto packets = board_->TryReadPort(PacketCounterIndex(DemBase));
+    if (!packets) return;
+    ui->Edit17->setText(Q(PacketCounterText(*packets)));
+    board_->GetFreqMeasure();
+    ui->edCarrFreqMon->setText(Q(MeasuredKHzText(board_->MeasCarrFreq)));
+    ui->edClockFreqMon->setText(Q(MeasuredKHzText(board_->MeasClockFreq)));
+    board_->ReadARU();
+    const TGainTexts gains = GainTexts(board_->ARUValue, board_->LCType, board_->SCRRU1, board_->SCRRU2);
+    if (gains.Aru1Hard) ui->edAru1Hard->setText(Q(*gains.Aru1Hard));
+    if (gains.Aru1Soft) ui->edAru1Soft->setText(Q(*gains.Aru1Soft));
+    ui->edAru2->setText(Q(gains.Aru2));
+}
+
+void TfmMain::HWTimer3Timer() {
+    const TStatusBit dec = DecStatusBit(DecBase);
+    const auto value = board_->TryReadPort(dec.Index);
+    if (!value) return;
+    if (Overheated(dec, *value)) {
+        HWTimer3.stop();
+        WarningBox(strings_->GetStringByNum(kMsgDecOverheat));
+    }
+    if (!HasRSFPGA(DeviceModel) || !board_) return;
+    const TStatusBit rs = RSStatusBit(Dec2Base);
+    const auto rsValue = board_->TryReadPort(rs.Index);
+    if (!rsValue) return;
+    if (Overheated(rs, *rsValue)) {
+        HWTimer3.stop();
+        WarningBox(strings_->GetStringByNum(kMsgRSOverheat));
+    }
+}
+
+void TfmMain::HWTimer4Timer() {
+    if (decoderTab_) decoderTab_->ShowDecoderErrors();
+}
+
+void TfmMain::HWTimer5Timer() { board_->SetIQControl(); }
+
+void TfmMain::MainPageControlChange(int index) {
+    if (ui->MainPageControl->widget(index) == ui->tsDem && board_) UpdateSChannel();
+}
+
+void TfmMain::UpdateSChannel() {
+    if (!board_) return;
+    TZandoHWClass& b = *board_;
+    ui->N4->menuAction()->setVisible(b.DemMode == 0);
+    if (b.LCType == 0)
+        ui->edAru1Soft->setEnabled(true);
+    else if (b.LCType == 1)
+        ui->edAru1Soft->setEnabled(false);
+
+    ui->cbModKind->setCurrentIndex(b.SCModKind);
+    ui->edCarrFreq->setText(Q(FloatToStr(b.SCCarrFreq)));
+    ui->edClockFreq->setText(Q(FloatToStr(b.SCClockFreq)));
+    ui->cbFilter->setCurrentIndex(b.SCFilter);
+    ui->cbFapch->setCurrentIndex(b.SCFapch);
+    ui->edPerStep->setText(Q(FloatToStr(b.SCPerStep)));
+
+    // A box set here runs its handler when its state changes (it stores and writes the same
+    // value again); a field value other than 0 and 1 leaves the box alone.
+    auto setBox = [](QCheckBox& box, uint8_t value, uint8_t checkedValue) {
+        if (value == 0 || value == 1) box.setChecked(value == checkedValue);
+    };
+    setBox(*ui->cbClkFreqMon, b.SCClockFreqMon, 0);
+    setBox(*ui->cbCarFreqMon, b.SCCarrMon, 0);
+    setBox(*ui->cbAPCH, b.APCH, 1);
+    setBox(*ui->cbPaket, b.Packet, 1);
+
+    // The manual gain boxes follow the stages' modes (a loaded configuration may change them);
+    // set without their handlers, which would take new manual values from the readout.
+    for (auto [box, spin, manual] : {std::tuple{ui->chbRru1, ui->sbRRU1, b.SCRRU1}, std::tuple{ui->chbRru2, ui->sbRRU2, b.SCRRU2}}) {
+        const QSignalBlocker blocker(box);
+        box->setChecked(manual == 1);
+        spin->setVisible(manual == 1);
+    }
+    if (demod_) demod_->ShowGainEmphasis();
+
+    if (recordTab_) recordTab_->ShowRecordSettings();
+}
+
+bool TfmMain::RecordingIQ() const { return recordTab_ && recordTab_->RecordingIQ(); }
+
+void TfmMain::UpdateDecoder() {
+    if (decoderTab_) decoderTab_->UpdateDecoder();
+}
+
+void TfmMain::ShowRecordStatus(uint32_t channel, const TRecordStatus& status) {
+    if (recordTab_) recordTab_->ShowRecordStatus(channel, status);
+}
+
+void TfmMain::RecordStopped(uint32_t channel, const std::string& message) {
+    if (recordTab_)
+        recordTab_->RecordStopped(channel, message);
+    else if (!message.empty())
+        ErrorBox(message);
+}
+
+void TfmMain::ShowError(const std::string& message) { ErrorBox(message); }
+
+}  // namespace prog

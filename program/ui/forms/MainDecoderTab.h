@@ -1,0 +1,71 @@
+// The main window's decoder tab: the decoder type and its three pages (NSK, SSK, DVB-RCS), the
+// key filter of the scrambler edits, the SSK table grid and its refresh, and the apply, which
+// loads the decoder into the board through ApplyDecoder. Also the decoder error-rate display of
+// the 500 ms timer. The texts and codes come from DecoderTabCodes.
+//
+// GUI thread only. The form, board and decoder object must outlive the object.
+#ifndef PROGRAM_UI_MAINDECODERTAB_H
+#define PROGRAM_UI_MAINDECODERTAB_H
+
+#include <QObject>
+
+#include <functional>
+
+#include "forms/DecoderTabCodes.h"
+
+class QLineEdit;
+
+namespace Ui {
+class TfmMain;
+}
+
+namespace prog {
+
+class TZandoHWClass;
+class TDecoderClass;
+
+class TMainDecoderTab final : public QObject {
+public:
+    // startDecoderTimers: switches HWTimer3 and HWTimer4 on (each apply calls it).
+    // Enables the tab's controls and connects them; shows nothing until UpdateDecoder.
+    TMainDecoderTab(Ui::TfmMain& ui, TZandoHWClass& board, TDecoderClass& decoder,
+                    std::function<void()> startDecoderTimers);
+
+    // Decoder fields to the tab.
+    void UpdateDecoder();
+    // The tab's texts to the decoder's fields; false after a refused value (warning shown).
+    bool StoreFields();
+    // StoreFields, then the decoder load when it succeeded (DECLoaded := true on success).
+    bool SaveDecCfg();
+    // The decoder's SSK table to the grid: 16 rows of address and length in decimal.
+    void RefreshTable();
+    // The apply (bDecLoad): ApplyDecoder with this tab's fields. True when the decoder loaded.
+    bool bDecLoadClick();
+    // BitBtn1: the decoder's SSK table read (Load_SSK_Table), then RefreshTable.
+    void BitBtn1Click();
+    // The SSK grid's row pick: copies the row's address and length into Edit14 and Edit15 when
+    // both are non-empty.
+    void PickTableRow(int row);
+    // The 500 ms timer's display: the decoder's error rate (ReadDECErrors) in edDecErrors, and
+    // for SSK the packet count in Edit16.
+    void ShowDecoderErrors();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TDecoderTabTexts ReadTab() const;
+    // A decimal edit's Enter: the text into the field, or a warning and the field unchanged.
+    void DecimalEntered(QLineEdit* edit, uint32_t max, const std::function<void(uint32_t)>& store);
+    bool IsHexEdit(QObject* o) const;
+
+    Ui::TfmMain& ui_;
+    TZandoHWClass& board_;
+    TDecoderClass& decoder_;
+    std::function<void()> startDecoderTimers_;
+    bool updating_ = false;
+};
+
+}  // namespace prog
+
+#endif

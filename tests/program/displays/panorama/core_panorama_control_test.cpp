@@ -1,0 +1,276 @@
+// The panorama's work against a simulated board: what it takes of the capture, tracking and
+// tuning and gives back at close, the pages and their refusals, the carrier and clock from
+// markers, a working-mode change while open, the fine axis on a known tone and the waterfall's
+// row per buffer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <stdexcept>
+#include <vector>
+
+#include "displays/DisplayCapture.h"
+#include "displays/DisplayHandover.h"
+#include "app/GuiPoster.h"
+#include "displays/panorama/PanoramaControl.h"
+#include "settings/ProgramSettings.h"
+#include "board_wrapper_support.h"
+
+namespace program_test {
+namespace {
+
+using namespace prog;
+
+// A format-1 buffer: a complex tone of `khz` at `rateKHz` (one word a sample, I low, Q high).
+std::vector<std::byte> IqTone(double khz, double rateKHz, size_t words = 32768) {
+    std::vector<std::byte> bytes(words * 4);
+    for (size_t n = 0; n < words; ++n) {
+        const double ph = 2 * std::numbers::pi * khz * double(n) / rateKHz;
+        const auto i = static_cast<int16_t>(std::lround(8000 * std::cos(ph)));
+        const auto q = static_cast<int16_t>(std::lround(8000 * std::sin(ph)));
+        const uint32_t word = uint32_t(uint16_t(i)) | uint32_t(uint16_t(q)) << 16;
+        std::memcpy(bytes.data() + 4 * n, &word, 4);
+    }
+    return bytes;
+}
+
+class PanoramaControlTest : public BoardWrapperTest {
+protected:
+    void SetUp() override {
+        BoardWrapperTest::SetUp();
+        if (HasFatalFailure()) return;
+        Open(kModelCases[0]);
+        if (HasFatalFailure()) return;
+        handover = std::make_unique<TDisplayHandover>(
+            gui, [] { return THandoverContext{}; }, [](const std::string&) {});
+        capture = std::make_unique<TDisplayCapture>(*board);
+        settings.CentrFreq = 1200000;
+        board->SCCarrFreq = 1000000;
+        board->SCClockFreq = 1000;
+        board->SCCarrMon = 0;
+        board->SCClockFreqMon = 0;
+        board->ControlIQ.Master = 0;
+        board->ControlIQ.Mode = 0;
+        board->ControlIQ.Format = 1;
+        board->ControlIQ.SingleMode = 0;
+        control = std::make_unique<TPanoramaControl>(*board, *handover, *capture, settings, [this] { ++updates; });
+    }
+    void TearDown() override {
+        control.reset();
+        capture.reset();
+        handover.reset();
+        BoardWrapperTest::TearDown();
+    }
+
+    TTaskQueue gui;
+    TProgramSettings settings;
+    std::unique_ptr<TDisplayHandover> handover;
+    std::unique_ptr<TDisplayCapture> capture;
+    std::unique_ptr<TPanoramaControl> control;
+    int updates = 0;
+};
+
+TEST_F(PanoramaControlTest, OpeningTakesTheCaptureAndClosingGivesEverythingBack) {
+    control->Open();
+    EXPECT_EQ(board->ControlIQ.Master, 1);
+    EXPECT_EQ(board->ControlIQ.Mode, 1);
+    EXPECT_EQ(board->ControlIQ.Format, 2);
+    EXPECT_EQ(board->ControlIQ.SingleMode, 1);
+    EXPECT_EQ(board->SCCarrMon, 1);
+    EXPECT_EQ(board->SCClockFreqMon, 1);
+    EXPECT_TRUE(handover->PanoramaGo);
+    EXPECT_TRUE(control->Geometry().LBand);
+    EXPECT_DOUBLE_EQ(control->StartX, 1200000);
+    EXPECT_TRUE(capture->IsOpen(TDisplayKind::Panorama));
+    // The fine page changes carrier and clock; closing without markers puts the old ones back.
+    ASSERT_EQ(control->EnterFine(1004000, 1006000), std::nullopt);
+    control->Close();
+    EXPECT_EQ(board->ControlIQ.Master, 0);
+    EXPECT_EQ(board->ControlIQ.Mode, 0);
+    EXPECT_EQ(board->ControlIQ.Format, 1);
+    EXPECT_EQ(board->ControlIQ.SingleMode, 0);
+    EXPECT_EQ(board->SCCarrMon, 0);
+    EXPECT_EQ(board->SCClockFreqMon, 0);
+    EXPECT_DOUBLE_EQ(board->SCCarrFreq, 1000000);
+    EXPECT_DOUBLE_EQ(board->SCClockFreq, 1000);
+    EXPECT_FALSE(handover->PanoramaGo);
+    EXPECT_FALSE(handover->PanoramaGoP);
+    EXPECT_EQ(updates, 1);
+    EXPECT_FALSE(capture->Open().has_value());
+    control->Close();  // a second close changes nothing
+    EXPECT_EQ(updates, 1);
+}
+
+TEST_F(PanoramaControlTest, MarkersSetCarrierAndClockOnlyWhenTheWindowCloses) {
+    control->Open();
+    EXPECT_EQ(control->SetFromMarkers(false, 0, 0), kMsgPanTwoMarkers);
+    EXPECT_EQ(control->SetFromMarkers(true, 1005000, 1005050), kMsgPanClockRange);
+    EXPECT_EQ(control->SetFromMarkers(true, 1005000, 1011000), kMsgPanClockRange);
+    EXPECT_FALSE(control->Setted);
+    EXPECT_EQ(control->SetFromMarkers(true, 1005500, 1004500), 0);
+    EXPECT_DOUBLE_EQ(board->SCCarrFreq, 1000000);  // not yet
+    control->Close();
+    EXPECT_DOUBLE_EQ(board->SCCarrFreq, 1005000);
+    EXPECT_DOUBLE_EQ(board->SCClockFreq, 1000);
+}
+
+TEST_F(PanoramaControlTest, FinePagesTuneToTheCoarseViewAndRefuseBadBandsUnchanged) {
+    control->Open();
+    struct {
+        double width;
+        std::optional<int> fine, waterfall;
+    } const cases[] = {{99, kMsgPanFineTooNarrow, kMsgPanWaterfallBand},
+                       {5201, kMsgPanFineTooWide, kMsgPanWaterfallBand},
+                       {100, std::nullopt, std::nullopt},
+                       {5200, std::nullopt, std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        EXPECT_EQ(control->EnterFine(1000000, 1000000 + c.width), c.fine);
+        if (!c.fine) control->EnterCoarse();
+        EXPECT_EQ(control->EnterWaterfall(1000000, 1000000 + c.width), c.waterfall);
+        if (!c.waterfall) control->EnterCoarse();
+        EXPECT_EQ(control->Page(), TPanPage::Coarse);
+        EXPECT_TRUE(control->HardVisible);
+        EXPECT_TRUE(handover->PanoramaGo);
+        EXPECT_EQ(board->ControlIQ.Format, 2);
+        EXPECT_EQ(board->ControlIQ.SingleMode, 1);
+    }
+    ASSERT_EQ(control->EnterFine(1004000, 1006000), std::nullopt);
+    EXPECT_DOUBLE_EQ(board->SCCarrFreq, 1005000);
+    EXPECT_DOUBLE_EQ(board->SCClockFreq, 2000);
+    EXPECT_EQ(board->ControlIQ.Format, 1);
+    EXPECT_EQ(board->ControlIQ.SingleMode, 0);
+    EXPECT_FALSE(handover->PanoramaGo);
+    EXPECT_TRUE(handover->PanoramaGoP);
+    EXPECT_FALSE(control->KeepsRequest());
+    control->EnterCoarse();
+    EXPECT_DOUBLE_EQ(board->SCClockFreq, 2000);  // kept until the window closes
+    EXPECT_FALSE(handover->PanoramaGoP);
+    ASSERT_EQ(control->EnterWaterfall(1004000, 1006000), std::nullopt);
+    EXPECT_TRUE(control->KeepsRequest());
+    EXPECT_EQ(control->UsredNew_T, 2);
+}
+
+TEST_F(PanoramaControlTest, WorkingModeChangeWhileOpenResizesThePointsAndNeverOverrunsThem) {
+    board->DemMode = kDemModeIf70;
+    control->Open();
+    const std::vector<std::byte> buffer(32768 * 4);
+    control->TakeCoarse(buffer);
+    EXPECT_EQ(control->CoarseX().size(), 8192u);
+    board->DemMode = kDemModeIf140;
+    control->TakeCoarse(buffer);
+    EXPECT_EQ(control->CoarseX().size(), 16384u);
+    EXPECT_EQ(control->CoarseY().size(), 16384u);
+    EXPECT_TRUE(control->TakeGeometryChange());
+    EXPECT_FALSE(control->TakeGeometryChange());
+    EXPECT_DOUBLE_EQ(control->CoarseX().front(), 93333.3359375);
+    // The settings dialog's flag: the mode is read again (to L-band, retuned to the centre).
+    board->DemMode = kDemModeLBand;
+    control->NeedUpdate = true;
+    control->TakeCoarse(buffer);
+    EXPECT_FALSE(control->NeedUpdate);
+    EXPECT_EQ(control->CoarseX().size(), kLBandPoints);
+    EXPECT_NEAR(control->CoarseX()[kLBandCentreBin - kLBandFirstBin], 1200000, 0.05);
+    EXPECT_THROW(control->TakeCoarse(std::vector<std::byte>(100)), std::runtime_error);
+}
+
+TEST_F(PanoramaControlTest, EveryOpeningStartsTheCoarseAverageAfresh) {
+    settings.UsredNew = 8;
+    board->DemMode = kDemModeIf70;
+    std::vector<std::byte> tone(32768 * 4);
+    for (size_t w = 0; w < 32768; ++w) {
+        const uint32_t word = (w % 2 ? 0x40004000u : 0xC000C000u);  // a square wave at fs/4
+        std::memcpy(tone.data() + 4 * w, &word, 4);
+    }
+    control->Open();
+    control->TakeCoarse(tone);
+    const std::vector<double> first(control->CoarseY().begin(), control->CoarseY().end());
+    for (int i = 0; i < 5; ++i) control->TakeCoarse(tone);
+    control->Close();
+    control->Open();
+    control->TakeCoarse(tone);
+    EXPECT_EQ(std::vector<double>(control->CoarseY().begin(), control->CoarseY().end()), first);
+}
+
+TEST_F(PanoramaControlTest, FineViewShowsAToneOnItsSideAndMarkersAroundItTakeIt) {
+    control->Open();
+    ASSERT_EQ(control->EnterFine(1004000, 1006000), std::nullopt);
+    // A carrier 300 kHz above the tuned centre lies at -300 kHz of the (inverted) IQ data.
+    const double clock = board->SCClockFreq;
+    control->TakeFine(IqTone(-300, 2 * clock), clock);
+    ASSERT_EQ(control->FineY().size(), kFinePoints);
+    const auto y = control->FineY();
+    const size_t at = size_t(std::max_element(y.begin(), y.end()) - y.begin());
+    const double x = control->FineX()[at];
+    const double bin = 2 * clock / kFineSize;
+    EXPECT_NEAR(x, 1005300, bin);
+    EXPECT_EQ(control->SetFromMarkers(true, x - 50, x + 50), 0);
+    control->Close();
+    EXPECT_NEAR(board->SCCarrFreq, 1005300, bin);
+    EXPECT_DOUBLE_EQ(board->SCClockFreq, 100);
+}
+
+TEST_F(PanoramaControlTest, WaterfallTakesOneRowPerBufferAndTheFinePageReplaysLaterBlocks) {
+    control->Open();
+    ASSERT_EQ(control->EnterWaterfall(1000000, 1005200), std::nullopt);
+    const auto buffer = IqTone(100, 2 * 5200);
+    for (int i = 0; i < 5; ++i) control->TakeFine(buffer, 5200);
+    EXPECT_EQ(control->Waterfall().Added(), 5u);
+    EXPECT_FALSE(control->ReplayRunning());  // blocks of 1.6 ms: block 0 alone
+    control->EnterCoarse();
+    // A 100 kHz band: blocks of 82 ms, shown one a tick.
+    ASSERT_EQ(control->EnterFine(1000000, 1000100), std::nullopt);
+    const uint64_t frames = control->FineFrame();
+    control->TakeFine(IqTone(10, 200), 100);
+    EXPECT_EQ(control->FineFrame(), frames + 1);
+    EXPECT_TRUE(control->ReplayRunning());
+    EXPECT_EQ(control->ReplayIntervalMs(), 82);
+    EXPECT_TRUE(control->ReplayTick());
+    EXPECT_EQ(control->FineFrame(), frames + 2);
+    EXPECT_FALSE(control->ReplayTick());
+    EXPECT_EQ(control->Waterfall().Added(), 5u);  // the fine page draws no rows
+    EXPECT_THROW(control->TakeFine(std::vector<std::byte>(1000), 100), std::runtime_error);
+}
+
+TEST_F(PanoramaControlTest, EditsClampAndRefuseAsTheWindowShowsThem) {
+    control->Open();
+    TEditOutcome out = control->EnterCentre("955");
+    EXPECT_EQ(out.Message, 0);
+    EXPECT_EQ(out.Text, "960");
+    EXPECT_DOUBLE_EQ(control->CentrFreq, 960000);
+    EXPECT_DOUBLE_EQ(control->StartX, 960000);
+    EXPECT_DOUBLE_EQ(settings.CentrFreq, 960000);
+    out = control->EnterCentre("abc");
+    EXPECT_EQ(out.Message, kMsgPanNotReal);
+    EXPECT_EQ(out.Text, "1000");
+    EXPECT_DOUBLE_EQ(control->CentrFreq, 1000000);
+    control->EnterCentre("2150");
+    EXPECT_EQ(control->SpinCentre(true), "2150");
+    out = control->EnterUsred("0");
+    EXPECT_EQ(out.Text, "1");
+    EXPECT_TRUE(control->NewFFT);
+    EXPECT_EQ(settings.UsredNew, 1);
+    EXPECT_EQ(control->EnterUsred("x").Message, kMsgPanNotInteger);
+    EXPECT_EQ(control->EnterOpora("-12,5").Message, 0);
+    EXPECT_FLOAT_EQ(control->Reference, -12.5f);
+    EXPECT_FLOAT_EQ(settings.Opora, -12.5f);
+    EXPECT_EQ(control->EnterOpora("x").Message, kMsgPanNotReal);
+    // On the fine page the edits set the fine values; the coarse ones keep theirs.
+    ASSERT_EQ(control->EnterFine(1000000, 1001000), std::nullopt);
+    control->EnterUsred("300");
+    EXPECT_EQ(control->UsredNew_T, 256);
+    EXPECT_EQ(control->UsredNew, 1);
+    control->EnterOpora("3");
+    EXPECT_FLOAT_EQ(control->Reference_T, 3.0f);
+    EXPECT_FLOAT_EQ(control->Opora, -12.5f);
+    control->SetSpeed(2);
+    EXPECT_EQ(control->RefreshInterval(), 50);
+    control->SetSpeed(7);
+    EXPECT_EQ(control->RefreshInterval(), 50);
+    EXPECT_EQ(settings.RefSpeed, 2);
+}
+
+}  // namespace
+}  // namespace program_test

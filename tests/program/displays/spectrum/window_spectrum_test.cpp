@@ -1,0 +1,271 @@
+// The spectrum window offscreen on the simulated board, fed by the real IQ record thread: tuned
+// 30 kHz below the scene's QPSK carrier, the fourth power shows the carrier's line where the
+// carrier is, F11 without markers tunes onto the carrier and F12 finds the symbol rate; Escape
+// closes the window and gives the capture back; the controls' texts and boxes.
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QtTest/QTest>
+
+#include <qcustomplot.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "displays/DisplayCapture.h"
+#include "record/IQRWThreadUnit.h"
+#include "app/QtGuiPoster.h"
+#include "displays/spectrum/SpectrUnit.h"
+#include "displays/spectrum/SpectrTuning.h"
+#include "text/StringsClassUnit.h"
+#include "board_wrapper_support.h"
+#include "window_test_support.h"
+
+namespace {
+
+using program_test::kModelCases;
+
+// The scene's QPSK carrier (bursts, 1 Msymbol/s), kHz.
+constexpr double kQpskCarrier = 1005000;
+constexpr double kSymbolRate = 1000;
+
+class SpectrumWindowTest : public program_test::LiveDisplayTest {
+protected:
+    void SetUp() override {
+        BoardWrapperTest::SetUp();
+        if (HasFatalFailure()) return;
+        program_test::EnsureApplication();
+        strings.Language = prog::kLangEnglish;
+        prog::StringsObject = &strings;
+        Open(kModelCases[0]);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(board->InitializeHW());
+        dialogs.boxes.clear();
+        StartIQ(3);
+        window = std::make_unique<prog::TfmSpectr>(*capture, iq->Handover(), [this] { ++updates; });
+        iq->Resume();
+    }
+    void TearDown() override {
+        // The window goes before the record thread whose hand-over it is attached to.
+        if (window) window->close();
+        poster.Close();
+        StopIQ();
+        window.reset();
+        prog::StringsObject = nullptr;
+        LiveDisplayTest::TearDown();
+    }
+
+    template <class T>
+    T* control(const char* objectName) {
+        T* found = window->findChild<T*>(QString::fromLatin1(objectName));
+        EXPECT_NE(found, nullptr) << objectName;
+        return found;
+    }
+    // Waits (the event loop running) until `blocks` blocks went through the pipeline in force.
+    bool WaitBlocks(uint64_t blocks) {
+        return QTest::qWaitFor([&] { return window->Display().Pipeline().Blocks() >= blocks; }, 30000);
+    }
+    void Enter(const char* edit, const char* text) {
+        QLineEdit* e = control<QLineEdit>(edit);
+        e->setText(QString::fromUtf8(text));
+        QTest::keyClick(e, Qt::Key_Return);
+    }
+
+    prog::TStringsClass strings;
+    std::unique_ptr<prog::TfmSpectr> window;
+    int updates = 0;
+};
+
+TEST_F(SpectrumWindowTest, TheFourthPowerShowsTheCarrierAndTheEstimatesFindCarrierAndClock) {
+    board->SCCarrFreq = kQpskCarrier - 30;
+    board->SetCarrierFreq(board->SCCarrFreq);
+    control<QComboBox>("cbHarm")->setCurrentIndex(2);  // "4"
+    Enter("edUsred", "8");
+    window->show();
+    EXPECT_TRUE(window->TimerRefreshActive());
+    EXPECT_EQ(board->SCCarrMon, 1);  // tracking off
+    ASSERT_TRUE(WaitBlocks(12));
+    ASSERT_EQ(window->Display().Pipeline().Settings().Power, 4u);
+    QTest::qWait(3 * prog::TfmSpectr::kPaintMs);
+    EXPECT_GT(window->Painted(), 0u);
+
+    // The line of the fourth power lies at 4 x 30 kHz on the carrier's side.
+    const prog::TSpectrumFrame& frame = window->Display().Frame();
+    const auto line = prog::FindPeakInView(frame, frame.X.front(), frame.X.back());
+    ASSERT_TRUE(line);
+    EXPECT_NEAR(*line / 4, 30, 2);
+
+    QTest::keyClick(window.get(), Qt::Key_F11);
+    EXPECT_NEAR(board->SCCarrFreq, kQpskCarrier, 2);
+    EXPECT_GE(updates, 1);
+    EXPECT_TRUE(dialogs.boxes.empty());
+
+    // A clock wider than the signal shows the clock lines either side of the carrier's line.
+    board->SCClockFreq = 1500;
+    board->SetClockFreq(board->SCClockFreq);
+    const uint64_t before = window->Display().Pipeline().Blocks();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Display().FClock() > 2999; }, 30000));
+    ASSERT_TRUE(WaitBlocks(before + 20));
+    QTest::keyClick(window.get(), Qt::Key_F12);
+    EXPECT_NEAR(board->SCClockFreq, kSymbolRate, kSymbolRate / 100);
+
+    // Escape closes the window and gives the capture and tracking back.
+    QTest::keyClick(window->Scope(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->TimerRefreshActive());
+    EXPECT_EQ(board->ControlIQ.Master, 0);
+    EXPECT_EQ(board->SCCarrMon, 0);
+    EXPECT_FALSE(board->ARU2Spectr);
+    EXPECT_TRUE(view.errors.empty());
+}
+
+TEST_F(SpectrumWindowTest, TheControlsFilterKeysAndReportBadTexts) {
+    QLineEdit* usred = control<QLineEdit>("edUsred");
+    QLineEdit* ref = control<QLineEdit>("edRef");
+    EXPECT_EQ(usred->text(), "20");
+    EXPECT_EQ(ref->text(), "0");
+    EXPECT_EQ(control<QComboBox>("cbSizeFFT")->currentText(), "16384");
+    EXPECT_EQ(control<QComboBox>("cbHarm")->count(), prog::kHarmItems);
+    EXPECT_TRUE(control<QToolButton>("tbZoomOrHand")->isChecked());
+
+    usred->clear();
+    QTest::keyClicks(usred, "3+-0");
+    EXPECT_EQ(usred->text(), "30");
+    EXPECT_TRUE(dialogs.boxes.empty());
+    QTest::keyClicks(usred, "x");
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, strings.GetStringByNum(10));
+    EXPECT_EQ(dialogs.boxes[0].icon, prog::TMsgIcon::Warning);
+    EXPECT_EQ(usred->text(), "30");
+    usred->setText("300");
+    QTest::keyClick(usred, Qt::Key_Return);
+    EXPECT_EQ(usred->text(), "256");
+    EXPECT_EQ(window->Display().UsredNew, 256);
+    usred->setText("");
+    QTest::keyClick(usred, Qt::Key_Return);
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(dialogs.boxes[1].text, strings.GetStringByNum(44));
+
+    ref->clear();
+    QTest::keyClicks(ref, "+-5");
+    EXPECT_EQ(ref->text(), "-5");
+    QTest::keyClick(ref, Qt::Key_Return);
+    EXPECT_FLOAT_EQ(window->Display().Reference, -5.0f);
+    ref->setText("-");
+    QTest::keyClick(ref, Qt::Key_Return);
+    ASSERT_EQ(dialogs.boxes.size(), 3u);
+    EXPECT_EQ(dialogs.boxes[2].text, strings.GetStringByNum(43));
+    EXPECT_TRUE(ref->text().isEmpty());
+
+    QComboBox* harm = control<QComboBox>("cbHarm");
+    harm->setCurrentIndex(3);
+    EXPECT_EQ(window->Display().Harm, 7);
+    harm->setCurrentIndex(prog::kHarmSeparator);
+    EXPECT_EQ(harm->currentIndex(), 0);
+    EXPECT_EQ(window->Display().Harm, 0);
+}
+
+TEST_F(SpectrumWindowTest, ZoomStepsAreUndoneAndRedoneAndMarkersHoldThePlot) {
+    window->show();
+    ASSERT_TRUE(WaitBlocks(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Painted() > 0; }, 30000));
+    const prog::TAxisRange full = window->View();
+    EXPECT_NEAR(full.Lower, -1000, 1);
+    control<QToolButton>("tbZoomIn")->click();
+    const prog::TAxisRange zoomed = window->View();
+    EXPECT_NEAR(zoomed.Upper - zoomed.Lower, (full.Upper - full.Lower) / 2, 1e-6);
+    control<QToolButton>("tbZoomIn")->click();
+    control<QToolButton>("tbUndo")->click();
+    EXPECT_EQ(window->View(), zoomed);
+    control<QToolButton>("tbUndo")->click();
+    EXPECT_EQ(window->View(), full);
+    control<QToolButton>("tbRedo")->click();
+    EXPECT_EQ(window->View(), zoomed);
+    control<QToolButton>("tbRefresh")->click();
+    EXPECT_EQ(window->View(), full);
+
+    // A right press holds the picture while the spectra go on; the release lets it go.
+    QCustomPlot* scope = window->Scope();
+    const QPoint centre = scope->rect().center();
+    QTest::mousePress(scope, Qt::RightButton, Qt::NoModifier, centre);
+    EXPECT_TRUE(window->Display().Markers.One());
+    const uint64_t serial = window->Display().Frame().Serial;
+    const uint64_t blocks = window->Display().Pipeline().Blocks();
+    ASSERT_TRUE(WaitBlocks(blocks + 2));
+    EXPECT_EQ(window->Display().Frame().Serial, serial);
+    QTest::mouseRelease(scope, Qt::RightButton, Qt::NoModifier, centre);
+    ASSERT_TRUE(WaitBlocks(window->Display().Pipeline().Blocks() + 1));
+    EXPECT_GT(window->Display().Frame().Serial, serial);
+    // A left press hides the markers.
+    QTest::mouseClick(scope, Qt::LeftButton, Qt::NoModifier, centre);
+    EXPECT_FALSE(window->Display().Markers.Visible1);
+}
+
+TEST_F(SpectrumWindowTest, EstimatesFromMarkersAskFirstAndApplyOnlyOnOk) {
+    board->SCCarrFreq = kQpskCarrier;
+    board->SetCarrierFreq(board->SCCarrFreq);
+    window->show();
+    ASSERT_TRUE(WaitBlocks(2));
+    QCustomPlot* scope = window->Scope();
+    const QPoint left = scope->axisRect()->rect().center() - QPoint(100, 0);
+    const QPoint right = scope->axisRect()->rect().center() + QPoint(100, 0);
+
+    // One marker: message 42 with the proposed carrier; Cancel changes nothing.
+    QTest::mouseClick(scope, Qt::RightButton, Qt::NoModifier, right);
+    ASSERT_TRUE(window->Display().Markers.One());
+    const double x = window->Display().Markers.X1;
+    QTest::keyClick(window.get(), Qt::Key_F11);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    const std::string proposed = prog::FixedEstimate(kQpskCarrier + x).Text;
+    EXPECT_EQ(dialogs.boxes[0].text, proposed + " " + strings.GetStringByNum(42));
+    EXPECT_EQ(dialogs.boxes[0].buttons, prog::TMsgButtons::OkCancel);
+    EXPECT_DOUBLE_EQ(board->SCCarrFreq, kQpskCarrier);
+    dialogs.answers.push_back(prog::TMsgAnswer::Ok);
+    QTest::keyClick(window.get(), Qt::Key_F11);
+    EXPECT_NEAR(board->SCCarrFreq, kQpskCarrier + x, 1e-3);
+
+    // Two markers (a right drag): message 41 with the clock from the peaks near them.
+    QTest::mousePress(scope, Qt::RightButton, Qt::NoModifier, left);
+    QMouseEvent move(QEvent::MouseMove, QPointF(right), scope->mapToGlobal(QPointF(right)), Qt::NoButton,
+                     Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(scope, &move);
+    QTest::mouseRelease(scope, Qt::RightButton, Qt::NoModifier, right);
+    ASSERT_TRUE(window->Display().Markers.Two());
+    const double clock = board->SCClockFreq;
+    dialogs.boxes.clear();
+    QTest::keyClick(window.get(), Qt::Key_F12);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_NE(dialogs.boxes[0].text.find(strings.GetStringByNum(41)), std::string::npos);
+    EXPECT_DOUBLE_EQ(board->SCClockFreq, clock);  // declined
+}
+
+TEST_F(SpectrumWindowTest, ABufferShorterThanTheTransformShowsMessage45AfterTheTransformIsMadeAnew) {
+    control<QComboBox>("cbSizeFFT")->setCurrentIndex(5);  // 32768
+    const std::vector<std::byte> shortBuffer(4 * 16384);
+    // The box comes up with the transform already made anew at 1024 points.
+    struct TSeeingDialogs final : prog::TSilentDialogs {
+        std::function<void(std::string_view)> seen;
+        prog::TMsgAnswer MessageBox(std::string_view text, std::string_view caption, prog::TMsgIcon icon,
+                                    prog::TMsgButtons buttons) override {
+            seen(text);
+            return prog::TSilentDialogs::MessageBox(text, caption, icon, buttons);
+        }
+    } seeing;
+    std::vector<std::pair<std::string, uint32_t>> boxes;
+    seeing.seen = [&](std::string_view text) { boxes.emplace_back(text, window->Display().Pipeline().Size()); };
+    prog::SetDialogs(&seeing);
+    window->FFT(shortBuffer, 2000);
+    prog::SetDialogs(&dialogs);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].first, strings.GetStringByNum(45));
+    EXPECT_EQ(boxes[0].second, 1024u);
+    EXPECT_EQ(control<QComboBox>("cbSizeFFT")->currentIndex(), 0);
+    EXPECT_FALSE(window->Display().NewFFT);
+    // The zero buffer is drawn at the floor, every point finite.
+    for (double y : window->Display().Frame().Y) ASSERT_NEAR(y, -200.0 / 20, 1e-3);
+}
+
+}  // namespace

@@ -1,0 +1,279 @@
+// The main window between start-up and shutdown, offscreen on the simulated board: the running
+// state, the status timers and what they show, the demodulator edits, and the shutdown.
+#include <QAction>
+#include <QFrame>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QtTest/QTest>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "forms/MainStatusPoll.h"
+#include "board/RunUnitHWFunctions.h"
+#include "text/StringsClassUnit.h"
+#include "board/ZandoHWClass.h"
+#include "rivak/control.h"
+#include "rivak/demodulator.h"
+#include "ui_Main.h"
+#include "window_test_support.h"
+
+using namespace prog;
+using program_test::ProgramWindowTest;
+using rivak::Control;
+
+namespace {
+
+bool Lit(QWidget& window, const char* lamp) {
+    auto* frame = window.findChild<QFrame*>(QString::fromLatin1(lamp));
+    return frame && frame->styleSheet().contains(QStringLiteral("rgb(0, 255, 0)"));
+}
+
+std::string Text(QWidget& window, const char* edit) {
+    auto* line = window.findChild<QLineEdit*>(QString::fromLatin1(edit));
+    return line ? line->text().toStdString() : std::string("<none>");
+}
+
+// A message in the language of the running program.
+std::string Msg(int number) { return StringsObject ? StringsObject->GetStringByNum(number) : std::string(); }
+
+class MainWindowRunning : public ProgramWindowTest {
+protected:
+    // Opens board `number` of `model` as a command line names it.
+    void Start(uint8_t number = 0, uint8_t model = kModelE) {
+        mainWindow().DevNum = number;
+        DeviceModel = model;
+        CmdLineValid = 1;
+        mainWindow().show();
+        ASSERT_TRUE(mainWindow().Running()) << (dialogs.boxes.empty() ? "" : dialogs.boxes.front().text);
+    }
+    TZandoHWClass& board() { return *mainWindow().Board(); }
+    // Types into an edit and presses Enter.
+    void Enter(const char* edit, const char* text) {
+        auto* line = mainWindow().findChild<QLineEdit*>(QString::fromLatin1(edit));
+        ASSERT_NE(line, nullptr);
+        line->selectAll();
+        QTest::keyClick(line, Qt::Key_Backspace);
+        QTest::keyClicks(line, QString::fromUtf8(text));
+        QTest::keyClick(line, Qt::Key_Return);
+    }
+    bool WaitFor(const std::function<bool()>& done, int ms = 5000) { return QTest::qWaitFor(done, ms); }
+};
+
+TEST_F(MainWindowRunning, StartUpReachesTheRunningStateAndShutdownReleasesEverythingOnce) {
+    Start();
+    TfmMain& main = mainWindow();
+    EXPECT_NE(main.IQRWThreadObj(), nullptr);
+    EXPECT_NE(main.DMDRWThreadObj(), nullptr);
+    EXPECT_NE(StorObject, nullptr);
+    EXPECT_NE(DecoderObject, nullptr);
+    EXPECT_TRUE(main.Timer(1).isActive());
+    EXPECT_TRUE(main.Timer(2).isActive());
+    EXPECT_FALSE(main.Timer(5).isActive());
+    // A first start loads the decoder (LoadDecOnStart): its status and error-rate timers run.
+    EXPECT_TRUE(main.Board()->DECLoaded);
+    EXPECT_TRUE(main.Timer(3).isActive());
+    EXPECT_TRUE(main.Timer(4).isActive());
+    EXPECT_EQ(main.Timer(1).interval(), 100);
+    EXPECT_EQ(main.Timer(2).interval(), 1000);
+    EXPECT_EQ(main.Timer(3).interval(), 1000);
+    EXPECT_EQ(main.Timer(4).interval(), 500);
+    EXPECT_EQ(main.Timer(5).interval(), 50);
+    auto* tabs = main.findChild<QTabWidget*>("MainPageControl");
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->currentWidget()->objectName().toStdString(), "tsDem");
+    // The tabs show the first start's settings.
+    EXPECT_EQ(Text(main, "edCarrFreq"), "1000000");
+    EXPECT_EQ(Text(main, "edClockFreq"), "1000");
+    EXPECT_FALSE(main.findChild<QWidget*>("bRecStop")->isEnabled());
+
+    main.close();
+    EXPECT_FALSE(main.DeviceOpen());
+    EXPECT_EQ(main.IQRWThreadObj(), nullptr);
+    EXPECT_EQ(StorObject, nullptr);
+    EXPECT_EQ(StringsObject, nullptr);
+    for (int timer = 1; timer <= 5; ++timer) EXPECT_FALSE(main.Timer(timer).isActive()) << timer;
+    EXPECT_TRUE(std::filesystem::exists(programDir() + "Config0.ini"));
+    EXPECT_EQ(Control::open_handles(0), 0u);
+    main.close();  // a second close finds everything released
+    windows.reset();
+    EXPECT_EQ(Control::calls(0, rivak::Call::Close), 1u);
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
+}
+
+TEST_F(MainWindowRunning, LampsLightOnTheDefaultSceneAndGoDarkTunedAway) {
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return Lit(mainWindow(), "iLedVN") && Lit(mainWindow(), "iLedTH"); }));
+    Enter("edCarrFreq", "1006000");
+    EXPECT_EQ(board().SCCarrFreq, 1006000.0);
+    EXPECT_TRUE(WaitFor([&] { return !Lit(mainWindow(), "iLedVN"); }));
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
+}
+
+TEST_F(MainWindowRunning, MeasuredCarrierAndClockAreNearTheTunedOnes) {
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return !Text(mainWindow(), "edClockFreqMon").empty(); }));
+    // One status tick shows the measurement; take the next, after the loops have settled.
+    QTest::qWait(1100);
+    const double carrier = std::stod(Text(mainWindow(), "edCarrFreqMon"));
+    const double clock = std::stod(Text(mainWindow(), "edClockFreqMon"));
+    EXPECT_NEAR(carrier, 1000000.0, 5.0);
+    EXPECT_NEAR(clock, 1000.0, 1.0);
+    EXPECT_FALSE(Text(mainWindow(), "Edit17").empty());
+    EXPECT_EQ(Text(mainWindow(), "edAru2").rfind(Msg(2) + " = ", 0), 0u) << Text(mainWindow(), "edAru2");
+}
+
+struct TEditCase {
+    const char* edit;
+    uint8_t demMode;
+    const char* typed;
+    const char* shown;  // the edit after Enter
+    int message;        // the box shown, 0 none
+};
+
+void PrintTo(const TEditCase& c, std::ostream* os) { *os << c.edit << " mode " << int(c.demMode) << " \"" << c.typed << '"'; }
+
+class MainWindowEdits : public MainWindowRunning, public ::testing::WithParamInterface<TEditCase> {};
+
+TEST_P(MainWindowEdits, EnterHoldsTheValueToItsLimits) {
+    const TEditCase c = GetParam();
+    Start();
+    board().DemMode = c.demMode;
+    Enter(c.edit, c.typed);
+    EXPECT_EQ(Text(mainWindow(), c.edit), c.shown);
+    std::vector<std::string> expected;
+    if (c.message) expected.push_back(Msg(c.message));
+    EXPECT_EQ(dialogs.texts(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MainWindowEdits,
+    ::testing::Values(TEditCase{"edCarrFreq", 0, "3000000", "2150000", 0},
+                      TEditCase{"edCarrFreq", 0, "", "950000", 11},
+                      TEditCase{"edCarrFreq", 2, "", "70000", 11},
+                      TEditCase{"edCarrFreq", 1, "100000", "104000", 0},
+                      TEditCase{"edCarrFreq", 0, "-5", "950000", 10},  // "-" refused, "5" below the limit
+                      TEditCase{"edClockFreq", 0, "5", "11.4", 0},
+                      TEditCase{"edClockFreq", 0, "9000", "5200", 0},
+                      TEditCase{"edClockFreq", 0, "1e3", "13", 10},  // 'e' refused
+                      TEditCase{"edPerStep", 0, "0", "1E-5", 0}));
+
+TEST_F(MainWindowRunning, ClockSpinDownStopsAtItsOwnLowerBound) {
+    Start();
+    Enter("edClockFreq", "50");
+    Enter("edPerStep", "0.1");
+    QTest::mouseClick(mainWindow().findChild<QWidget*>("sbClockFreqDown"), Qt::LeftButton);
+    EXPECT_EQ(board().SCClockFreq, 100.0);
+    EXPECT_EQ(Text(mainWindow(), "edClockFreq"), "100");
+}
+
+TEST_F(MainWindowRunning, DemodulatorOverheatShowsOneBoxStopsItsTimerAndKeepsTheLamps) {
+    UseBoards("[Board0]\nModel=E\nSlot=3\nDemodulator.Overheat=1\n");
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return !dialogs.boxes.empty(); }));
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{Msg(kMsgDemOverheat)});
+    EXPECT_FALSE(mainWindow().Timer(2).isActive());
+    EXPECT_TRUE(mainWindow().Timer(1).isActive());
+    EXPECT_TRUE(Text(mainWindow(), "edCarrFreqMon").empty());  // the status display stays as it was
+}
+
+TEST_F(MainWindowRunning, DecoderAndRSOverheatOnModelMShowBothBoxesInOneTick) {
+    UseBoards("[Board0]\nModel=M\nSlot=3\nDecoder.Overheat=1\nDecoder2.Overheat=1\n");
+    Start(0, kModelM);
+    mainWindow().StartDecoderTimers();
+    ASSERT_TRUE(WaitFor([&] { return dialogs.boxes.size() >= 2; }));
+    EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{Msg(kMsgDecOverheat), Msg(kMsgRSOverheat)}));
+    EXPECT_FALSE(mainWindow().Timer(3).isActive());
+    EXPECT_TRUE(mainWindow().Timer(4).isActive());
+}
+
+// Boxes that stay open as a person leaves them: the first runs the event loop for a while.
+class TLingeringDialogs final : public TSilentDialogs {
+public:
+    TMsgAnswer MessageBox(std::string_view text, std::string_view caption, TMsgIcon icon, TMsgButtons buttons) override {
+        texts.emplace_back(text);
+        ++open;
+        mostOpen = std::max(mostOpen, open);
+        if (texts.size() == 1) QTest::qWait(1500);
+        --open;
+        return TSilentDialogs::MessageBox(text, caption, icon, buttons);
+    }
+    std::vector<std::string> texts;
+    int open = 0;
+    int mostOpen = 0;
+};
+
+TEST_F(MainWindowRunning, FailingReadsNeitherPileUpBoxesNorCountAsOverheat) {
+    Start();
+    TLingeringDialogs lingering;
+    SetDialogs(&lingering);
+    Control::set_fault(0, rivak::Call::Read, rivak::Fault{});
+    ASSERT_TRUE(WaitFor([&] { return lingering.texts.size() >= 2; }, 8000));
+    Control::clear_faults(0);
+    SetDialogs(&dialogs);
+    EXPECT_EQ(lingering.mostOpen, 1);
+    EXPECT_TRUE(mainWindow().Timer(1).isActive());
+    EXPECT_TRUE(mainWindow().Timer(2).isActive());
+    for (const std::string& text : lingering.texts) EXPECT_NE(text, Msg(kMsgDemOverheat));
+}
+
+TEST_F(MainWindowRunning, PacketCounterResetWritesItsWord) {
+    Start();
+    const uint32_t before = Control::calls(0, rivak::Call::Write);
+    QTest::mouseClick(mainWindow().findChild<QWidget*>("BitBtn2"), Qt::LeftButton);
+    EXPECT_EQ(Control::calls(0, rivak::Call::Write), before + 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowRunning, ViewMenuOpensOneDisplayAtATimeAndTheShutdownClosesIt) {
+    Start();
+    const TControlIQ before = board().ControlIQ;
+    auto* ui = &mainWindow().Form();
+    ASSERT_NE(windows->fmHistogramm, nullptr);
+    ui->mHistogramm->trigger();
+    EXPECT_TRUE(windows->fmHistogramm->isVisible());
+    EXPECT_TRUE(mainWindow().ShowEn);
+    EXPECT_FALSE(ui->mConfig->isEnabled());
+    ui->mVectDiag->trigger();
+    EXPECT_FALSE(windows->fmHistogramm->isVisible());
+    EXPECT_TRUE(windows->fmVectDiag->isVisible());
+    windows->fmVectDiag->close();
+    EXPECT_FALSE(mainWindow().ShowEn);
+    EXPECT_TRUE(ui->mConfig->isEnabled());
+    EXPECT_EQ(board().ControlIQ.Master, before.Master);
+    EXPECT_EQ(board().ControlIQ.Mode, before.Mode);
+    EXPECT_EQ(board().ControlIQ.Format, before.Format);
+
+    ui->mSpectr->trigger();
+    EXPECT_TRUE(windows->fmSpectr->isVisible());
+    ui->mPanorama->trigger();
+    EXPECT_FALSE(windows->fmSpectr->isVisible());
+    EXPECT_TRUE(windows->fmPanorama->isVisible());
+    mainWindow().close();
+    EXPECT_EQ(windows->fmPanorama, nullptr);
+    EXPECT_EQ(windows->fmHistogramm, nullptr);
+    EXPECT_EQ(windows->capture, nullptr);
+    EXPECT_TRUE(std::filesystem::exists(programDir() + "Config0.ini"));
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowRunning, WithoutDecoderAtStartTheDecoderTimersWaitForTheFirstApply) {
+    std::ofstream(programDir() + "Config0.ini") << "[Demodulator]\nLoadDecOnStart=0\n";
+    Start();
+    EXPECT_FALSE(board().LoadDecOnStart);
+    EXPECT_FALSE(board().DECLoaded);
+    EXPECT_FALSE(mainWindow().Timer(3).isActive());
+    EXPECT_FALSE(mainWindow().Timer(4).isActive());
+}
+
+}  // namespace

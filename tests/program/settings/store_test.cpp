@@ -1,0 +1,531 @@
+// The configuration store: the board's file on a first start, every key through each file kind,
+// values the program cannot work with, a decoder file opened as a configuration, unreadable
+// files, and a save into a read-only folder. The store works on a real board object of a
+// simulated board, as the main window gives it.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "board/DecoderUnit.h"
+#include "settings/IniFile.h"
+#include "settings/ProgramSettings.h"
+#include "board/RunUnitHWFunctions.h"
+#include "settings/StorClassUnit.h"
+#include "text/StringsClassUnit.h"
+#include "board_wrapper_support.h"
+
+using namespace prog;
+using program_test::BoardWrapperTest;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Get(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Put(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+class Store : public BoardWrapperTest {
+protected:
+    void SetUp() override {
+        BoardWrapperTest::SetUp();
+        if (HasFatalFailure()) return;
+        Open(program_test::kModelCases[1]);
+        if (HasFatalFailure()) return;
+        decoder = std::make_unique<TDecoderClass>(*board);
+        savedSep_ = DecimalSep;
+        DecimalSep = u',';  // a Russian locale: reals are written with a comma
+        programDir = (dir_ / "").string();
+    }
+    void TearDown() override {
+        DecimalSep = savedSep_;
+        DBaseDir.clear();
+        decoder.reset();
+        BoardWrapperTest::TearDown();
+    }
+
+    TStoreTargets Targets() { return {*board, *decoder, strings, settings}; }
+    std::string File(const char* name) const { return (dir_ / name).string(); }
+
+    // Every setting the store keeps, one "name=value" line each.
+    std::string Dump() const {
+        std::string out;
+        auto line = [&](const char* name, auto value) {
+            char text[64];
+            if constexpr (std::is_floating_point_v<decltype(value)>)
+                std::snprintf(text, sizeof text, "%.17g", static_cast<double>(value));
+            else
+                std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
+            out += std::string(name) + "=" + text + "\n";
+        };
+        auto textLine = [&](const char* name, const std::string& value) { out += std::string(name) + "=" + value + "\n"; };
+        const TZandoHWClass& b = *board;
+        line("APCH", b.APCH);
+        line("Packet", b.Packet);
+        line("SCModKind", b.SCModKind);
+        line("SCCarrFreq", b.SCCarrFreq);
+        line("SCClockFreq", b.SCClockFreq);
+        line("SCPerStep", b.SCPerStep);
+        line("SCFilter", b.SCFilter);
+        line("SCFapch", b.SCFapch);
+        line("SCClockFreqMon", b.SCClockFreqMon);
+        line("SCCarrMon", b.SCCarrMon);
+        line("LoadDecOnStart", b.LoadDecOnStart);
+        line("SNRKind", b.SNRKind);
+        line("WriteDemDec", b.WriteDemDec);
+        line("MemOrFile", b.MemOrFile);
+        textLine("RecFName", settings.RecFName);
+        textLine("UW_Word", b.UWord.UWStr);
+        textLine("UW_Word_Alt", b.UWord.UWAlt);
+        line("UW_Word_Length", b.UWord.Length);
+        line("Packet_Delay", b.PacketDelay);
+        line("UW_Word_Start_Phase", b.UWord.FiOpt);
+        line("ARU2_Time_High", b.ARU2.TimeHigh);
+        line("ARU2_Time_Low", b.ARU2.TimeLow);
+        textLine("ImitFName", settings.ImitFName);
+        line("ImitNes", settings.ImitNes);
+        line("ImitTakt", settings.ImitTakt);
+        line("SCInverse", b.SCInverse);
+        line("ControlIQ.Format", b.ControlIQ.Format);
+        line("DMDPack", b.DMDPack);
+        textLine("SignalPath", settings.SignalPath);
+        textLine("BitFlowPath", settings.BitFlowPath);
+        textLine("DBasePath", DBaseDir);
+        line("MaxARU2", b.MaxARU2);
+        line("DemMode", b.DemMode);
+        line("Lan", strings.Language);
+        out += DumpDecoder();
+        line("CentrFreq", settings.CentrFreq);
+        line("UsredNew", settings.UsredNew);
+        line("RefSpeed", settings.RefSpeed);
+        line("Opora", settings.Opora);
+        line("ViewBand", settings.ViewBand);
+        return out;
+    }
+    std::string DumpDecoder() const {
+        std::string out;
+        auto line = [&](const std::string& name, uint32_t value) { out += name + "=" + std::to_string(value) + "\n"; };
+        const TDecoderClass& d = *decoder;
+        line("DecoderType", d.DecoderType);
+        line("ABBA", d.ABBA);
+        line("SpectrInv", d.SpectrInv);
+        line("OutPacketSize", d.OutPacketSize);
+        line("Inf_SCR_Type", d.Inf_SCR_Type);
+        for (const auto* w : {&d.UWord_1, &d.UWord_2}) {
+            const std::string p = w == &d.UWord_1 ? "UWord_1." : "UWord_2.";
+            line(p + "Speed", w->Speed);
+            line(p + "PacketSize", w->PacketSize);
+            line(p + "ADD_SCR_IQ_Pol", w->ADD_SCR_IQ_Pol);
+            line(p + "ADD_SCR_IQ_Set", w->ADD_SCR_IQ_Set);
+            line(p + "INF_SCR_Set_Shift", w->INF_SCR_Set_Shift);
+            line(p + "Inf_SCR_Pol", w->Inf_SCR_Pol);
+            line(p + "Inf_SCR_Set", w->Inf_SCR_Set);
+        }
+        line("SSK.Inv", d.SSK.Inv);
+        line("SSK.Tail", d.SSK.Tail);
+        line("SSK.Addres", d.SSK.Addres);
+        line("SSK.Len", d.SSK.Len);
+        line("DVB_RCS.PacketSize", d.DVB_RCS.PacketSize);
+        line("DVB_RCS.Speed", d.DVB_RCS.Speed);
+        line("DVB_RCS.Order", d.DVB_RCS.Order);
+        return out;
+    }
+
+    // Two sets of values that differ in every setting (and from every default); `a` holds the
+    // wide ones: 32-bit fields of 2^31 and more, 16-bit fields past 255, texts with Cyrillic.
+    void FillDemparam(bool a) {
+        TZandoHWClass& b = *board;
+        b.SCModKind = a ? 1 : 3;
+        b.UWord.UWStr = a ? "0123xX" + std::string(58, '2') : "33";
+        b.UWord.UWAlt = a ? std::string(64, '1') : "x0x0";
+        b.UWord.Length = a ? 200 : 17;
+        b.PacketDelay = a ? 65535 : 300;
+        b.UWord.FiOpt = a ? 7 : 3;
+        b.ARU2.TimeHigh = a ? 255 : 4;
+        b.ARU2.TimeLow = a ? 128 : 5;
+    }
+    void FillDecoder(bool a) {
+        TDecoderClass& d = *decoder;
+        d.DecoderType = a ? 2 : 1;
+        d.ABBA = a ? 1 : 255;
+        d.SpectrInv = a ? 1 : 2;
+        d.OutPacketSize = a ? 65535 : 188;
+        d.Inf_SCR_Type = a ? 1 : 9;
+        d.UWord_1 = a ? TDecoderClass::TUWord{1, 4000, 0x80000001, 0xFFFFFFFF, 200, 0x1F, 0x7FFFFFFF}
+                      : TDecoderClass::TUWord{3, 1, 2, 3, 4, 5, 6};
+        d.UWord_2 = a ? TDecoderClass::TUWord{2, 257, 0xABCDEF, 0x123456, 99, 0xFEDCBA98, 0x80000000}
+                      : TDecoderClass::TUWord{4, 2, 7, 8, 9, 10, 11};
+        d.SSK = a ? TSSK{1, 1, 0xF0000000, 0x12345} : TSSK{2, 3, 5, 6};
+        d.DVB_RCS = a ? TDVB_RCS{11, 6, 1} : TDVB_RCS{5, 2, 3};
+    }
+    void FillRest(bool a) {
+        TZandoHWClass& b = *board;
+        b.APCH = a ? 1 : 2;
+        b.Packet = a ? 1 : 3;
+        b.SCCarrFreq = a ? 1234567.891 : 70000;
+        b.SCClockFreq = a ? 1e-5 : 5200.25;
+        b.SCPerStep = a ? 12.5 : 0.001;
+        b.SCFilter = a ? 9 : 200;
+        b.SCFapch = a ? 3 : 1;
+        b.SCClockFreqMon = a ? 1 : 5;
+        b.SCCarrMon = a ? 1 : 6;
+        b.LoadDecOnStart = !a;
+        b.SNRKind = a ? 1 : 2;
+        b.WriteDemDec = a ? 3 : 0;
+        b.MemOrFile = a ? 1 : 7;
+        b.SCInverse = a ? 1 : 8;
+        b.ControlIQ.Format = a ? 2 : 1;
+        b.DMDPack = a ? 1 : 9;
+        b.MaxARU2 = a ? 0x80000000u : 100;
+        b.DemMode = a ? 2 : 1;
+        strings.Language = a ? kLangRussian : kLangEnglish;
+        settings.RecFName = a ? "/data/запись 1.bin" : "rec.dat";
+        settings.ImitFName = a ? "/data/имитатор.dat" : "imit.dat";
+        settings.ImitNes = a ? 1500000.5 : 950000;
+        settings.ImitTakt = a ? 0.1 : 3333.3;
+        settings.SignalPath = a ? "/opt/viewer/signal viewer" : "sv";
+        settings.BitFlowPath = a ? "C:\\Просмотр\\bits.exe" : "bv";
+        DBaseDir = a ? "/srv/База/" : "db/";
+        settings.CentrFreq = a ? 2150000 : 950000.125;
+        settings.UsredNew = a ? 256 : 1;
+        settings.RefSpeed = a ? 2 : 1;
+        settings.Opora = a ? -3.7f : 0.1f;
+        settings.ViewBand = a ? 36.6 : 1e-5;
+    }
+    void FillAll(bool a) {
+        FillDemparam(a);
+        FillDecoder(a);
+        FillRest(a);
+    }
+
+    std::unique_ptr<TDecoderClass> decoder;
+    TStringsClass strings;
+    TProgramSettings settings;
+    std::string programDir;
+    char16_t savedSep_ = u'.';
+};
+
+// A first start: every key takes its default, and the file written at exit holds every key, in
+// the order of the store, with the locale's separator.
+TEST_F(Store, FirstStartTakesTheDefaultsAndWritesEveryKeyAtExit) {
+    FillAll(true);
+    {
+        TStoregeClass store(Targets(), programDir, 7);
+        EXPECT_EQ(store.BoardFileName(), programDir + "Config7.ini");
+        EXPECT_EQ(board->SCCarrFreq, 1000000);
+        EXPECT_EQ(board->SCClockFreq, 1000);
+        EXPECT_EQ(board->SCPerStep, 0.1);
+        EXPECT_EQ(board->UWord.UWStr, std::string(64, 'x'));
+        EXPECT_EQ(board->WriteDemDec, 2) << "16-bit IQ";
+        EXPECT_EQ(strings.Language, kLangEnglish);
+        EXPECT_TRUE(board->LoadDecOnStart);
+        EXPECT_EQ(decoder->DVB_RCS.Speed, 1);
+        EXPECT_EQ(DBaseDir, programDir + "Database/");
+        EXPECT_FALSE(fs::exists(programDir + "Config7.ini"));
+    }
+    const std::string x64(64, 'x');
+    const std::string expected =
+        "[Demodulator]\r\nAPCH=0\r\nPacket=0\r\nSCModKind=0\r\nSCCarrFreq=1000000\r\nSCClockFreq=1000\r\n"
+        "SCPerStep=0,1\r\nSCFilter=0\r\nSCFapch=0\r\nSCClockFreqMon=0\r\nSCCarrMon=0\r\nLoadDecOnStart=1\r\n"
+        "SNRKind=0\r\nWriteDemDec=2\r\nMemOrFile=0\r\nRecFName=\r\nImitFName=\r\nImitNes=1000000\r\n"
+        "ImitTakt=1000\r\n"
+        "[Demparametrs]\r\nUW_Word=" + x64 + "\r\nUW_Word_Alt=" + x64 + "\r\nUW_Word_Length=64\r\n"
+        "Packet_Delay=64\r\nUW_Word_Start_Phase=0\r\nARU2_Time_High=0\r\nARU2_Time_Low=0\r\n"
+        "[Options]\r\nSCInverse=0\r\nControlIQ.Format=0\r\nDMDPack=0\r\nSignalPath=\r\nBitFlowPath=\r\n"
+        "DBasePath=" + programDir + "Database/\r\nMaxARU2=4032\r\nDemMode=0\r\nLan=1\r\n"
+        "[Decoder]\r\nDecoderType=0\r\nABBA=0\r\nSpectrInv=0\r\nOutPacketSize=16\r\nInf_SCR_Type=0\r\n"
+        "UWord_1.Speed=0\r\nUWord_1.PacketSize=16\r\nUWord_1.ADD_SCR_IQ_Pol=0\r\nUWord_1.ADD_SCR_IQ_Set=0\r\n"
+        "UWord_1.INF_SCR_Set_Shift=0\r\nUWord_1.Inf_SCR_Pol=0\r\nUWord_1.Inf_SCR_Set=0\r\n"
+        "UWord_2.Speed=0\r\nUWord_2.PacketSize=16\r\nUWord_2.ADD_SCR_IQ_Pol=0\r\nUWord_2.ADD_SCR_IQ_Set=0\r\n"
+        "UWord_2.INF_SCR_Set_Shift=0\r\nUWord_2.Inf_SCR_Pol=0\r\nUWord_2.Inf_SCR_Set=0\r\n"
+        "SSK.Inv=0\r\nSSK.Tail=0\r\nSSK.Addres=0\r\nSSK.Len=0\r\nDVB_RCS.PacketSize=0\r\nDVB_RCS.Speed=1\r\n"
+        "DVB_RCS.Order=0\r\nCentrFreq=1000000\r\nUsredNew=8\r\nRefSpeed=0\r\nOpora=0\r\nViewBand=72\r\n";
+    EXPECT_EQ(Get(programDir + "Config7.ini"), expected);
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
+}
+
+// Every key through each file kind: what is saved loads back bit for bit; the partial kinds
+// carry their own keys and leave every other setting alone.
+TEST_F(Store, EveryKeyRoundTripsThroughEachFileKind) {
+    TStoregeClass store(Targets(), programDir, 0);
+    for (const bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "wide values" : "small values");
+        // The board's own file and a configuration file.
+        for (const std::string& file : {store.BoardFileName(), File("all.cfg")}) {
+            FillAll(wide);
+            const std::string saved = Dump();
+            ASSERT_TRUE(file == store.BoardFileName() ? store.Save() : store.SaveConfig(file));
+            FillAll(!wide);
+            ASSERT_TRUE(store.LoadConfig(file));
+            EXPECT_EQ(Dump(), saved) << file;
+        }
+
+        // Demodulator parameters.
+        FillAll(wide);
+        ASSERT_TRUE(store.SaveDemparamConfig(File("dem.prm")));
+        FillAll(!wide);
+        FillDemparam(wide);
+        std::string expected = Dump();
+        FillDemparam(!wide);
+        ASSERT_TRUE(store.LoadDemparamConfig(File("dem.prm")));
+        EXPECT_EQ(Dump(), expected);
+
+        // A decoder file.
+        FillAll(wide);
+        ASSERT_TRUE(store.SaveDecoderConfig(File("dec.cfg")));
+        FillAll(!wide);
+        FillDecoder(wide);
+        expected = Dump();
+        FillDecoder(!wide);
+        ASSERT_TRUE(store.LoadDecoderConfig(File("dec.cfg")));
+        EXPECT_EQ(Dump(), expected);
+        fs::remove(File("dem.prm"));
+        fs::remove(File("dec.cfg"));
+    }
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
+
+    // A 32-bit value of 2^31 and more is written as a signed number.
+    FillAll(true);
+    ASSERT_TRUE(store.SaveConfig(File("all.cfg")));
+    const TIniFile again(File("all.cfg"));
+    EXPECT_EQ(again.ReadString("Options", "MaxARU2", ""), "-2147483648");
+    EXPECT_EQ(again.ReadString("Decoder", "UWord_1.ADD_SCR_IQ_Set", ""), "-1");
+    EXPECT_EQ(again.ReadString("Demodulator", "SCClockFreq", ""), "1E-5");
+    EXPECT_EQ(again.ReadString("Demodulator", "SCCarrFreq", ""), "1234567,891");
+}
+
+// The partial kinds write only their own keys: a .prm into an empty file holds two sections, a
+// decoder file saved into a configuration replaces only the decoder keys.
+TEST_F(Store, PartialFilesWriteOnlyTheirKeys) {
+    TStoregeClass store(Targets(), programDir, 0);
+    Put(File("empty.prm"), "");
+    ASSERT_TRUE(store.SaveDemparamConfig(File("empty.prm")));
+    const TIniFile prm(File("empty.prm"));
+    EXPECT_EQ(prm.ReadSections(), (std::vector<std::string>{"Demodulator", "Demparametrs"}));
+    EXPECT_EQ(prm.ReadSection("Demodulator"), std::vector<std::string>{"SCModKind"});
+    EXPECT_EQ(prm.ReadSection("Demparametrs"),
+              (std::vector<std::string>{"UW_Word", "UW_Word_Alt", "UW_Word_Length", "Packet_Delay",
+                                        "UW_Word_Start_Phase", "ARU2_Time_High", "ARU2_Time_Low"}));
+
+    FillAll(true);
+    ASSERT_TRUE(store.SaveConfig(File("station.cfg")));
+    FillAll(false);
+    ASSERT_TRUE(store.SaveDecoderConfig(File("station.cfg")));
+    FillAll(true);
+    FillDecoder(false);
+    const std::string expected = Dump();  // everything as first saved, the decoder as saved next
+    FillAll(false);
+    ASSERT_TRUE(store.LoadConfig(File("station.cfg")));
+    EXPECT_EQ(Dump(), expected);
+    const TIniFile cfg(File("station.cfg"));
+    EXPECT_EQ(cfg.ReadFloat("Decoder", "CentrFreq", 0), 2150000) << "the panorama keys stay";
+    EXPECT_EQ(cfg.ReadSections().size(), 4u);
+}
+
+// Values as stored files hold them: the store's edge cases, and values the program could not work
+// with, which take the key's default while the rest of the file loads.
+TEST_F(Store, LoadedValuesAreCutToTheirFieldAndCheckedThere) {
+    TStoregeClass store(Targets(), programDir, 0);
+    struct TCase {
+        const char* section;
+        const char* key;
+        const char* text;
+        std::function<double()> field;
+        double expected;
+    };
+    auto b = [this](auto member) { return [this, member] { return static_cast<double>((*board).*member); }; };
+    auto st = [this](auto member) { return [this, member] { return static_cast<double>(settings.*member); }; };
+    auto lan = [this] { return static_cast<double>(strings.Language); };
+    const TCase cases[] = {
+        // As the file format has it.
+        {"Demodulator", "SCFilter", "300", b(&TZandoHWClass::SCFilter), 44},
+        {"Demodulator", "SCCarrFreq", "abc", b(&TZandoHWClass::SCCarrFreq), 1000000},
+        {"Demodulator", "SCCarrFreq", "0.5", b(&TZandoHWClass::SCCarrFreq), 0.5},
+        {"Demodulator", "SCPerStep", "0,25", b(&TZandoHWClass::SCPerStep), 0.25},
+        {"Demodulator", "LoadDecOnStart", "True", b(&TZandoHWClass::LoadDecOnStart), 1},
+        {"Demodulator", "LoadDecOnStart", "0", b(&TZandoHWClass::LoadDecOnStart), 0},
+        {"Demodulator", "LoadDecOnStart", "-7", b(&TZandoHWClass::LoadDecOnStart), 1},
+        {"Options", "MaxARU2", "-1", b(&TZandoHWClass::MaxARU2), 4294967295.0},
+        {"Options", "MaxARU2", "0x1F", b(&TZandoHWClass::MaxARU2), 31},
+        {"Demparametrs", "Packet_Delay", "65537", b(&TZandoHWClass::PacketDelay), 1},
+        // Working mode 0..2.
+        {"Options", "DemMode", "3", b(&TZandoHWClass::DemMode), 0},
+        {"Options", "DemMode", "258", b(&TZandoHWClass::DemMode), 2},
+        {"Options", "DemMode", "-1", b(&TZandoHWClass::DemMode), 0},
+        // Record source 0..3; 4, which older files hold, records nothing.
+        {"Demodulator", "WriteDemDec", "4", b(&TZandoHWClass::WriteDemDec), 2},
+        {"Demodulator", "WriteDemDec", "5", b(&TZandoHWClass::WriteDemDec), 2},
+        {"Demodulator", "WriteDemDec", "259", b(&TZandoHWClass::WriteDemDec), 3},
+        {"Demodulator", "WriteDemDec", "0", b(&TZandoHWClass::WriteDemDec), 0},
+        // Language 0 or 1.
+        {"Options", "Lan", "2", lan, 1},
+        {"Options", "Lan", "256", lan, 0},
+        {"Options", "Lan", "0", lan, 0},
+        // Carrier and clock: finite and positive.
+        {"Demodulator", "SCClockFreq", "0", b(&TZandoHWClass::SCClockFreq), 1000},
+        {"Demodulator", "SCClockFreq", "-5200", b(&TZandoHWClass::SCClockFreq), 1000},
+        {"Demodulator", "SCCarrFreq", "1e999", b(&TZandoHWClass::SCCarrFreq), 1000000},
+        {"Demodulator", "SCCarrFreq", "nan", b(&TZandoHWClass::SCCarrFreq), 1000000},
+        {"Demodulator", "ImitNes", "-1", st(&TProgramSettings::ImitNes), 1000000},
+        {"Demodulator", "ImitTakt", "0", st(&TProgramSettings::ImitTakt), 1000},
+        // Panorama.
+        {"Decoder", "UsredNew", "0", st(&TProgramSettings::UsredNew), 8},
+        {"Decoder", "UsredNew", "257", st(&TProgramSettings::UsredNew), 8},
+        {"Decoder", "UsredNew", "65552", st(&TProgramSettings::UsredNew), 16},
+        {"Decoder", "UsredNew", "256", st(&TProgramSettings::UsredNew), 256},
+        {"Decoder", "RefSpeed", "3", st(&TProgramSettings::RefSpeed), 0},
+        {"Decoder", "RefSpeed", "2", st(&TProgramSettings::RefSpeed), 2},
+        {"Decoder", "CentrFreq", "949999", st(&TProgramSettings::CentrFreq), 1000000},
+        {"Decoder", "CentrFreq", "2150000,5", st(&TProgramSettings::CentrFreq), 1000000},
+        {"Decoder", "CentrFreq", "950000", st(&TProgramSettings::CentrFreq), 950000},
+        {"Decoder", "Opora", "1e39", st(&TProgramSettings::Opora), 0},
+        {"Decoder", "Opora", "-12,5", st(&TProgramSettings::Opora), -12.5},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.section << "/" << c.key << "=" << c.text);
+        // The key between two others: both still load.
+        Put(File("case.cfg"), std::string("[Demodulator]\r\nAPCH=1\r\n[") + c.section + "]\r\n" + c.key + "=" + c.text +
+                                  "\r\n[Decoder]\r\nDecoderType=2\r\n");
+        FillAll(true);
+        ASSERT_TRUE(store.LoadConfig(File("case.cfg")));
+        EXPECT_EQ(c.field(), c.expected);
+        EXPECT_EQ(board->APCH, 1);
+        EXPECT_EQ(decoder->DecoderType, 2);
+    }
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
+}
+
+// Files that are not a configuration are refused with a message and change nothing; the decoder
+// menu still opens a decoder file.
+TEST_F(Store, RefusedLoadsChangeNothingAndSayWhy) {
+    TStoregeClass store(Targets(), programDir, 0);
+    FillAll(true);
+    ASSERT_TRUE(store.SaveDecoderConfig(File("decoder.cfg")));
+    fs::create_directory(dir_ / "folder.cfg");
+    FillAll(false);
+    const std::string before = Dump();
+    strings.Language = kLangEnglish;
+
+    EXPECT_FALSE(store.LoadConfig(File("decoder.cfg")));
+    EXPECT_FALSE(store.LoadConfig(File("folder.cfg")));
+    EXPECT_FALSE(store.LoadDemparamConfig(File("folder.cfg")));
+    EXPECT_FALSE(store.LoadDecoderConfig(File("folder.cfg")));
+    EXPECT_EQ(Dump(), before);
+    ASSERT_EQ(dialogs.boxes.size(), 4u);
+    EXPECT_EQ(dialogs.boxes[0].text, std::string(MessageText(kLangEnglish, 191)) + File("decoder.cfg"));
+    for (std::size_t k = 1; k < 4; ++k) {
+        EXPECT_EQ(dialogs.boxes[k].text.rfind(std::string(MessageText(kLangEnglish, 192)) + File("folder.cfg") + ": ", 0), 0u)
+            << dialogs.boxes[k].text;
+        EXPECT_EQ(dialogs.boxes[k].icon, TMsgIcon::Error);
+    }
+
+    // Any case of the section name is the decoder file's; the decoder menu opens it.
+    Put(File("lower.cfg"), "[decoder]\r\nDecoderType=1\r\n");
+    EXPECT_FALSE(store.LoadConfig(File("lower.cfg")));
+    ASSERT_TRUE(store.LoadDecoderConfig(File("decoder.cfg")));
+    FillDecoder(true);
+    const std::string loaded = DumpDecoder();
+    FillDecoder(false);
+    ASSERT_TRUE(store.LoadDecoderConfig(File("decoder.cfg")));
+    EXPECT_EQ(DumpDecoder(), loaded);
+
+    // A missing configuration is a first start's: the defaults.
+    ASSERT_TRUE(store.LoadConfig(File("none.cfg")));
+    EXPECT_EQ(board->SCClockFreq, 1000);
+}
+
+// Runs `work` in a child process as an ordinary user (root may write anywhere) and returns the
+// texts of the boxes it showed, one a line; *exited: the child ended normally with code 0.
+std::vector<std::string> BoxesAsOrdinaryUser(const std::function<void()>& work, program_test::TRecordingDialogs& dialogs,
+                                             bool* exited) {
+    int ends[2];
+    if (::pipe(ends) != 0) return {"pipe failed"};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ends[0]);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+        dialogs.boxes.clear();
+        work();
+        std::string out;
+        for (const program_test::TBox& box : dialogs.boxes) out += box.text + "\n";
+        const bool sent = ::write(ends[1], out.data(), out.size()) == static_cast<ssize_t>(out.size());
+        ::_exit(sent ? 0 : 2);
+    }
+    ::close(ends[1]);
+    std::string text;
+    char buffer[512];
+    ssize_t n = 0;
+    while ((n = ::read(ends[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+    ::close(ends[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    *exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST_F(Store, ASaveIntoAReadOnlyFolderIsReportedOnceWithFileAndReason) {
+    const fs::path folder = dir_ / "program";
+    fs::create_directory(folder);
+    ::chmod(folder.c_str(), 0555);
+    const std::string dirText = (folder / "").string();
+    const std::string file = dirText + "Config0.ini";
+    const std::string box = std::string(MessageText(kLangEnglish, 190)) + file + ": Permission denied";
+    bool exited = false;
+    // Shutdown through Save: one box, and the destructor adds none.
+    auto boxes = BoxesAsOrdinaryUser(
+        [&] {
+            TStoregeClass store(Targets(), dirText, 0);
+            if (store.Save()) std::fputs("saved\n", stderr);
+        },
+        dialogs, &exited);
+    EXPECT_TRUE(exited);
+    EXPECT_EQ(boxes, std::vector<std::string>{box});
+    // Shutdown through the destructor alone: one box too.
+    boxes = BoxesAsOrdinaryUser([&] { TStoregeClass store(Targets(), dirText, 0); }, dialogs, &exited);
+    EXPECT_TRUE(exited);
+    EXPECT_EQ(boxes, std::vector<std::string>{box});
+    EXPECT_FALSE(fs::exists(file));
+    ::chmod(folder.c_str(), 0755);
+}
+
+TEST_F(Store, AnUnreadableBoardFileGivesTheDefaultsAndIsKept) {
+    fs::create_directory(dir_ / "Config3.ini");  // not a file that can be read
+    FillAll(true);
+    {
+        TStoregeClass store(Targets(), programDir, 3);
+        EXPECT_EQ(board->SCClockFreq, 1000);
+        EXPECT_EQ(strings.Language, kLangEnglish);
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text.rfind(std::string(MessageText(kLangEnglish, 193)) + File("Config3.ini") + ": ", 0), 0u)
+            << dialogs.boxes[0].text;
+        EXPECT_FALSE(store.Save());
+    }
+    EXPECT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_TRUE(fs::is_directory(dir_ / "Config3.ini"));
+}
+
+TEST(ProgramFolder, HoldsTheConfigurationAndDataFolders) {
+    for (const char* name : {"Userconfig", "Data", "Firmware"})
+        EXPECT_TRUE(fs::is_directory(fs::path(ZANDO_BIN_DIR) / name)) << name;
+}
+
+}  // namespace
