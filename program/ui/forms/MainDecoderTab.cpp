@@ -13,7 +13,6 @@
 #include <QToolButton>
 
 #include <cstdio>
-#include <type_traits>
 
 #include "board/BitClassUnit.h"
 #include "board/DecoderApply.h"
@@ -49,16 +48,52 @@ std::string Decimal(uint32_t value) {
 
 TMainDecoderTab::TMainDecoderTab(Ui::TfmMain& ui, TZandoHWClass& board, TDecoderClass& decoder,
                                  std::function<void()> startDecoderTimers)
-    : ui_(ui), board_(board), decoder_(decoder), startDecoderTimers_(std::move(startDecoderTimers)) {
+    : ui_(ui),
+      board_(board),
+      decoder_(decoder),
+      startDecoderTimers_(std::move(startDecoderTimers)),
+      digits_(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this)) {
     for (QWidget* w : ui_.tsDec->findChildren<QWidget*>()) w->setEnabled(true);
-    ui_.Edit16->setReadOnly(true);
-    // The DVB-RCS lists hold codes the decoder takes: no typed text.
-    for (QComboBox* list : {ui_.ComboBox4, ui_.ComboBox6, ui_.ComboBox7}) list->setEditable(false);
-    QTableWidget* grid = ui_.ValueListEditor1;
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(ui_.ComboBox5, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index < 0) return;
+        ui_.Notebook1->setCurrentIndex(index);
+        if (!updating_) decoder_.DecoderType = static_cast<uint8_t>(index);
+    });
+    ConnectNskPage();
+    ConnectSskPage();
+    ConnectDvbPage();
+    connect(ui_.bDecLoad, &QPushButton::clicked, this, [this] { Guarded([this] { bDecLoadClick(); }); });
+}
 
+void TMainDecoderTab::ConnectList(QComboBox* box, uint8_t& field) {
+    connect(box, &QComboBox::currentIndexChanged, this, [this, &field](int index) {
+        if (!updating_ && index >= 0) field = static_cast<uint8_t>(index);
+    });
+}
+
+void TMainDecoderTab::ConnectFlag(QCheckBox* box, QCheckBox* twin, uint8_t& field) {
+    connect(box, &QCheckBox::clicked, this, [&field, twin](bool checked) {
+        field = checked ? 1 : 0;
+        if (twin) twin->setChecked(checked);
+    });
+}
+
+template <typename TField>
+void TMainDecoderTab::ConnectDecimal(QLineEdit* edit, uint32_t max, TField& field) {
+    edit->setValidator(digits_);
+    connect(edit, &QLineEdit::returnPressed, this, [this, edit, max, &field] {
+        Guarded([&] { DecimalEntered(edit, max, [&field](uint32_t v) { field = static_cast<TField>(v); }); });
+    });
+}
+
+void TMainDecoderTab::ConnectHex(QLineEdit* edit, uint32_t& field) {
+    edit->installEventFilter(this);
+    connect(edit, &QLineEdit::returnPressed, this, [edit, &field] {
+        field = static_cast<uint32_t>(TBitClass().MyHexToDec(edit->text().toStdString()));
+    });
+}
+
+void TMainDecoderTab::ConnectNskPage() {
     // The unique words' panels fold away by their title's check box: the first open, the second
     // folded, as the tab starts.
     for (QGroupBox* panel : {ui_.CategoryPanel1, ui_.CategoryPanel2}) {
@@ -70,72 +105,51 @@ TMainDecoderTab::TMainDecoderTab(Ui::TfmMain& ui, TZandoHWClass& board, TDecoder
     ui_.CategoryPanel1->setChecked(true);
     ui_.CategoryPanel2->setChecked(false);
 
-    auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
-    for (QLineEdit* e : {ui_.Edit1, ui_.Edit4, ui_.Edit7, ui_.Edit10, ui_.Edit13, ui_.Edit14, ui_.Edit15})
-        e->setValidator(digits);
-    for (QLineEdit* e : {ui_.Edit2, ui_.Edit3, ui_.Edit5, ui_.Edit6, ui_.Edit8, ui_.Edit9, ui_.Edit11, ui_.Edit12})
-        e->installEventFilter(this);
+    ConnectList(ui_.ComboBox1, decoder_.UWord_1.Speed);
+    ConnectDecimal(ui_.Edit1, kMaxPacketSize, decoder_.UWord_1.PacketSize);
+    ConnectHex(ui_.Edit2, decoder_.UWord_1.ADD_SCR_IQ_Pol);
+    ConnectHex(ui_.Edit3, decoder_.UWord_1.ADD_SCR_IQ_Set);
+    ConnectDecimal(ui_.Edit4, kMaxShift, decoder_.UWord_1.INF_SCR_Set_Shift);
+    ConnectHex(ui_.Edit5, decoder_.UWord_1.Inf_SCR_Pol);
+    ConnectHex(ui_.Edit6, decoder_.UWord_1.Inf_SCR_Set);
 
-    connect(ui_.ComboBox5, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index < 0) return;
-        ui_.Notebook1->setCurrentIndex(index);
-        if (!updating_) decoder_.DecoderType = static_cast<uint8_t>(index);
-    });
-    auto list = [this](QComboBox* box, uint8_t& field) {
-        connect(box, &QComboBox::currentIndexChanged, this, [this, &field](int index) {
-            if (!updating_ && index >= 0) field = static_cast<uint8_t>(index);
-        });
-    };
-    list(ui_.ComboBox1, decoder_.UWord_1.Speed);
-    list(ui_.ComboBox3, decoder_.UWord_2.Speed);
-    list(ui_.ComboBox2, decoder_.Inf_SCR_Type);
+    ConnectList(ui_.ComboBox3, decoder_.UWord_2.Speed);
+    ConnectDecimal(ui_.Edit7, kMaxPacketSize, decoder_.UWord_2.PacketSize);
+    ConnectHex(ui_.Edit8, decoder_.UWord_2.ADD_SCR_IQ_Pol);
+    ConnectHex(ui_.Edit9, decoder_.UWord_2.ADD_SCR_IQ_Set);
+    ConnectDecimal(ui_.Edit10, kMaxShift, decoder_.UWord_2.INF_SCR_Set_Shift);
+    ConnectHex(ui_.Edit11, decoder_.UWord_2.Inf_SCR_Pol);
+    ConnectHex(ui_.Edit12, decoder_.UWord_2.Inf_SCR_Set);
+
+    ConnectDecimal(ui_.Edit13, kMaxPacketSize, decoder_.OutPacketSize);
+    ConnectList(ui_.ComboBox2, decoder_.Inf_SCR_Type);
     // Twin boxes on the NSK and DVB-RCS pages edit one field and show it alike.
-    auto flag = [this](QCheckBox* box, QCheckBox* twin, uint8_t& field) {
-        connect(box, &QCheckBox::clicked, this, [&field, twin](bool checked) {
-            field = checked ? 1 : 0;
-            if (twin) twin->setChecked(checked);
-        });
-    };
-    flag(ui_.CheckBox1, ui_.CheckBox5, decoder_.ABBA);
-    flag(ui_.CheckBox5, ui_.CheckBox1, decoder_.ABBA);
-    flag(ui_.CheckBox2, ui_.CheckBox6, decoder_.SpectrInv);
-    flag(ui_.CheckBox6, ui_.CheckBox2, decoder_.SpectrInv);
-    flag(ui_.CheckBox3, nullptr, decoder_.SSK.Inv);
-    flag(ui_.CheckBox4, nullptr, decoder_.SSK.Tail);
+    ConnectFlag(ui_.CheckBox1, ui_.CheckBox5, decoder_.ABBA);
+    ConnectFlag(ui_.CheckBox2, ui_.CheckBox6, decoder_.SpectrInv);
+}
 
-    auto decimal = [this](QLineEdit* edit, uint32_t max, auto& field) {
-        using TField = std::remove_reference_t<decltype(field)>;
-        connect(edit, &QLineEdit::returnPressed, this, [this, edit, max, &field] {
-            Guarded([&] { DecimalEntered(edit, max, [&field](uint32_t v) { field = static_cast<TField>(v); }); });
-        });
-    };
-    decimal(ui_.Edit1, kMaxPacketSize, decoder_.UWord_1.PacketSize);
-    decimal(ui_.Edit4, kMaxShift, decoder_.UWord_1.INF_SCR_Set_Shift);
-    decimal(ui_.Edit7, kMaxPacketSize, decoder_.UWord_2.PacketSize);
-    decimal(ui_.Edit10, kMaxShift, decoder_.UWord_2.INF_SCR_Set_Shift);
-    decimal(ui_.Edit13, kMaxPacketSize, decoder_.OutPacketSize);
-    decimal(ui_.Edit14, kMaxSSKAddres, decoder_.SSK.Addres);
-    decimal(ui_.Edit15, kMaxSSKLen, decoder_.SSK.Len);
+void TMainDecoderTab::ConnectSskPage() {
+    ui_.Edit16->setReadOnly(true);
+    ConnectFlag(ui_.CheckBox3, nullptr, decoder_.SSK.Inv);
+    ConnectFlag(ui_.CheckBox4, nullptr, decoder_.SSK.Tail);
+    ConnectDecimal(ui_.Edit14, kMaxSSKAddres, decoder_.SSK.Addres);
+    ConnectDecimal(ui_.Edit15, kMaxSSKLen, decoder_.SSK.Len);
 
-    auto hex = [this](QLineEdit* edit, uint32_t& field) {
-        connect(edit, &QLineEdit::returnPressed, this, [edit, &field] {
-            field = static_cast<uint32_t>(TBitClass().MyHexToDec(edit->text().toStdString()));
-        });
-    };
-    hex(ui_.Edit2, decoder_.UWord_1.ADD_SCR_IQ_Pol);
-    hex(ui_.Edit3, decoder_.UWord_1.ADD_SCR_IQ_Set);
-    hex(ui_.Edit5, decoder_.UWord_1.Inf_SCR_Pol);
-    hex(ui_.Edit6, decoder_.UWord_1.Inf_SCR_Set);
-    hex(ui_.Edit8, decoder_.UWord_2.ADD_SCR_IQ_Pol);
-    hex(ui_.Edit9, decoder_.UWord_2.ADD_SCR_IQ_Set);
-    hex(ui_.Edit11, decoder_.UWord_2.Inf_SCR_Pol);
-    hex(ui_.Edit12, decoder_.UWord_2.Inf_SCR_Set);
-
-    connect(ui_.BitBtn1, &QToolButton::clicked, this, [this] { Guarded([this] { BitBtn1Click(); }); });
+    QTableWidget* grid = ui_.ValueListEditor1;
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
     connect(grid, &QTableWidget::cellPressed, this, [this](int row, int) {
         if (QApplication::mouseButtons() & Qt::LeftButton) Guarded([this, row] { PickTableRow(row); });
     });
-    connect(ui_.bDecLoad, &QPushButton::clicked, this, [this] { Guarded([this] { bDecLoadClick(); }); });
+    connect(ui_.BitBtn1, &QToolButton::clicked, this, [this] { Guarded([this] { BitBtn1Click(); }); });
+}
+
+void TMainDecoderTab::ConnectDvbPage() {
+    // The DVB-RCS lists hold codes the decoder takes: no typed text.
+    for (QComboBox* list : {ui_.ComboBox4, ui_.ComboBox6, ui_.ComboBox7}) list->setEditable(false);
+    ConnectFlag(ui_.CheckBox5, ui_.CheckBox1, decoder_.ABBA);
+    ConnectFlag(ui_.CheckBox6, ui_.CheckBox2, decoder_.SpectrInv);
 }
 
 bool TMainDecoderTab::IsHexEdit(QObject* o) const {

@@ -13,7 +13,10 @@
 
 #include "forms/DecoderTabCodes.h"
 
+class QCheckBox;
+class QComboBox;
 class QLineEdit;
+class QValidator;
 
 namespace Ui {
 class TfmMain;
@@ -54,6 +57,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // One connect per page of the tab's notebook; the decoder type list and the apply are the
+    // tab's own.
+    void ConnectNskPage();
+    void ConnectSskPage();
+    void ConnectDvbPage();
+    // A list's pick into a decoder code field (not while UpdateDecoder fills the tab).
+    void ConnectList(QComboBox* box, uint8_t& field);
+    // A check box into a 0/1 field; `twin` (may be null) shows the same field on another page.
+    void ConnectFlag(QCheckBox* box, QCheckBox* twin, uint8_t& field);
+    // Digits only; Enter stores the value when it is at most `max` (DecimalEntered).
+    template <typename TField>
+    void ConnectDecimal(QLineEdit* edit, uint32_t max, TField& field);
+    // The hexadecimal key filter (eventFilter); Enter stores the text's value.
+    void ConnectHex(QLineEdit* edit, uint32_t& field);
     TDecoderTabTexts ReadTab() const;
     // A decimal edit's Enter: the text into the field, or a warning and the field unchanged.
     void DecimalEntered(QLineEdit* edit, uint32_t max, const std::function<void(uint32_t)>& store);
@@ -64,6 +81,7 @@ private:
     TDecoderClass& decoder_;
     std::function<void()> startDecoderTimers_;
     bool updating_ = false;
+    QValidator* digits_;
 };
 
 }  // namespace prog
