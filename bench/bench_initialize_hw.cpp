@@ -29,6 +29,7 @@
 
 #include "board_defaults.h"
 #include "board/FirmwareFolders.h"
+#include "app/ProgramGlobals.h"
 #include "board/RunUnitHWFunctions.h"
 #include "app/SystemDialogs.h"
 #include "board/ZandoHWClass.h"

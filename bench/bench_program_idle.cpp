@@ -20,6 +20,7 @@
 
 #include "app/ProgramCommandLine.h"
 #include "app/ProgramWindows.h"
+#include "app/ProgramGlobals.h"
 #include "board/RunUnitHWFunctions.h"
 #include "app/SystemDialogs.h"
 #include "rivak/control.h"

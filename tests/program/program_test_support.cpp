@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "app/ProgramGlobals.h"
 #include "board/RunUnitHWFunctions.h"
 #include "rivak/control.h"
 

@@ -4,7 +4,7 @@
 //
 // Every register access goes through the board object's WritePort / ReadPort (a failing access is
 // reported there and the operation goes on), every image load through its FPGALoading. The
-// register block is DecBase of the board model; images come from DECDir (RunUnitHWFunctions.h),
+// register block is DecBase of the board model; images come from DECDir (ProgramGlobals.h),
 // which the start-up chose by model and decoder generation.
 //
 // Threads: the GUI thread only (the decoder tab, the start-up, the error-rate timer). The caller
@@ -121,9 +121,6 @@ private:
 
     TZandoHWClass& board_;
 };
-
-// The program's decoder object while the main window keeps one (GUI thread sets it).
-inline TDecoderClass* DecoderObject = nullptr;
 
 }  // namespace prog
 

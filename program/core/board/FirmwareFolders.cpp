@@ -1,5 +1,6 @@
 #include "board/FirmwareFolders.h"
 
+#include "app/ProgramGlobals.h"
 #include "board/RunUnitHWFunctions.h"
 #include "text/StringsClassUnit.h"
 #include "app/SystemDialogs.h"

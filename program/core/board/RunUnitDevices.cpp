@@ -5,6 +5,7 @@
 #include <span>
 
 #include "text/Conversions.h"
+#include "app/ProgramGlobals.h"
 #include "board/RunUnitHWFunctions.h"
 
 namespace prog {
@@ -31,6 +32,10 @@ private:
 };
 
 }  // namespace
+
+int32_t DeviceCount() { return EnumeratingBuild().DeviceSupportedCount(); }
+
+std::string DevicePath(uint8_t index) { return EnumeratingBuild().GetFullDeviceName(&index); }
 
 std::optional<TListedBoard> ListedBoard(std::string_view path) {
     if (path.find("bbbb") == std::string_view::npos) return std::nullopt;

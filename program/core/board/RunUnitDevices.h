@@ -1,5 +1,6 @@
-// What the start menu knows of the boards: the listing rule, the probe of one board through the
-// library, and the command line's device number turned into an enumeration index.
+// What the start menu knows of the boards: the boards the driver lists, the listing rule, the
+// probe of one board through the library, and the command line's device number turned into an
+// enumeration index.
 #ifndef PROGRAM_CORE_RUNUNITDEVICES_H
 #define PROGRAM_CORE_RUNUNITDEVICES_H
 
@@ -31,6 +32,11 @@ struct TListedBoard {
     uint8_t Model;      // 16, 18 or 19
     const char* Label;  // "ZANDO-M", "ZANDO-E" or "ZANDO-M1"
 };
+
+// The number of boards the driver lists, of every model (the model E build counts them).
+int32_t DeviceCount();
+// The device path of board `index` (enumeration order), as the model E build names it.
+std::string DevicePath(uint8_t index);
 
 // A device path is listed when it holds "bbbb" and one of "0019", "0018", "0016"; of these the
 // last found in that order decides the model (M over E over M1).

@@ -1,5 +1,5 @@
-// The binding of the board library's three builds, and the program-wide values that the
-// start-up fills.
+// The binding of the board library's three builds. The program-wide values (model codes, bank
+// bases, folders) are in app/ProgramGlobals.h.
 //
 // The "static" functions of all three builds are bound at program start (BindStaticImports) and
 // reached through dispatchers that pick the build by model code; the start menu probes boards
@@ -25,34 +25,6 @@
 #endif
 
 namespace prog {
-
-// ---- model codes ----
-inline constexpr uint8_t kModelM = ZANDO_MODEL_CODE_M;    // 16
-inline constexpr uint8_t kModelE = ZANDO_MODEL_CODE_E;    // 18
-inline constexpr uint8_t kModelM1 = ZANDO_MODEL_CODE_M1;  // 19
-
-// ---- program-wide values ----
-inline std::string ProgramDir;         // folder of the program file, with a trailing '/'
-inline char16_t DecimalSep = u'.';     // the locale's decimal separator
-inline std::string DBaseDir;           // database folder setting (kept, not used)
-inline uint8_t DeviceModel = 0;        // model code of the board in use
-inline uint8_t CmdLineValid = 0;       // 1: the device number came from a valid command line
-inline uint8_t UseDefaultDevice = 0;   // the start menu's check box when connecting
-inline uint32_t DemBase = 0;           // register-index bases of the model's register banks
-inline uint32_t DecBase = 0;
-inline uint32_t Dec2Base = 0;
-inline uint32_t AuxBase = 0;
-inline uint8_t DecoderGeneration = 0;  // decoder firmware: 0 "M1", 1 "M2", 127 model M
-inline std::string FPGADir;            // demodulator image folder, full path with a trailing '/'
-inline std::string DECDir;             // decoder image folder, full path with a trailing '/'
-
-// Folder of the running program, with a trailing '/'; ZANDO_PROGRAM_DIR, when set, names another
-// (the tests give each test its own folder for configurations and recordings).
-std::string ProgramFolder();
-
-// Sets DemBase, DecBase, Dec2Base and AuxBase for the model; false (and unchanged) for a code
-// that is no model.
-bool SetRegisterBases(uint8_t model);
 
 // Library text (CP1251) as UTF-8; "" for a null address.
 std::string LibraryText(const char* cp1251);

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <system_error>
 
 #include "board/DmaBufferTable.h"
 #include "app/ErrorBoxBatch.h"
+#include "app/ProgramGlobals.h"
 #include "board/FilterFile.h"
 #include "board/FirmwareFolders.h"
 #include "board/Rounding.h"
@@ -26,6 +28,7 @@ constexpr double kTwo26 = 67108864.0;
 constexpr double kTwo13 = 8192.0;
 constexpr uint32_t kMasterMode = 0x40000000;
 constexpr int kTableSize = 1024;
+constexpr uint32_t kPacketCounterReset = 2;
 
 std::string Msg(int32_t number) {
     return std::string(MessageText(StringsObject ? StringsObject->Language : kLangRussian, number));
@@ -126,6 +129,28 @@ TZandoHWClass::~TZandoHWClass() {
     } catch (...) {
         InternalError();
     }
+}
+
+// ---- opening ----
+
+TZandoHWClass::TOpening TZandoHWClass::Open(uint8_t DeviceNum) {
+    TOpening opening;
+    uint8_t device = DeviceNum;
+    int32_t result = 0;
+    try {
+        result = Zando.CreateDeviceInstance(&device);
+    } catch (const std::exception& e) {
+        opening.Failure = e.what();
+        return opening;
+    }
+    if (result != 0) {
+        opening.Failure = LibraryText(Zando.GetErrorMessage());
+        return opening;
+    }
+    opening.Slot = static_cast<uint8_t>(Zando.GetDeviceSlotID(&device));
+    opening.Board = std::make_unique<TZandoHWClass>();
+    opening.Board->DeviceNum = device;
+    return opening;
 }
 
 // ---- register access ----
@@ -238,6 +263,16 @@ bool TZandoHWClass::SetBuffersSize(bool /*SigPack*/) {
     return true;
 }
 
+const uint32_t* TZandoHWClass::ChannelCounter(uint32_t channel) {
+    if (!Zando.MasterGetInterruptInfo.Bound()) return nullptr;
+    TInterruptInfo info{};
+    uint8_t device = DeviceNum;
+    if (Zando.MasterGetInterruptInfo(&device, &info) != 0 || info.Channels == nullptr) return nullptr;
+    return &info.Channels[channel].Counter;
+}
+
+void TZandoHWClass::SettleForCapture() { zp_sleep_ms(500); }
+
 // ---- identity and temperature ----
 
 std::string TZandoHWClass::GetHardwareSN() {
@@ -250,6 +285,14 @@ std::string TZandoHWClass::GetModuleVerHardware() {
     if (!LibCall([&] { return Zando.GetModuleVersion(&DeviceNum, ModuleNumber); })) return {};
     ModuleNumber[sizeof ModuleNumber - 1] = '\0';
     return ModuleNumber;
+}
+
+TZandoHWClass::TIdentity TZandoHWClass::ReadIdentity() {
+    TIdentity identity;
+    identity.Serial = GetHardwareSN();
+    zp_sleep_ms(100);
+    identity.Version = GetModuleVerHardware();
+    return identity;
 }
 
 void TZandoHWClass::GetFPGATemp() {
@@ -274,9 +317,20 @@ void TZandoHWClass::ResetDemDec() {
     if (status && !BitObject.GetBits(reg::kDecPllLockedBit, *status)) ReportError("PLL Error");
 }
 
+// ---- packet counter ----
+
+std::optional<uint32_t> TZandoHWClass::ReadPacketCounter() { return TryReadPort(DemBase + reg::kClockError); }
+
+void TZandoHWClass::ResetPacketCounter() { WritePort(DemBase + reg::kPacketReset, kPacketCounterReset); }
+
 // ---- carrier and clock tuning ----
 
 void TZandoHWClass::SetCarrierFreq(double Frequency) {
+    SCCarrFreq = Frequency;
+    TuneCarrier(Frequency);
+}
+
+void TZandoHWClass::TuneCarrier(double Frequency) {
     const double hz = Frequency * 1000.0;
     if (!LibCall([&] { return Zando.SetCarrierMulti(&DeviceNum, &hz); })) return;
     WritePort(DemBase + reg::kCarrierNco, CarrierNcoWord(Frequency));
@@ -301,6 +355,7 @@ void TZandoHWClass::GetCoeff(double Frequency) {
 }
 
 void TZandoHWClass::SetClockFreq(double Frequency) {
+    SCClockFreq = Frequency;
     if (!std::isfinite(Frequency) || Frequency <= 0) {
         char value[64];
         std::snprintf(value, sizeof value, " (%g)", Frequency);

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -107,6 +108,18 @@ public:
     TZandoHWClass(const TZandoHWClass&) = delete;
     TZandoHWClass& operator=(const TZandoHWClass&) = delete;
 
+    // ---- opening ----
+    struct TOpening {
+        std::unique_ptr<TZandoHWClass> Board;  // owns the opened board (DeviceNum set); null on failure
+        uint8_t Slot = 0;                      // low byte of its slot number (names the channel events)
+        std::string Failure;                   // on failure the library's text, or the exception's
+    };
+    // Opens board DeviceNum (enumeration index) with the build LoadDeviceLibrary bound
+    // (CreateDeviceInstance), reads its slot number (GetDeviceSlotID), then makes the object that
+    // owns it. A failing open makes no object (nothing to release) and shows nothing: the caller
+    // reports Failure.
+    static TOpening Open(uint8_t DeviceNum);
+
     // ---- register access (error pattern) ----
     // Register index DestReg (byte address DestReg x 4).
     void WritePort(uint32_t DestReg, uint32_t Value);
@@ -144,28 +157,50 @@ public:
     // for DeviceNum 255. A table not had from the driver (no records) is refused with message
     // 189 and false. SigPack has no effect.
     bool SetBuffersSize(bool SigPack);
+    // The driver's running count of the buffers data channel `channel` has completed (read it
+    // atomically; it stays valid while the master runs), or nullptr when the build has no
+    // MasterGetInterruptInfo or the call failed. Nothing is reported and RetValue stays.
+    const uint32_t* ChannelCounter(uint32_t channel);
+    // Waits 500 ms: the board settles before a display takes the capture over.
+    void SettleForCapture();
 
     // ---- identity and temperature ----
     // The module serial number ("%.10d") / version ("%.2d") as the library wrote it; "" on failure.
     std::string GetHardwareSN();
     std::string GetModuleVerHardware();
+    struct TIdentity {
+        std::string Serial;   // GetHardwareSN
+        std::string Version;  // GetModuleVerHardware
+    };
+    // Both, with the 100 ms pause the module's EEPROM wants between the two reads.
+    TIdentity ReadIdentity();
     // FPGATemp := the demodulator FPGA temperature.
     void GetFPGATemp();
     // Decoder reset after a decoder load (models E and M1; nothing on model M): pulse, reset
     // register := 3, then "PLL Error" when the decoder PLL is not locked (not after a failed read).
     void ResetDemDec();
 
+    // ---- packet counter ----
+    // The packet-counter register (DemBase + 0x20; the count in bits 16-31), or nothing after a
+    // failed read (reported).
+    std::optional<uint32_t> ReadPacketCounter();
+    // Resets the packet counter: 2 to DemBase + 0x24.
+    void ResetPacketCounter();
+
     // ---- carrier and clock tuning ----
-    // Tunes the converter to Frequency kHz (SetCarrierMulti), then, once the library accepted
-    // it, writes the carrier NCO word for the oscillator the library loaded.
+    // SCCarrFreq := Frequency (kHz), then tunes to it (TuneCarrier).
     void SetCarrierFreq(double Frequency);
+    // Tunes the converter to Frequency kHz (SetCarrierMulti), then, once the library accepted
+    // it, writes the carrier NCO word for the oscillator the library loaded. SCCarrFreq stays:
+    // the panorama's overview tunes to its centre this way and keeps the operator's carrier.
+    void TuneCarrier(double Frequency);
     // Kpt, Kdec, KShift, Kvps from SCClockFreq; unchanged for a rate that is not finite and positive.
     void GetCoeff();
     // The same from a rate in kHz.
     void GetCoeff(double Frequency);
-    // Clock NCO word, decimation and filter for Frequency kHz, the coefficients taken from it; the
-    // clock-mode word is rewritten when Kpt changes. A rate that is not finite and positive is
-    // refused with message 186 and nothing written.
+    // SCClockFreq := Frequency (kHz), then the clock NCO word, decimation and filter for it, the
+    // coefficients taken from it; the clock-mode word is rewritten when Kpt changes. A rate that
+    // is not finite and positive is stored, then refused with message 186 and nothing written.
     void SetClockFreq(double Frequency);
     // The 64 taps of filter SCFilter from Firmware/Filter/. A missing file or one without 64
     // numbers is reported once and the taps stay as they were.

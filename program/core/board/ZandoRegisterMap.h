@@ -1,5 +1,5 @@
 // The program's map of the board's firmware registers. A register is named by its index in a
-// bank (DemBase, DecBase, Dec2Base of RunUnitHWFunctions, set per model at start-up) plus an
+// bank (DemBase, DecBase, Dec2Base of ProgramGlobals, set per model at start-up) plus an
 // offset from this header; the byte address the library takes is index x 4. Bits not named are
 // written as 0 and ignored when read.
 #ifndef PROGRAM_CORE_ZANDOREGISTERMAP_H

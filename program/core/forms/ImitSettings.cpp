@@ -11,7 +11,7 @@
 #include "settings/ProgramSettings.h"
 #include "text/RealText.h"
 #include "board/Rounding.h"
-#include "board/RunUnitHWFunctions.h"
+#include "app/ProgramGlobals.h"
 #include "text/StringsClassUnit.h"
 #include "board/ZandoHWClass.h"
 #include "board/ZandoRegisterMap.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "text/RealText.h"
-#include "board/RunUnitHWFunctions.h"
+#include "app/ProgramGlobals.h"
 
 namespace prog {
 

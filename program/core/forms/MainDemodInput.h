@@ -87,7 +87,7 @@ double SpinStep(double perStep);
 
 // Carrier spin: the carrier one SpinStep(perStep) down or up, then held as on Enter (modes 0 to 2
 // to their limits, another mode to 0 and above). A carrier that is not a number counts as below
-// any limit. The window then runs UpdateSChannel and sends the value.
+// any limit. The window then sends the value and runs UpdateSChannel.
 double CarrierSpin(double carrier, double perStep, uint8_t demMode, TSpin direction);
 
 // Clock spin: one SpinStep(perStep) down, at least kClockSpinLow (a clock below 100 kHz typed in

@@ -36,8 +36,6 @@ bool HasRSFPGA(uint8_t deviceModel) { return deviceModel == kModelM; }
 
 bool Overheated(TStatusBit bit, uint32_t value) { return ((value >> bit.Bit) & 1u) == 0; }
 
-uint32_t PacketCounterIndex(uint32_t demBase) { return demBase + 0x20; }
-uint32_t PacketCounterResetIndex(uint32_t demBase) { return demBase + 0x24; }
 std::string PacketCounterText(uint32_t value) { return UnsignedText(value >> 16); }
 
 std::string MeasuredKHzText(double hz) { return FloatToStrF(hz / 1000.0, TFloatFormat::Fixed, 9, 4); }

@@ -51,12 +51,9 @@ bool HasRSFPGA(uint8_t deviceModel);
 // True when the bit reads 0 (overheat).
 bool Overheated(TStatusBit bit, uint32_t value);
 
-// The packet counter's register (DemBase + 0x20) and its text: bits 16..31 in decimal.
-uint32_t PacketCounterIndex(uint32_t demBase);
+// The text of the packet-counter register (the board object's ReadPacketCounter): bits 16..31
+// in decimal.
 std::string PacketCounterText(uint32_t value);
-// The reset of the packet counter: 2 to DemBase + 0x24.
-uint32_t PacketCounterResetIndex(uint32_t demBase);
-inline constexpr uint32_t kPacketCounterReset = 2;
 
 // A measured frequency (Hz) in kHz: fixed, 4 decimals, at most 9 significant digits.
 std::string MeasuredKHzText(double hz);

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "text/RealText.h"
-#include "board/RunUnitHWFunctions.h"
+#include "app/ProgramGlobals.h"
 #include "text/StringsClassUnit.h"
 #include "app/SystemDialogs.h"
 #include "board/ZandoHWClass.h"
@@ -78,8 +78,7 @@ bool SetWorkingMode(TZandoHWClass& board, uint8_t mode) {
     const auto carrier = WorkingModeCarrier(mode);
     if (!carrier) return false;
     board.DemMode = mode;
-    board.SCCarrFreq = *carrier;
-    board.SetCarrierFreq(board.SCCarrFreq);
+    board.SetCarrierFreq(*carrier);
     return true;
 }
 

@@ -42,7 +42,7 @@ uint32_t ApplyMaxARU2(TZandoHWClass& board, std::string_view text);
 // The carrier a working mode starts from, kHz: 0 L-band convertor 1000000, 1 IF 140 MHz 140000,
 // 2 IF 70 MHz 70000; nothing for another index.
 std::optional<double> WorkingModeCarrier(uint8_t mode);
-// DemMode := mode, SCCarrFreq := the mode's carrier, tuned at once (SetCarrierFreq). False and
+// DemMode := mode, then the board's carrier set to the mode's carrier (SetCarrierFreq). False and
 // nothing changed for an index that is no mode.
 bool SetWorkingMode(TZandoHWClass& board, uint8_t mode);
 // SCInverse := inverse (0 or 1), written at once (SetClockFMode).

@@ -4,7 +4,7 @@
 
 #include "board/BitClassUnit.h"
 #include "app/ErrorBoxBatch.h"
-#include "board/RunUnitHWFunctions.h"
+#include "app/ProgramGlobals.h"
 #include "text/StringsClassUnit.h"
 #include "board/ZandoHWClass.h"
 

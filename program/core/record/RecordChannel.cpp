@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/ProgramGlobals.h"
 #include "board/DmaBufferTable.h"
-#include "board/RunUnitHWFunctions.h"
 #include "text/StringsClassUnit.h"
 #include "board/ZandoHWClass.h"
 #include "board/ZandoRegisterMap.h"
@@ -62,12 +62,7 @@ TRingSnapshot SnapshotRing(TZandoHWClass& board, uint32_t channel) {
             ring.Buffers.emplace_back(static_cast<const std::byte*>(record.UserAddress), record.Size);
         }
     }
-    if (Zando.MasterGetInterruptInfo.Bound()) {
-        TInterruptInfo info{};
-        uint8_t device = board.DeviceNum;
-        if (Zando.MasterGetInterruptInfo(&device, &info) == 0 && info.Channels != nullptr)
-            ring.Counter = &info.Channels[channel].Counter;
-    }
+    ring.Counter = board.ChannelCounter(channel);
     return ring;
 }
 

@@ -7,7 +7,7 @@
 
 #include "settings/ProgramSettings.h"
 #include "record/RecordChannel.h"
-#include "board/RunUnitHWFunctions.h"
+#include "app/ProgramGlobals.h"
 #include "text/StringsClassUnit.h"
 #include "app/SystemDialogs.h"
 #include "board/ZandoHWClass.h"

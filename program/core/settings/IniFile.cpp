@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "text/RealText.h"
-#include "board/RunUnitHWFunctions.h"
+#include "app/ProgramGlobals.h"
 #include "zport/text.hpp"
 
 namespace prog {

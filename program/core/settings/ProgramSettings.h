@@ -3,7 +3,7 @@
 // the settings dialog's viewer paths and the panorama's view. The configuration store reads them
 // into one record and writes them from it, so it needs no window; each window reads its values
 // when it is shown and writes them back when the operator changes them. The database folder is
-// the program-wide DBaseDir (RunUnitHWFunctions.h).
+// the program-wide DBaseDir (ProgramGlobals.h).
 //
 // Plain data of the GUI thread: only that thread reads or writes it.
 #ifndef PROGRAM_CORE_PROGRAMSETTINGS_H

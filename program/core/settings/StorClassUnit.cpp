@@ -10,7 +10,7 @@
 #include "board/DecoderUnit.h"
 #include "settings/IniFile.h"
 #include "settings/ProgramSettings.h"
-#include "board/RunUnitHWFunctions.h"
+#include "app/ProgramGlobals.h"
 #include "text/StringsClassUnit.h"
 #include "app/SystemDialogs.h"
 #include "board/ZandoHWClass.h"

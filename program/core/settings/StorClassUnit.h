@@ -102,9 +102,6 @@ private:
     bool saved_ = false;
 };
 
-// The program's configuration store while the main window keeps one (GUI thread sets it).
-inline TStoregeClass* StorObject = nullptr;
-
 }  // namespace prog
 
 #endif

@@ -9,7 +9,7 @@
 #include <limits>
 #include <system_error>
 
-#include "board/RunUnitHWFunctions.h"
+#include "app/ProgramGlobals.h"
 
 namespace prog {
 

@@ -8,7 +8,6 @@
 #include "text/Translator.h"
 #include "displays/panorama/WaterfallWidget.h"
 #include "ui_Main.h"
-#include "zport/zport.h"
 
 namespace prog {
 
@@ -69,9 +68,9 @@ void TProgramWindows::CreateDisplays() {
     TRWThread_IQ* iq = fmMain->IQRWThreadObj();
     if (!board || !iq || capture) return;
     TDisplayHost host;
-    host.Settle = [this] {
+    host.Settle = [this, board] {
         fmMain->repaint();
-        zp_sleep_ms(500);  // the board settles before the display takes the capture over
+        board->SettleForCapture();
     };
     host.SettingsEnabled = [this](bool enabled) { fmMain->Form().mConfig->setEnabled(enabled); };
     host.SetShowEn = [this](bool open) {

@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "app/ProgramCommandLine.h"
+#include "app/ProgramGlobals.h"
+#include "app/ProgramStartup.h"
 #include "app/ProgramWindows.h"
 #include "app/QtSystemDialogs.h"
 #include "app/SignalCloser.h"
-#include "board/RunUnitHWFunctions.h"
 #include "app/SystemDialogs.h"
 
 int main(int argc, char** argv) {
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
         prog::SetDialogs(&dialogs);
 
         std::string problem;
-        if (!prog::BindStaticImports(&problem)) {
+        if (!prog::LoadBoardLibraries(&problem)) {
             std::fprintf(stderr, "%s\n", problem.c_str());
             if (!prog::TQtSystemDialogs::Headless()) prog::ErrorBox(problem);
             return 1;

@@ -4,7 +4,7 @@
 #include <QShowEvent>
 
 #include "forms/RunUnit.h"
-#include "board/RunUnitHWFunctions.h"
+#include "app/ProgramGlobals.h"
 #include "app/SystemDialogs.h"
 #include "ui_DevParam.h"
 

@@ -12,15 +12,14 @@
 
 #include <cstdio>
 
-#include "board/FirmwareFolders.h"
 #include "forms/MainDecoderTab.h"
 #include "forms/MainDemodControls.h"
 #include "record/MainRecordTab.h"
 #include "forms/MainStatusPoll.h"
+#include "app/ProgramGlobals.h"
+#include "app/ProgramStartup.h"
 #include "app/QtGuiPoster.h"
 #include "text/RealText.h"
-#include "board/RunUnitDevices.h"
-#include "board/RunUnitHWFunctions.h"
 #include "app/SystemDialogs.h"
 #include "ui_Main.h"
 
@@ -95,59 +94,20 @@ void TfmMain::EndSessionQuery() {
     close();
 }
 
-void TfmMain::StartupFailed(std::initializer_list<std::string> texts) {
+void TfmMain::StartupFailed(const std::vector<std::string>& texts) {
     for (const std::string& text : texts) ErrorBox(text);
     if (store_) store_->Discard();
     Dialogs().Terminate(1);
 }
 
 void TfmMain::FormShow() {
-    // Until the configuration is read the language is Russian. The message table lives until the
-    // board has been released (its release can still need a message).
-    strings_ = std::make_unique<TStringsClass>();
-    StringsObject = strings_.get();
-    ProgramDir = ProgramFolder();
-    LoadDeviceLibrary(DeviceModel);
-    SetRegisterBases(DeviceModel);
-
-    if (EnumeratingBuild().DeviceSupportedCount() == 0) return StartupFailed({strings_->GetStringByNum(51)});
-    if (CmdLineValid) {
-        // A number past the boards of the model names no board: refused rather than opening
-        // whichever board has that enumeration index.
-        const auto index = CommandLineDeviceIndex(DevNum, DeviceModel);
-        if (!index) return StartupFailed({strings_->GetStringByNum(51)});
-        DevNum = *index;
-    }
-
-    int32_t result = 0;
-    try {
-        result = Zando.CreateDeviceInstance(&DevNum);
-    } catch (const std::exception& e) {
-        return StartupFailed({strings_->GetStringByNum(52), e.what()});
-    }
-    if (result != 0) return StartupFailed({strings_->GetStringByNum(52), LibraryText(Zando.GetErrorMessage())});
-    SlotNum = static_cast<uint8_t>(Zando.GetDeviceSlotID(&DevNum));
-
-    // Step 10: board, decoder, store (reads Config<DevNum>.ini into them and the windows' record).
-    board_ = std::make_unique<TZandoHWClass>();
-    ZandoHWObject = board_.get();
-    decoder_ = std::make_unique<TDecoderClass>(*board_);
-    DecoderObject = decoder_.get();
-    settings_ = std::make_unique<TProgramSettings>();
-    ProgramSettingsObject = settings_.get();
-    store_ = std::make_unique<TStoregeClass>(TStoreTargets{*board_, *decoder_, *strings_, *settings_}, ProgramDir, DevNum);
-    StorObject = store_.get();
-    board_->DeviceNum = DevNum;
-
-    // Step 11: every window in the configured language; the caption names the board.
+    // The board and the program-wide objects, then every window in the configured language (the
+    // caption names the board), then the board brought up. A board that cannot be brought up
+    // ends the program (the reason has been shown); nothing goes on writing to it.
+    if (auto failure = OpenProgramBoard({strings_, board_, decoder_, settings_, store_}, DevNum, SlotNum))
+        return StartupFailed(failure->Texts);
     if (Hooks.SetLang) Hooks.SetLang();
-
-    // Steps 12 to 14.
-    ChooseDecoderGeneration(board_->DeviceNum);
-    ChooseFirmwareFolders();
-    // A board that cannot be brought up ends the program (the reason has been shown); nothing
-    // goes on writing to it.
-    if (!board_->InitializeHW()) return StartupFailed({});
+    if (!BringUpProgramBoard(*board_)) return StartupFailed({});
 
     // The tabs and menus that work on the board, the decoder and the store.
     recordTab_ = std::make_unique<TMainRecordTab>(
@@ -169,7 +129,6 @@ void TfmMain::FormShow() {
                                    }},
         this);
 
-    // Steps 15 to 19.
     UpdateSChannel();
     UpdateDecoder();
     StartThreads();
@@ -182,7 +141,7 @@ void TfmMain::FormShow() {
     ui->bRecStop->setEnabled(false);
     running_ = true;
 
-    // Step 20: the decoder tab's apply, with the tab as UpdateDecoder filled it.
+    // The decoder tab's apply, with the tab as UpdateDecoder filled it.
     if (board_->LoadDecOnStart) decoderTab_->bDecLoadClick();
 }
 
@@ -260,14 +219,12 @@ void TfmMain::Shutdown(bool unattended) {
         } catch (...) {
         }
         if (previous) SetDialogs(previous);
-        if (StorObject == store_.get()) StorObject = nullptr;
         store_.reset();
     }
     menus_.reset();
     decoderTab_.reset();
     recordTab_.reset();
     demod_.reset();
-    if (DecoderObject == decoder_.get()) DecoderObject = nullptr;
     decoder_.reset();
     if (ZandoHWObject == board_.get()) ZandoHWObject = nullptr;
     board_.reset();
@@ -300,7 +257,7 @@ void TfmMain::HWTimer2Timer() {
         WarningBox(strings_->GetStringByNum(kMsgDemOverheat));
         return;
     }
-    const auto packets = board_->TryReadPort(PacketCounterIndex(DemBase));
+    const auto packets = board_->ReadPacketCounter();
     if (!packets) return;
     ui->Edit17->setText(Q(PacketCounterText(*packets)));
     board_->GetFreqMeasure();

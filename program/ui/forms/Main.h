@@ -1,6 +1,7 @@
-// The main window. Showing it (once in a run) opens the board named by DevNum, creates the
-// program-wide objects (board, decoder, configuration store, message table, bit helper), brings
-// the board up, starts the two record threads and the status timers. Closing it takes all of
+// The main window. Showing it (once in a run) has the start-up (app/ProgramStartup.h) open the
+// board named by DevNum, create the program-wide objects (board, decoder, configuration store,
+// message table) and bring the board up, then wires the tabs and menus to them, creates the bit
+// helper and starts the two record threads and the status timers. Closing it takes all of
 // that down again in a fixed order (Shutdown). Between the two it polls the board and shows lock
 // lamps, measured frequencies, gains, the packet counter and the decoder's error rate.
 //
@@ -13,9 +14,9 @@
 
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "board/BitClassUnit.h"
 #include "record/DMDRWThreadUnit.h"
@@ -105,7 +106,7 @@ private:
     void EndSessionQuery();
     // Start-up cannot go on: the boxes in order, then the program ends with exit code 1 without
     // writing the board's configuration.
-    void StartupFailed(std::initializer_list<std::string> texts);
+    void StartupFailed(const std::vector<std::string>& texts);
     void StopTimers();
 
     void HWTimer1Timer();

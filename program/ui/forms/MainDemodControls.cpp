@@ -11,7 +11,6 @@
 
 #include "forms/MainDemodInput.h"
 #include "forms/MainStatusPoll.h"
-#include "board/RunUnitHWFunctions.h"
 #include "text/StringsClassUnit.h"
 #include "app/SystemDialogs.h"
 #include "board/ZandoHWClass.h"
@@ -44,7 +43,7 @@ TMainDemodControls::TMainDemodControls(Ui::TfmMain& ui, TZandoHWClass& board, TH
     ui_.sbSetMesCarr->setEnabled(false);
     ui_.sbSetMesClock->setEnabled(false);
     connect(ui_.BitBtn2, &QToolButton::clicked, this, [this] {
-        Guarded([this] { board_.WritePort(PacketCounterResetIndex(DemBase), kPacketCounterReset); });
+        Guarded([this] { board_.ResetPacketCounter(); });
     });
     connect(ui_.bSigParams, &QPushButton::clicked, this, [this] {
         if (hooks_.ShowSignalParams) Guarded(hooks_.ShowSignalParams);
@@ -173,17 +172,15 @@ bool TMainDemodControls::NumericKey(QLineEdit& edit, QKeyEvent& key) {
 void TMainDemodControls::ApplyCarrier() {
     const TEnteredValue entered = CarrierOnEnter(ui_.edCarrFreq->text().toStdString(), board_.DemMode);
     if (entered.Message) WarningBox(Message(entered.Message));
-    board_.SCCarrFreq = entered.Value;
+    board_.SetCarrierFreq(entered.Value);
     if (entered.Refresh || entered.Message) Update();
-    board_.SetCarrierFreq(board_.SCCarrFreq);
 }
 
 void TMainDemodControls::ApplyClock() {
     const TEnteredValue entered = ClockOnEnter(ui_.edClockFreq->text().toStdString());
     if (entered.Message) WarningBox(Message(entered.Message));
-    board_.SCClockFreq = entered.Value;
+    board_.SetClockFreq(entered.Value);
     if (entered.Refresh || entered.Message) Update();
-    board_.SetClockFreq(board_.SCClockFreq);
 }
 
 void TMainDemodControls::ApplyStep() {
@@ -194,14 +191,12 @@ void TMainDemodControls::ApplyStep() {
 }
 
 void TMainDemodControls::CarrierSpin(bool up) {
-    board_.SCCarrFreq = prog::CarrierSpin(board_.SCCarrFreq, board_.SCPerStep, board_.DemMode, up ? TSpin::Up : TSpin::Down);
+    board_.SetCarrierFreq(prog::CarrierSpin(board_.SCCarrFreq, board_.SCPerStep, board_.DemMode, up ? TSpin::Up : TSpin::Down));
     Update();
-    board_.SetCarrierFreq(board_.SCCarrFreq);
 }
 
 void TMainDemodControls::ClockSpin(bool up) {
-    board_.SCClockFreq = prog::ClockSpin(board_.SCClockFreq, board_.SCPerStep, up ? TSpin::Up : TSpin::Down);
-    board_.SetClockFreq(board_.SCClockFreq);
+    board_.SetClockFreq(prog::ClockSpin(board_.SCClockFreq, board_.SCPerStep, up ? TSpin::Up : TSpin::Down));
     Update();
 }
 

@@ -10,7 +10,7 @@
 #include "forms/MainDecoderTab.h"
 #include "record/MainRecordTab.h"
 #include "settings/ProgramSettings.h"
-#include "board/RunUnitHWFunctions.h"
+#include "app/ProgramGlobals.h"
 #include "settings/StorClassUnit.h"
 #include "app/SystemDialogs.h"
 #include "app/ViewerLaunch.h"

@@ -5,12 +5,11 @@
 #include <QShowEvent>
 
 #include "settings/ProgramSettings.h"
-#include "board/RunUnitHWFunctions.h"
+#include "app/ProgramGlobals.h"
 #include "text/StringsClassUnit.h"
 #include "app/SystemDialogs.h"
 #include "board/ZandoHWClass.h"
 #include "ui_Options.h"
-#include "zport/zport.h"
 
 namespace prog {
 
@@ -117,10 +116,9 @@ void TfmOptions::FormShow() {
     ui->edHWSN->clear();
     ui->edMSN->clear();
     if (board) {
-        ui->edHWSN->setText(Q(board->GetHardwareSN()));
-        // The module's EEPROM wants a pause between the two reads.
-        zp_sleep_ms(100);
-        ui->edMSN->setText(Q(board->GetModuleVerHardware()));
+        const TZandoHWClass::TIdentity identity = board->ReadIdentity();
+        ui->edHWSN->setText(Q(identity.Serial));
+        ui->edMSN->setText(Q(identity.Version));
         ui->edMaxARU2->setText(QString::number(board->MaxARU2));
         ui->cbLoadDecoder->setChecked(board->LoadDecOnStart);
         regs_.emplace(*board, DeviceModel);

@@ -16,7 +16,7 @@
 #include "app/AdminCheckUnit.h"
 #include "text/Conversions.h"
 #include "forms/Main.h"
-#include "board/RunUnitHWFunctions.h"
+#include "app/ProgramGlobals.h"
 #include "app/SystemDialogs.h"
 #include "ui_RunUnit.h"
 
@@ -134,11 +134,10 @@ void TfmRun::btnRescanClick() {
     struct RestoreCursor {
         ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
     } restore;
-    TStaticBuild& build = EnumeratingBuild();
-    const auto count = static_cast<uint8_t>(build.DeviceSupportedCount());
+    const auto count = static_cast<uint8_t>(DeviceCount());
     for (unsigned i = 0; i < count; ++i) {
         auto index = static_cast<uint8_t>(i);
-        const std::string path = build.GetFullDeviceName(&index);
+        const std::string path = DevicePath(index);
         const auto listed = ListedBoard(path);
         if (!listed) continue;
         const int row = grid->rowCount();

@@ -7,7 +7,7 @@
 #include <QToolButton>
 
 #include "settings/ProgramSettings.h"
-#include "board/RunUnitHWFunctions.h"
+#include "app/ProgramGlobals.h"
 #include "app/SystemDialogs.h"
 #include "board/ZandoHWClass.h"
 #include "ui_Main.h"

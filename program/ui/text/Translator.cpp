@@ -16,7 +16,7 @@
 #include <utility>
 
 #include "forms/Main.h"
-#include "board/RunUnitHWFunctions.h"
+#include "app/ProgramGlobals.h"
 #include "text/StringsClassUnit.h"
 
 namespace prog {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "board/FilterFile.h"
+#include "app/ProgramGlobals.h"
 #include "board/RunUnitHWFunctions.h"
 #include "text/StringsClassUnit.h"
 #include "board/ZandoRegisterMap.h"
@@ -78,6 +79,23 @@ TEST_P(BoardWords, CarrierTheLibraryRefusesWritesNoWord) {
     }
     EXPECT_EQ(Writes(DemBase + reg::kCarrierNco), writes);
     EXPECT_EQ(Written(DemBase + reg::kCarrierNco), 0x40000006u);
+}
+
+TEST_P(BoardWords, TheSettersStoreWhatTheyTuneToTuneCarrierKeepsTheCarrier) {
+    board->SetCarrierFreq(140000);
+    EXPECT_EQ(board->SCCarrFreq, 140000.0);
+    EXPECT_EQ(Written(DemBase + reg::kCarrierNco), 0xBFFFFFFAu);
+    board->TuneCarrier(1000000);
+    EXPECT_EQ(board->SCCarrFreq, 140000.0);
+    EXPECT_EQ(Written(DemBase + reg::kCarrierNco), 0x40000006u);
+    board->SetClockFreq(5200);
+    EXPECT_EQ(board->SCClockFreq, 5200.0);
+    EXPECT_EQ(Written(DemBase + reg::kDecimation), 0x00003u);
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
+    // A refused rate is stored all the same, as the operator entered it.
+    board->SetClockFreq(-1000);
+    EXPECT_EQ(board->SCClockFreq, -1000.0);
+    EXPECT_EQ(Written(DemBase + reg::kDecimation), 0x00003u);
 }
 
 // ---- clock ----
@@ -519,12 +537,63 @@ TEST_F(BoardErrors, IdentityTextsAsTheLibraryWroteThem) {
     Open(kModelCases[0]);
     EXPECT_EQ(board->GetHardwareSN(), "0018230003");
     EXPECT_EQ(board->GetModuleVerHardware(), "02");
+    const TZandoHWClass::TIdentity identity = board->ReadIdentity();
+    EXPECT_EQ(identity.Serial, "0018230003");
+    EXPECT_EQ(identity.Version, "02");
     board->GetFPGATemp();
     EXPECT_GT(board->FPGATemp, 20.0f);
     EXPECT_TRUE(dialogs.boxes.empty());
     rivak::Devices::set_present(0, rivak::I2CDevice::ModuleEeprom, false);
     EXPECT_EQ(board->GetHardwareSN(), "");
     EXPECT_EQ(dialogs.boxes.size(), 1u);
+}
+
+TEST_F(BoardErrors, PacketCounterIsReadAndResetAtItsRegisters) {
+    Open(kModelCases[1]);
+    board->ResetPacketCounter();
+    EXPECT_EQ(Written(DemBase + reg::kPacketReset), 2u);
+    EXPECT_TRUE(board->ReadPacketCounter().has_value());
+    rivak::Control::set_fault(1, rivak::Call::Read, {1, 31, 1});
+    EXPECT_FALSE(board->ReadPacketCounter().has_value());
+    rivak::Control::clear_faults(1);
+    EXPECT_EQ(dialogs.boxes.size(), 1u);
+}
+
+// ---- opening ----
+
+class BoardOpening : public BoardWrapperTest {
+protected:
+    void Bind(uint8_t model) {
+        DeviceModel = model;
+        SetRegisterBases(model);
+        LoadDeviceLibrary(model);
+    }
+};
+
+TEST_F(BoardOpening, AnOpenedBoardComesWithItsObjectAndSlot) {
+    Bind(kModelM1);
+    TZandoHWClass::TOpening opening = TZandoHWClass::Open(1);
+    ASSERT_NE(opening.Board, nullptr) << opening.Failure;
+    EXPECT_EQ(opening.Board->DeviceNum, 1);
+    EXPECT_EQ(opening.Slot, 4);  // the default model M1 board
+    EXPECT_TRUE(opening.Failure.empty());
+    EXPECT_EQ(rivak::Control::open_handles(1), 1u);
+    opening.Board.reset();  // releases it
+    EXPECT_EQ(rivak::Control::open_handles(1), 0u);
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
+}
+
+TEST_F(BoardOpening, AFailingOpenMakesNoObjectAndShowsNothing) {
+    Bind(kModelE);
+    rivak::Control::set_fault(0, rivak::Call::Open, {-1, 2, 1});  // the next open fails
+    TZandoHWClass::TOpening opening = TZandoHWClass::Open(0);
+    EXPECT_EQ(opening.Board, nullptr);
+    EXPECT_EQ(opening.Failure, LibraryText(Zando.GetErrorMessage()));
+    EXPECT_FALSE(opening.Failure.empty());
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
+    // The failed context stays in the library's table until released.
+    uint8_t device = 0;
+    Zando.ReleaseDeviceInstance(&device);
 }
 
 }  // namespace

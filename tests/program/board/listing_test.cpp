@@ -5,7 +5,7 @@
 #include <string>
 
 #include "board/RunUnitDevices.h"
-#include "board/RunUnitHWFunctions.h"
+#include "app/ProgramGlobals.h"
 #include "program_test_support.h"
 #include "rivak/control.h"
 

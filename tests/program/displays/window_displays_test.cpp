@@ -18,7 +18,7 @@
 
 #include "displays/vectdiag/ConstellationWidget.h"
 #include "displays/DisplayCapture.h"
-#include "board/RunUnitHWFunctions.h"
+#include "app/ProgramGlobals.h"
 #include "displays/histogram/HistogrammUnit.h"
 #include "record/IQRWThreadUnit.h"
 #include "app/QtGuiPoster.h"

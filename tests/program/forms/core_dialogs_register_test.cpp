@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "forms/RegisterPage.h"
-#include "board/RunUnitHWFunctions.h"
 #include "text/StringsClassUnit.h"
 #include "board_wrapper_support.h"
 #include "rivak/control.h"

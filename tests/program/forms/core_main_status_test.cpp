@@ -8,7 +8,7 @@
 
 #include "forms/MainStatusPoll.h"
 #include "text/RealText.h"
-#include "board/RunUnitHWFunctions.h"
+#include "app/ProgramGlobals.h"
 #include "text/StringsClassUnit.h"
 
 using namespace prog;
@@ -53,8 +53,6 @@ TEST(MainStatusBits, EachModelReadsItsOwnStatusBitAndAFailedBitMeansOverheat) {
 }
 
 TEST(MainStatusBits, PacketCounterIsTheHighHalfOfItsRegister) {
-    EXPECT_EQ(PacketCounterIndex(0x2000), 0x2020u);
-    EXPECT_EQ(PacketCounterResetIndex(0x80), 0xA4u);
     EXPECT_EQ(PacketCounterText(0xFFFF'0000u), "65535");
     EXPECT_EQ(PacketCounterText(0x0001'FFFFu), "1");
     EXPECT_EQ(PacketCounterText(0), "0");

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "forms/MainDemodInput.h"
-#include "board/RunUnitHWFunctions.h"
+#include "app/ProgramGlobals.h"
 
 using namespace prog;
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ProgramGlobals.h"
 #include "board/RunUnitHWFunctions.h"
 #include "board/ZandoHWClass.h"
 #include "rivak/demodulator.h"

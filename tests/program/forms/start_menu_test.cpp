@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ProgramGlobals.h"
 #include "board/RunUnitHWFunctions.h"
 #include "rivak/control.h"
 #include "rivak/devices.h"

@@ -37,7 +37,7 @@
 #include "forms/Options.h"
 #include "settings/ProgramSettings.h"
 #include "record/RecordChannel.h"
-#include "board/RunUnitHWFunctions.h"
+#include "app/ProgramGlobals.h"
 #include "forms/Sigpunit.h"
 #include "text/StringsClassUnit.h"
 #include "text/Translations.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "forms/MainStatusPoll.h"
-#include "board/RunUnitHWFunctions.h"
+#include "app/ProgramGlobals.h"
 #include "text/StringsClassUnit.h"
 #include "board/ZandoHWClass.h"
 #include "rivak/control.h"
@@ -68,8 +68,8 @@ TEST_F(MainWindowRunning, StartUpReachesTheRunningStateAndShutdownReleasesEveryt
     TfmMain& main = mainWindow();
     EXPECT_NE(main.IQRWThreadObj(), nullptr);
     EXPECT_NE(main.DMDRWThreadObj(), nullptr);
-    EXPECT_NE(StorObject, nullptr);
-    EXPECT_NE(DecoderObject, nullptr);
+    EXPECT_NE(main.Store(), nullptr);
+    EXPECT_NE(main.Decoder(), nullptr);
     EXPECT_TRUE(main.Timer(1).isActive());
     EXPECT_TRUE(main.Timer(2).isActive());
     EXPECT_FALSE(main.Timer(5).isActive());
@@ -93,7 +93,8 @@ TEST_F(MainWindowRunning, StartUpReachesTheRunningStateAndShutdownReleasesEveryt
     main.close();
     EXPECT_FALSE(main.DeviceOpen());
     EXPECT_EQ(main.IQRWThreadObj(), nullptr);
-    EXPECT_EQ(StorObject, nullptr);
+    EXPECT_EQ(main.Store(), nullptr);
+    EXPECT_EQ(main.Decoder(), nullptr);
     EXPECT_EQ(StringsObject, nullptr);
     for (int timer = 1; timer <= 5; ++timer) EXPECT_FALSE(main.Timer(timer).isActive()) << timer;
     EXPECT_TRUE(std::filesystem::exists(programDir() + "Config0.ini"));

@@ -25,7 +25,7 @@
 #include "record/IQRWThreadUnit.h"
 #include "settings/ProgramSettings.h"
 #include "record/RecordControl.h"
-#include "board/RunUnitHWFunctions.h"
+#include "app/ProgramGlobals.h"
 #include "text/StringsClassUnit.h"
 #include "board/ZandoRegisterMap.h"
 #include "board_wrapper_support.h"

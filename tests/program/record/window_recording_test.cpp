@@ -36,7 +36,7 @@
 #include "forms/MainMenus.h"
 #include "record/MainRecordTab.h"
 #include "settings/ProgramSettings.h"
-#include "board/RunUnitHWFunctions.h"
+#include "app/ProgramGlobals.h"
 #include "settings/StorClassUnit.h"
 #include "text/StringsClassUnit.h"
 #include "board/ZandoRegisterMap.h"

@@ -22,7 +22,7 @@
 #include "board/DecoderUnit.h"
 #include "settings/IniFile.h"
 #include "settings/ProgramSettings.h"
-#include "board/RunUnitHWFunctions.h"
+#include "app/ProgramGlobals.h"
 #include "settings/StorClassUnit.h"
 #include "text/StringsClassUnit.h"
 #include "board_wrapper_support.h"

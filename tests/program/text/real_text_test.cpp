@@ -7,7 +7,7 @@
 #include <string>
 
 #include "text/RealText.h"
-#include "board/RunUnitHWFunctions.h"
+#include "app/ProgramGlobals.h"
 
 using prog::FloatToStr;
 using prog::FloatToStrF;

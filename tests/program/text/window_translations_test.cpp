@@ -31,7 +31,7 @@
 
 #include "board/DecoderUnit.h"
 #include "settings/ProgramSettings.h"
-#include "board/RunUnitHWFunctions.h"
+#include "app/ProgramGlobals.h"
 #include "settings/StorClassUnit.h"
 #include "text/StringsClassUnit.h"
 #include "text/Translator.h"

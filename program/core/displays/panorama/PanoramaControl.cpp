@@ -109,15 +109,8 @@ void TPanoramaControl::Close() {
     board_.SCCarrMon = oldPLL1_;
     board_.SCClockFreqMon = oldPLL2_;
     board_.SetKindOFModulation();
-    if (Setted) {
-        board_.SCCarrFreq = CarrFreq;
-        board_.SCClockFreq = ClockFreq;
-    } else {
-        board_.SCCarrFreq = OldCarrFreq;
-        board_.SCClockFreq = OldClockFreq;
-    }
-    board_.SetCarrierFreq(board_.SCCarrFreq);
-    board_.SetClockFreq(board_.SCClockFreq);
+    board_.SetCarrierFreq(Setted ? CarrFreq : OldCarrFreq);
+    board_.SetClockFreq(Setted ? ClockFreq : OldClockFreq);
     if (updateSChannel_) updateSChannel_();
     capture_.Closed(TDisplayKind::Panorama);
     WFallEnabled = false;
@@ -135,7 +128,7 @@ void TPanoramaControl::ApplyGeometry(uint8_t demMode) {
     coarseY_.assign(geometry_.Points, 0.0);
     if (geometry_.LBand) {
         StartX = CentrFreq;
-        board_.SetCarrierFreq(CentrFreq);  // the convertor tunes to the centre
+        board_.TuneCarrier(CentrFreq);  // the convertor tunes to the centre
     }
     if (geometry_.DemMode != before) geometryChanged_ = true;
 }
@@ -194,7 +187,7 @@ TEditOutcome TPanoramaControl::EnterCentre(std::string_view text) {
     }
     CentrFreq = CentreFromMHz(*v);
     out.Text = FloatToStr(CentrFreq / 1000);
-    board_.SetCarrierFreq(CentrFreq);
+    board_.TuneCarrier(CentrFreq);
     StartX = CentrFreq;
     StoreSettings();
     return out;
@@ -202,7 +195,7 @@ TEditOutcome TPanoramaControl::EnterCentre(std::string_view text) {
 
 std::string TPanoramaControl::SpinCentre(bool up) {
     CentrFreq = CentreStepped(CentrFreq, up);
-    board_.SetCarrierFreq(CentrFreq);
+    board_.TuneCarrier(CentrFreq);
     StartX = CentrFreq;
     StoreSettings();
     return FloatToStr(CentrFreq / 1000);
@@ -257,10 +250,8 @@ void TPanoramaControl::SetCapture(uint8_t format, uint8_t singleMode) {
 void TPanoramaControl::TuneFine(const TFineBand& band) {
     band_ = band;
     handover_.PanoramaGo = false;
-    board_.SCCarrFreq = band.Centre;
-    board_.SCClockFreq = band.Width;
-    board_.SetCarrierFreq(board_.SCCarrFreq);
-    board_.SetClockFreq(board_.SCClockFreq);
+    board_.SetCarrierFreq(band.Centre);
+    board_.SetClockFreq(band.Width);
     SetCapture(kFormatIQ16, 0);
 }
 
@@ -302,7 +293,7 @@ std::optional<int> TPanoramaControl::EnterWaterfall(double xMin, double xMax) {
 void TPanoramaControl::EnterCoarse() {
     WFallEnabled = false;
     replay_.Stop();
-    board_.SetCarrierFreq(CentrFreq);
+    board_.TuneCarrier(CentrFreq);
     handover_.PanoramaGoP = false;
     SetCapture(kFormatADC, 1);
     handover_.PanoramaGo = true;

@@ -213,14 +213,12 @@ void TSpectrControl::ApplyCarrier(double value) {
     TZandoHWClass& board = Board();
     CarrFreq = value;
     board.SetCarrierFreq(CarrFreq);
-    board.SCCarrFreq = CarrFreq;
     if (updateSChannel_) updateSChannel_();
 }
 
 void TSpectrControl::ApplyClock(double value) {
     TZandoHWClass& board = Board();
     ClockFreq = ClampClock(value);
-    board.SCClockFreq = ClockFreq;
     board.SetClockFreq(ClockFreq);
     if (updateSChannel_) updateSChannel_();
 }

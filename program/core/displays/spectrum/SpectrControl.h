@@ -143,10 +143,10 @@ public:
     // Clock: from the peaks near two markers (confirmed), else from the peaks at the edges of
     // `view` (at once). nullopt while nothing has been drawn.
     std::optional<TProposal> ClockProposal(const TAxisRange& view) const;
-    // CarrFreq := value, the board tuned to it and SCCarrFreq set; demodulator page refreshed.
+    // CarrFreq := value, the board's carrier set to it (SetCarrierFreq); demodulator page refreshed.
     void ApplyCarrier(double value);
-    // ClockFreq := value held to 11.4 .. 5200 kHz; SCClockFreq set before the board's clock (its
-    // coefficients follow the stored clock); demodulator page refreshed.
+    // ClockFreq := value held to 11.4 .. 5200 kHz, the board's clock set to it (SetClockFreq);
+    // demodulator page refreshed.
     void ApplyClock(double value);
 
     double CarrFreq = 0;   // carrier last applied from here, kHz

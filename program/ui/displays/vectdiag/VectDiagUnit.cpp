@@ -7,7 +7,7 @@
 
 #include "displays/vectdiag/ConstellationWidget.h"
 #include "displays/IQWordFormats.h"
-#include "board/RunUnitHWFunctions.h"
+#include "app/ProgramGlobals.h"
 #include "text/StringsClassUnit.h"
 #include "app/SystemDialogs.h"
 #include "ui_VectDiagUnit.h"

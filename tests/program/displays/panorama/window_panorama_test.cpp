@@ -23,7 +23,7 @@
 #include "displays/panorama/PanoramaUnit.h"
 #include "settings/ProgramSettings.h"
 #include "app/QtGuiPoster.h"
-#include "board/RunUnitHWFunctions.h"
+#include "app/ProgramGlobals.h"
 #include "displays/panorama/WaterfallWidget.h"
 #include "board/ZandoRegisterMap.h"
 #include "board_wrapper_support.h"
