@@ -60,13 +60,22 @@ protected:
         BoardWrapperTest::TearDown();
     }
 
-    // The steps of the board writes since `from`: second gain stage, IQ control, modulation word.
-    std::vector<std::string> Steps(size_t from) {
+    std::vector<std::string> events;
+    std::unique_ptr<prog::TDisplayCapture> capture;
+    std::unique_ptr<TSpectrControl> display;
+};
+
+// The tests that read the board writes' order from the register trace.
+class SpectrControlTraced : public SpectrControlTest {
+protected:
+    SpectrControlTraced() { traceRegisters = true; }
+
+    // The steps of the board writes since the trace's mark: second gain stage, IQ control,
+    // modulation word.
+    std::vector<std::string> Steps() {
         std::vector<std::string> steps;
-        if (!trace->Available()) return steps;
-        const auto writes = trace->Read();
-        for (size_t k = from; k < writes.size(); ++k) {
-            const uint32_t index = writes[k].address / 4 - prog::DemBase;
+        for (const program_test::TTraceWrite& w : trace->Read()) {
+            const uint32_t index = w.address / 4 - prog::DemBase;
             const char* step = index == prog::reg::kSecondGainLimit ? "ARU2"
                                : index == prog::reg::kIQControl     ? "IQ"
                                : index == prog::reg::kModulation    ? "modulation"
@@ -75,14 +84,9 @@ protected:
         }
         return steps;
     }
-    size_t TraceLength() { return trace->Available() ? trace->Read().size() : 0; }
-
-    std::vector<std::string> events;
-    std::unique_ptr<prog::TDisplayCapture> capture;
-    std::unique_ptr<TSpectrControl> display;
 };
 
-TEST_F(SpectrControlTest, OpeningTakesTheCaptureAndTrackingOverAndClosingGivesThemBackInOrder) {
+TEST_F(SpectrControlTraced, OpeningTakesTheCaptureAndTrackingOverAndClosingGivesThemBackInOrder) {
     board->ControlIQ = {};
     board->ControlIQ.Master = 0;
     board->ControlIQ.Mode = 0;
@@ -90,7 +94,7 @@ TEST_F(SpectrControlTest, OpeningTakesTheCaptureAndTrackingOverAndClosingGivesTh
     board->ControlIQ.Musor = 1;
     board->SCCarrMon = 0;
     board->SCClockFreqMon = 1;
-    size_t from = TraceLength();
+    trace->Mark();
     display->Open([this] { events.push_back("timer on"); });
     EXPECT_TRUE(display->IsOpen());
     EXPECT_TRUE(board->ARU2Spectr);
@@ -102,11 +106,10 @@ TEST_F(SpectrControlTest, OpeningTakesTheCaptureAndTrackingOverAndClosingGivesTh
     EXPECT_EQ(board->SCCarrMon, 1);
     EXPECT_EQ(board->SCClockFreqMon, 1);
     EXPECT_EQ(events, (std::vector<std::string>{"settle", "settings off", "timer on", "ShowEn 1"}));
-    ASSERT_TRUE(trace->Available());
-    EXPECT_EQ(Steps(from), (std::vector<std::string>{"ARU2", "IQ", "modulation"}));
+    EXPECT_EQ(Steps(), (std::vector<std::string>{"ARU2", "IQ", "modulation"}));
 
     events.clear();
-    from = TraceLength();
+    trace->Mark();
     display->Close([this] { events.push_back("timer off"); });
     EXPECT_FALSE(display->IsOpen());
     EXPECT_FALSE(board->ARU2Spectr);
@@ -116,8 +119,7 @@ TEST_F(SpectrControlTest, OpeningTakesTheCaptureAndTrackingOverAndClosingGivesTh
     EXPECT_EQ(board->SCCarrMon, 0);
     EXPECT_EQ(board->SCClockFreqMon, 1);
     EXPECT_EQ(events, (std::vector<std::string>{"UpdateSChannel", "timer off", "settings on", "ShowEn 0"}));
-    ASSERT_TRUE(trace->Available());
-    EXPECT_EQ(Steps(from), (std::vector<std::string>{"ARU2", "IQ", "modulation"}));
+    EXPECT_EQ(Steps(), (std::vector<std::string>{"ARU2", "IQ", "modulation"}));
 
     // A second close finds nothing to give back.
     events.clear();
