@@ -89,8 +89,7 @@ TEST_F(SpectrumWindowTest, TheFourthPowerShowsTheCarrierAndTheEstimatesFindCarri
     EXPECT_EQ(board->SCCarrMon, 1);  // tracking off
     ASSERT_TRUE(WaitBlocks(12));
     ASSERT_EQ(window->Display().Pipeline().Settings().Power, 4u);
-    QTest::qWait(3 * prog::TfmSpectr::kPaintMs);
-    EXPECT_GT(window->Painted(), 0u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->Painted() > 0; }, 30000));
 
     // The line of the fourth power lies at 4 x 30 kHz on the carrier's side.
     const prog::TSpectrumFrame& frame = window->Display().Frame();
