@@ -5,8 +5,10 @@
 //
 //   zando_screenshot [--model E|M1|M] [--out FILE.png] [--wait MS] [--tab PAGE] [WINDOW ...]
 //
-// A named window is shown before the pictures are taken and saved as FILE-<name>.png; --tab
-// shows that page of the main window (tsDem, tsDec, tsRec).
+// --tab shows that page of the main window (tsDem, tsDec, tsRec). The named windows are taken one
+// after the other, each on its own: shown, left to run for the wait, saved as FILE-<name>.png and
+// closed before the next is shown (the signal displays share the board's capture, so only one is
+// open at a time).
 #include <QApplication>
 #include <QPixmap>
 #include <QTabWidget>
@@ -15,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -80,6 +83,42 @@ int main(int argc, char** argv) {
         windows.fmMain->DevNum = static_cast<uint8_t>(line.Number);
         prog::DeviceModel = line.Model;
         prog::CmdLineValid = 1;
+        const std::string stem = out.size() > 4 && out.ends_with(".png") ? out.substr(0, out.size() - 4) : out;
+        auto save = [&](QWidget& window, const std::string& file) {
+            if (!window.grab().save(QString::fromStdString(file), "PNG")) {
+                std::fprintf(stderr, "zando_screenshot: cannot write %s\n", file.c_str());
+                result = 1;
+            } else {
+                std::printf("%s\n", file.c_str());
+            }
+        };
+        auto find = [](const std::string& name) -> QWidget* {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName().toStdString() == name) return w;
+            return nullptr;
+        };
+        // The named windows from `next` on, one at a time; then the program ends.
+        std::function<void(size_t)> shoot = [&](size_t next) {
+            for (; next < extra.size() && !find(extra[next]); ++next)
+                std::fprintf(stderr, "zando_screenshot: no window %s\n", extra[next].c_str());
+            if (next == extra.size()) {
+                windows.fmMain->close();
+                QCoreApplication::exit(result);
+                return;
+            }
+            QWidget* window = find(extra[next]);
+            window->show();
+            QTimer::singleShot(waitMs, &app, [&, window, next] {
+                if (window->isVisible()) {
+                    save(*window, stem + "-" + extra[next] + ".png");
+                    window->close();
+                } else {
+                    std::fprintf(stderr, "zando_screenshot: window %s did not stay open\n", extra[next].c_str());
+                    result = 1;
+                }
+                shoot(next + 1);
+            });
+        };
         QTimer::singleShot(0, &app, [&] {
             windows.fmMain->show();
             if (!tab.empty()) {
@@ -88,32 +127,10 @@ int main(int argc, char** argv) {
                 if (pages && page) pages->setCurrentWidget(page);
                 else std::fprintf(stderr, "zando_screenshot: no page %s\n", tab.c_str());
             }
-            for (const std::string& name : extra) {
-                bool found = false;
-                for (QWidget* w : QApplication::topLevelWidgets())
-                    if (w->objectName().toStdString() == name) {
-                        w->show();
-                        found = true;
-                    }
-                if (!found) std::fprintf(stderr, "zando_screenshot: no window %s\n", name.c_str());
-            }
             // The pictures are taken once the windows have run for a while after the start-up.
             QTimer::singleShot(waitMs, &app, [&] {
-                auto save = [&](QWidget& window, const std::string& file) {
-                    if (!window.grab().save(QString::fromStdString(file), "PNG")) {
-                        std::fprintf(stderr, "zando_screenshot: cannot write %s\n", file.c_str());
-                        result = 1;
-                    } else {
-                        std::printf("%s\n", file.c_str());
-                    }
-                };
                 save(*windows.fmMain, out);
-                const std::string stem = out.size() > 4 && out.ends_with(".png") ? out.substr(0, out.size() - 4) : out;
-                for (const std::string& name : extra)
-                    for (QWidget* w : QApplication::topLevelWidgets())
-                        if (w->objectName().toStdString() == name && w->isVisible()) save(*w, stem + "-" + name + ".png");
-                windows.fmMain->close();
-                QCoreApplication::exit(result);
+                shoot(0);
             });
         });
         const int code = app.exec();

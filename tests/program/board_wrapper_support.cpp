@@ -14,8 +14,15 @@ namespace program_test {
 void BoardWrapperTest::SetUp() {
     ProgramTest::SetUp();
     if (HasFatalFailure()) return;
+    if (traceRegisters) TraceRegisters();
+}
+
+void BoardWrapperTest::TraceRegisters() {
+    ASSERT_EQ(board, nullptr) << "the trace is turned on before the board is opened";
+    if (trace) return;
     trace = std::make_unique<TTraceFile>(dir_);
-    // The driver takes the trace setting when it builds its boards.
+    // The driver takes the trace setting when it builds its boards (UseBoards rebuilds them with
+    // it too).
     ASSERT_TRUE(rivak::Control::reload());
 }
 
@@ -56,8 +63,11 @@ uint32_t BoardWrapperTest::Writes(uint32_t index) const {
     return b->bus().write_count(index);
 }
 
-std::optional<std::vector<uint32_t>> BoardWrapperTest::TracedValues(uint32_t index) const {
-    if (!trace->Available()) return std::nullopt;
+std::vector<uint32_t> BoardWrapperTest::TracedValues(uint32_t index) const {
+    if (!trace) {
+        ADD_FAILURE() << "the register trace is off (TraceRegisters)";
+        return {};
+    }
     return ValuesAt(trace->Read(), index_, index);
 }
 

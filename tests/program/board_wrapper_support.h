@@ -1,12 +1,11 @@
 // A board opened as the main window opens it, with the program's board object on it, for the
 // board wrapper's tests: the model's build bound, the register bases and firmware folders
-// chosen, the settings of a first start, and the register trace on.
+// chosen, the settings of a first start, and the register trace on for the tests that read it.
 #ifndef TESTS_PROGRAM_BOARD_WRAPPER_SUPPORT_H
 #define TESTS_PROGRAM_BOARD_WRAPPER_SUPPORT_H
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -32,6 +31,12 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // Turns the driver's register trace on (`trace`) for the rest of the test. The driver is
+    // rebuilt to take it, so this comes before Open; a fixture whose tests all read the trace
+    // sets traceRegisters in its constructor instead. The trace costs one write(2) for every
+    // register write (an FPGA image is millions), so only the tests that read it turn it on.
+    void TraceRegisters();
+
     // Opens the board and makes the board object; programDir: where the firmware is looked for
     // (the program folder by default).
     void Open(const TModelCase& c, const std::string& programDir = {});
@@ -40,12 +45,12 @@ protected:
     uint32_t Written(uint32_t index) const;
     uint32_t Writes(uint32_t index) const;
 
-    // The trace's writes to one register index since the test began; nullopt while the driver
-    // writes no trace.
-    std::optional<std::vector<uint32_t>> TracedValues(uint32_t index) const;
+    // The trace's writes to one register index since its last mark.
+    std::vector<uint32_t> TracedValues(uint32_t index) const;
 
     std::unique_ptr<prog::TZandoHWClass> board;
-    std::unique_ptr<TTraceFile> trace;
+    bool traceRegisters = false;        // SetUp turns the trace on
+    std::unique_ptr<TTraceFile> trace;  // while the trace is on
     uint32_t index_ = 0;
 };
 

@@ -32,14 +32,45 @@ std::vector<std::string> TRecordingDialogs::texts() const {
     return out;
 }
 
+namespace {
+
+constexpr unsigned kDeviceNumbers = 128;  // the library's device table
+
+// What a process holds of the library builds when it starts: every device slot of every build
+// empty (a test that ends like a program whose start-up failed leaves a failed context in its
+// slot, which the library keeps until a release), and nothing of a chosen build bound.
+void EmptyTheLibraries() {
+    for (const uint8_t model : {prog::kModelE, prog::kModelM1, prog::kModelM}) {
+        prog::TStaticBuild* build = prog::StaticBuildOf(model);
+        for (unsigned n = 0; n < kDeviceNumbers; ++n) {
+            uint8_t device = static_cast<uint8_t>(n);
+            build->ReleaseDeviceInstance(&device);
+        }
+    }
+    for (prog::TEntryBase* entry : prog::Zando.All()) entry->Unbind(nullptr);
+}
+
+// The program-wide values as a process starts with them.
+void ResetProgramValues() {
+    prog::ProgramDir.clear();
+    prog::DeviceModel = 0;
+    prog::CmdLineValid = 0;
+    prog::UseDefaultDevice = 0;
+    prog::DemBase = prog::DecBase = prog::Dec2Base = prog::AuxBase = 0;
+    prog::DecoderGeneration = 0;
+    prog::FPGADir.clear();
+    prog::DECDir.clear();
+}
+
+}  // namespace
+
 void ProgramTest::SetUp() {
     prog::SetDialogs(&dialogs);
     std::string problem;
     ASSERT_TRUE(prog::BindStaticImports(&problem)) << problem;
+    EmptyTheLibraries();
     ASSERT_TRUE(rivak::Control::reload());
-    prog::DeviceModel = 0;
-    prog::CmdLineValid = 0;
-    prog::UseDefaultDevice = 0;
+    ResetProgramValues();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = info->name();
     for (char& c : name)

@@ -136,7 +136,11 @@ TTraceFile::~TTraceFile() { ::unsetenv("ZANDO_TRACE"); }
 
 std::vector<TTraceWrite> TTraceFile::Read() const {
     std::ifstream in(path_, std::ios::binary);
-    if (!in) return {};
+    if (!in) {
+        // The driver creates the file when it takes the setting, before any write.
+        ADD_FAILURE() << "the driver writes no register trace (ZANDO_TRACE=" << path_.string() << ")";
+        return {};
+    }
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (mark_ <= text.size()) text.erase(0, mark_);
     std::size_t bad = 0;
@@ -151,12 +155,8 @@ std::vector<TTraceWrite> TTraceFile::Read() const {
 void TTraceFile::Mark() {
     std::error_code ec;
     const auto size = std::filesystem::file_size(path_, ec);
+    if (ec) ADD_FAILURE() << "the driver writes no register trace (ZANDO_TRACE=" << path_.string() << ")";
     mark_ = ec ? 0 : static_cast<std::size_t>(size);
-}
-
-bool TTraceFile::Available() const {
-    std::error_code ec;
-    return std::filesystem::exists(path_, ec);
 }
 
 }  // namespace program_test

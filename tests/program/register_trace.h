@@ -41,12 +41,11 @@ public:
     TTraceFile(const TTraceFile&) = delete;
     TTraceFile& operator=(const TTraceFile&) = delete;
 
-    // Everything written so far; an empty list when the driver wrote no trace.
+    // Everything written since the last Mark. A driver that writes no trace file is a failure
+    // of the test (an empty list then), never a pass.
     std::vector<TTraceWrite> Read() const;
     // Forgets what was written so far (later reads start after it).
     void Mark();
-    // Whether the driver writes the trace at all.
-    bool Available() const;
     const std::filesystem::path& Path() const { return path_; }
 
 private:

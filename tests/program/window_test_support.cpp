@@ -1,5 +1,9 @@
 #include "window_test_support.h"
 
+#include <atomic>
+#include <stop_token>
+#include <thread>
+
 // LeakSanitizer: fontconfig, which Qt loads to find fonts, keeps a cache it never frees.
 extern "C" const char* __lsan_default_suppressions();
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
@@ -11,6 +15,19 @@ void EnsureApplication() {
     static char name[] = "test_program_windows";
     static char* argv[] = {name, nullptr};
     if (!QApplication::instance()) new QApplication(argc, argv);  // lives as long as the process
+}
+
+bool HandOver(prog::TDisplayHandover& handover, std::span<const std::byte> buffer) {
+    constexpr int kBoundMs = 30000;
+    if (!QTest::qWaitFor([&] { return handover.Requested(); }, kBoundMs)) return false;
+    const uint64_t served = handover.Served();
+    std::atomic<bool> done{false};
+    std::jthread thread([&](std::stop_token stop) {
+        handover.Deliver(buffer, stop);
+        done = true;
+    });
+    // Past the bound the wait is abandoned (the thread's stop is requested as it is joined).
+    return QTest::qWaitFor([&] { return done.load(); }, kBoundMs) && handover.Served() > served;
 }
 
 void ProgramWindowTest::SetUp() {

@@ -12,12 +12,14 @@
 #include <QtTest/QTest>
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "record/RecordChannel.h"
 
 #include "displays/DisplayCapture.h"
+#include "displays/DisplayHandover.h"
 #include "record/IQRWThreadUnit.h"
 #include "app/ProgramWindows.h"
 #include "app/QtGuiPoster.h"
@@ -38,6 +40,11 @@ public:
 
 // The one QApplication of the test process (made at the first call, lives as long as the process).
 void EnsureApplication();
+
+// Hands `buffer` over to the displays as the IQ record thread does: once a display asks for one,
+// from a thread of its own, served on this thread's event loop. False when no display asked or
+// the hand-over was not served within a generous bound.
+bool HandOver(prog::TDisplayHandover& handover, std::span<const std::byte> buffer);
 
 class ProgramWindowTest : public ProgramTest {
 protected:
@@ -64,11 +71,14 @@ protected:
     std::unique_ptr<prog::TProgramWindows> windows;
 };
 
-// A board brought up with its IQ record thread running and the displays' shared capture, for
-// the tests of one display window (the window is the test's own; it goes before the thread).
+// A board brought up with its IQ record thread and the displays' shared capture, for the tests
+// of one display window (the window is the test's own; it goes before the thread). The thread
+// runs (Resume) only for the tests of the live board's buffers; the others hand synthetic
+// buffers over through its hand-over (HandOver).
 class LiveDisplayTest : public BoardWrapperTest {
 protected:
-    // Starts the IQ record thread of the opened board (slot: the board's) and makes the capture.
+    // Makes the IQ record thread of the opened board (slot: the board's), not yet running, and
+    // the capture.
     void StartIQ(uint8_t slot);
     // Ends the thread's work; the test's window goes after this and before TearDown.
     void StopIQ();

@@ -124,6 +124,24 @@ std::optional<int> WaitChild(pid_t pid, int seconds) {
     return std::nullopt;
 }
 
+// Waits up to `seconds` until the child catches `signal` (its handler installed, as
+// /proc/<pid>/status shows it); false when it never did or the child ended.
+bool WaitCatches(pid_t pid, int signal, int seconds) {
+    const std::string status = "/proc/" + std::to_string(pid) + "/status";
+    for (int i = 0; i < seconds * 20; ++i) {
+        std::ifstream in(status);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.rfind("SigCgt:", 0) != 0) continue;
+            const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+            if (caught >> (signal - 1) & 1u) return true;
+        }
+        if (WaitChild(pid, 0).has_value()) return false;
+        ::usleep(50'000);
+    }
+    return false;
+}
+
 TEST_F(ProgramRun, TermSignalRunsTheShutdownAndKeepsTheConfiguration) {
     CopyProgram();
     fs::create_directory_symlink(fs::path(ZANDO_BIN_DIR) / "Firmware", dir_ / "Firmware");
@@ -138,10 +156,14 @@ TEST_F(ProgramRun, TermSignalRunsTheShutdownAndKeepsTheConfiguration) {
     envp.push_back(nullptr);
     pid_t pid = 0;
     ASSERT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
-    // Let it come up and run its timers for a while (a signal during start-up is taken when the
-    // start-up has finished, so any moment would do).
-    ::sleep(2);
-    ASSERT_FALSE(WaitChild(pid, 0).has_value()) << "the program ended by itself";
+    // A signal during start-up is taken when the start-up has finished, so any moment after the
+    // program catches it will do.
+    const bool catches = WaitCatches(pid, SIGTERM, 30);
+    if (!catches) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        FAIL() << "the program ended, or never came to catch SIGTERM";
+    }
     ::kill(pid, SIGTERM);
     const auto status = WaitChild(pid, 30);
     if (!status) {

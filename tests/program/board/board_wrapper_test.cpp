@@ -40,6 +40,12 @@ protected:
     }
 };
 
+// The tests that read the words from the register trace.
+class BoardWordsTraced : public BoardWords {
+protected:
+    BoardWordsTraced() { traceRegisters = true; }
+};
+
 // ---- carrier ----
 
 struct CarrierCase {
@@ -173,7 +179,7 @@ struct GainCase {
     std::vector<uint32_t> words;
 };
 
-TEST_P(BoardWords, FirstGainWords) {
+TEST_P(BoardWordsTraced, FirstGainWords) {
     const GainCase cases[] = {
         {0, 0, 0, 0, {0x78010000}},
         {0, 1, 12, 0x0ABC, {0x780C8ABC}},
@@ -194,11 +200,9 @@ TEST_P(BoardWords, FirstGainWords) {
         // The library sets bit 13 itself when a type-3/4 convertor is fitted (models E and M).
         const uint32_t convertorBit = GetParam().model == kModelM1 ? 0u : 0x2000u;
         EXPECT_EQ(Written(DemBase + reg::kFirstGain), c.words.back() | convertorBit);
-        if (const auto traced = TracedValues(DemBase + reg::kFirstGain)) {
-            std::vector<uint32_t> expected;
-            for (const uint32_t w : c.words) expected.push_back(w | convertorBit);
-            EXPECT_EQ(*traced, expected);
-        }
+        std::vector<uint32_t> expected;
+        for (const uint32_t w : c.words) expected.push_back(w | convertorBit);
+        EXPECT_EQ(TracedValues(DemBase + reg::kFirstGain), expected);
     }
     EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
 }
@@ -254,7 +258,7 @@ TEST_P(BoardWords, GainReadoutFromTheBoardsLevels) {
 
 // ---- tables, correlator, IQ control ----
 
-TEST_P(BoardWords, TablesFirstAndLastEntries) {
+TEST_P(BoardWordsTraced, TablesFirstAndLastEntries) {
     board->UWord.Length = 64;
     board->UWord.FiOpt = 0;
     board->APCH = 1;
@@ -276,11 +280,10 @@ TEST_P(BoardWords, TablesFirstAndLastEntries) {
     EXPECT_EQ(freq[0x200], 0x0FFF);
     EXPECT_EQ(Written(DemBase + reg::kPhaseTable), 0x01FF0E01u);
     EXPECT_EQ(Written(DemBase + reg::kAmplTable), (1023u << 16) + 961u);
-    if (const auto traced = TracedValues(DemBase + reg::kPhaseTable)) {
-        ASSERT_EQ(traced->size(), 1024u);
-        EXPECT_EQ(traced->front(), 0x0E000200u);
-        EXPECT_EQ((*traced)[512], 0u);
-    }
+    const std::vector<uint32_t> traced = TracedValues(DemBase + reg::kPhaseTable);
+    ASSERT_EQ(traced.size(), 1024u);
+    EXPECT_EQ(traced.front(), 0x0E000200u);
+    EXPECT_EQ(traced[512], 0u);
 
     // Without frequency control the table is zero; a short length is raised for the formula
     // only.
@@ -358,6 +361,7 @@ TEST_P(BoardWords, ModulationWord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, BoardWords, ::testing::ValuesIn(kModelCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Models, BoardWordsTraced, ::testing::ValuesIn(kModelCases), CaseName);
 
 // ---- filter files ----
 
@@ -459,13 +463,13 @@ TEST(ProgramLockStatus, Thresholds) {
 using BoardErrors = BoardWrapperTest;
 
 TEST_F(BoardErrors, WritePortHandsTheLibraryTheByteAddress) {
+    ASSERT_NO_FATAL_FAILURE(TraceRegisters());
     Open(kModelCases[0]);
     board->WritePort(DemBase + 0x10, 0x12345678);
     EXPECT_EQ(Written(DemBase + 0x10), 0x12345678u);
-    if (const auto traced = trace->Available() ? std::optional(trace->Read()) : std::nullopt) {
-        ASSERT_FALSE(traced->empty());
-        EXPECT_EQ(traced->back(), (program_test::TTraceWrite{0, (0x2000 + 0x10) * 4, 0x12345678}));
-    }
+    const auto traced = trace->Read();
+    ASSERT_FALSE(traced.empty());
+    EXPECT_EQ(traced.back(), (program_test::TTraceWrite{0, (0x2000 + 0x10) * 4, 0x12345678}));
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 

@@ -28,6 +28,21 @@ namespace {
 
 std::string CaseName(const ::testing::TestParamInfo<TModelCase>& info) { return info.param.name; }
 
+// The process clock in seconds.
+double ClockSeconds() { return static_cast<double>(zp_clock_counter()) / static_cast<double>(zp_clock_frequency()); }
+
+// The process clock made virtual for a scope (the mode before comes back after it).
+class TVirtualClock {
+public:
+    TVirtualClock() : wasVirtual_(zp_clock_is_virtual() != 0) { zp_clock_set_virtual(1); }
+    ~TVirtualClock() { zp_clock_set_virtual(wasVirtual_ ? 1 : 0); }
+    TVirtualClock(const TVirtualClock&) = delete;
+    TVirtualClock& operator=(const TVirtualClock&) = delete;
+
+private:
+    const bool wasVirtual_;
+};
+
 // A write to the decoder block: register offset from DecBase and value.
 using TDecWrite = std::pair<uint32_t, uint32_t>;
 
@@ -37,6 +52,11 @@ protected:
         Open(GetParam());
         ASSERT_NE(board, nullptr);
         decoder = std::make_unique<TDecoderClass>(*board);
+    }
+    // For the tests that read the words written.
+    void OpenTracedBoard() {
+        ASSERT_NO_FATAL_FAILURE(TraceRegisters());
+        OpenBoard();
     }
     void TearDown() override {
         decoder.reset();
@@ -105,7 +125,7 @@ void AppendUWord(std::vector<TDecWrite>& w, uint32_t first, uint32_t speed, uint
 }
 
 TEST_P(DecoderClass, NskLoadWritesTheParameterRunInOrderAndTheDecoderTakesIt) {
-    ASSERT_NO_FATAL_FAILURE(OpenBoard());
+    ASSERT_NO_FATAL_FAILURE(OpenTracedBoard());
     TDecoderClass& d = *decoder;
     d.DecoderType = kDecoderNSK;
     d.ABBA = 1;
@@ -114,7 +134,6 @@ TEST_P(DecoderClass, NskLoadWritesTheParameterRunInOrderAndTheDecoderTakesIt) {
     d.Inf_SCR_Type = 1;
     d.UWord_1 = {1, 0, 0xABCDEF, 0x123456, 7, 0xFEDCBA98, 0x00000F0F};  // size 0: all ones
     d.UWord_2 = {0, 188, 0x1F, 0x2E, 0xC8, 0x3D, 0x4C};
-    if (!trace->Available()) GTEST_SKIP() << "the driver writes no trace";
     const std::size_t image = ImageWrites(kDecoderNSK);
     trace->Mark();
     ASSERT_TRUE(d.LoadDecoder());
@@ -146,12 +165,11 @@ TEST_P(DecoderClass, NskLoadWritesTheParameterRunInOrderAndTheDecoderTakesIt) {
 }
 
 TEST_P(DecoderClass, SskLoadReadsTheTableThenWritesItsSettings) {
-    ASSERT_NO_FATAL_FAILURE(OpenBoard());
+    ASSERT_NO_FATAL_FAILURE(OpenTracedBoard());
     TDecoderClass& d = *decoder;
     d.DecoderType = kDecoderSSK;
     d.SSK = {1, 1, 0x1A2B3C, 0x12345};
     d.Addr.fill(0xDEAD);
-    if (!trace->Available()) GTEST_SKIP() << "the driver writes no trace";
     const std::size_t image = ImageWrites(kDecoderSSK);
     trace->Mark();
     ASSERT_TRUE(d.LoadDecoder());
@@ -188,14 +206,13 @@ TEST_P(DecoderClass, SskLoadReadsTheTableThenWritesItsSettings) {
 }
 
 TEST_P(DecoderClass, DvbRcsLoadWritesControlAndModeWord) {
-    ASSERT_NO_FATAL_FAILURE(OpenBoard());
+    ASSERT_NO_FATAL_FAILURE(OpenTracedBoard());
     TDecoderClass& d = *decoder;
     d.DecoderType = kDecoderDVB_RCS;
     d.ABBA = 0;
     d.SpectrInv = 1;
     // Each field gives only its low bits: 0x1B -> 0xB, 0x0E -> 6.
     d.DVB_RCS = {0x1B, 0x0E, 1};
-    if (!trace->Available()) GTEST_SKIP() << "the driver writes no trace";
     const std::size_t image = ImageWrites(kDecoderDVB_RCS);
     trace->Mark();
     ASSERT_TRUE(d.LoadDecoder());
@@ -210,8 +227,7 @@ TEST_P(DecoderClass, DvbRcsLoadWritesControlAndModeWord) {
 }
 
 TEST_P(DecoderClass, AnUnknownTypeTouchesNothing) {
-    ASSERT_NO_FATAL_FAILURE(OpenBoard());
-    if (!trace->Available()) GTEST_SKIP() << "the driver writes no trace";
+    ASSERT_NO_FATAL_FAILURE(OpenTracedBoard());
     for (const uint8_t type : {3, 255}) {
         decoder->DecoderType = type;
         trace->Mark();
@@ -223,6 +239,7 @@ TEST_P(DecoderClass, AnUnknownTypeTouchesNothing) {
 }
 
 TEST_P(DecoderClass, AMissingImageIsReportedAndNoParameterIsWritten) {
+    ASSERT_NO_FATAL_FAILURE(TraceRegisters());
     Open(GetParam(), (dir_ / "").string());  // a program folder without firmware
     ASSERT_NE(board, nullptr);
     decoder = std::make_unique<TDecoderClass>(*board);
@@ -231,9 +248,7 @@ TEST_P(DecoderClass, AMissingImageIsReportedAndNoParameterIsWritten) {
     EXPECT_FALSE(decoder->LoadDecoder());
     EXPECT_EQ(dialogs.texts(), std::vector<std::string>{std::string(MessageText(kLangRussian, 62)) + image +
                                                         std::string(MessageText(kLangRussian, 63))});
-    if (trace->Available()) {
-        EXPECT_TRUE(DecoderWrites().empty());
-    }
+    EXPECT_TRUE(DecoderWrites().empty());
 }
 
 TEST_P(DecoderClass, APllThatNeverLocksIsReportedAfterTheLoadButOnModelM) {
@@ -274,13 +289,21 @@ TEST_P(DecoderClass, ErrorRateFromAHeldCountAndThePacketCount) {
     }
     EXPECT_EQ(d.PCount, 77u);
 
+    // SSK: the packet count of the decoder, both bytes, since the reset of the load. The count
+    // runs on the process clock, made virtual here so that the 2.5 s pass at once; other threads
+    // nudge that clock too, so the count is bounded by the clock read around the hold and read.
+    const TVirtualClock virtualClock;
     d.DecoderType = kDecoderSSK;
     ASSERT_TRUE(d.LoadDecoder());  // a new image and reset start the packet count again
+    const double before = ClockSeconds();
     ASSERT_TRUE(DecoderPorts::hold_input(board, rivak::DecoderInput{0.0, 1000.0}));
     zp_sleep_ms(2500);
     ASSERT_TRUE(DecoderPorts::set_error_count(board, 0x000100));
     EXPECT_EQ(d.ReadDECErrors(), 0.015625);
-    EXPECT_EQ(d.PCount, 2500u);
+    const double after = ClockSeconds();
+    EXPECT_GE(d.PCount, 2500u);
+    EXPECT_LE(d.PCount, static_cast<uint32_t>(std::floor((after - before) * 1000.0)));
+    EXPECT_LT(after - before, 2.6) << "the bound is tight enough to tell the count from another";
     ASSERT_TRUE(DecoderPorts::hold_input(board, std::nullopt));
 }
 

@@ -75,10 +75,10 @@ TEST_P(BringUp, LeavesTheSettingsOnTheBoardAndTheMasterRunning) {
 // the files anew.
 TEST_P(BringUp, GoldenRegisterSequence) {
     const TModelCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(TraceRegisters());
     Open(c);
     trace->Mark();
     ASSERT_TRUE(board->InitializeHW());
-    if (!trace->Available()) GTEST_SKIP() << "the driver writes no register trace (ZANDO_TRACE)";
     const std::string actual = program_test::SummariseTrace(trace->Read(), c.board);
     const fs::path golden = fs::path(ZANDO_GOLDEN_DIR) / ("initialize_hw_" + std::string(c.name) + ".trace");
     if (const char* update = std::getenv("ZANDO_UPDATE_GOLDEN"); update && std::string(update) == "1") {

@@ -26,6 +26,8 @@ std::string CaseName(const ::testing::TestParamInfo<TModelCase>& info) { return 
 
 class DecoderApplyTest : public BoardWrapperTest, public ::testing::WithParamInterface<TModelCase> {
 protected:
+    DecoderApplyTest() { traceRegisters = true; }  // every test reads the words written
+
     void SetUp() override {
         BoardWrapperTest::SetUp();
         if (HasFatalFailure()) return;
@@ -78,7 +80,6 @@ protected:
 };
 
 TEST_P(DecoderApplyTest, EachTypeLoadsItsImageAndParametersWhileTheDataStandStill) {
-    ASSERT_TRUE(trace->Available());
     decoder->UWord_1 = {1, 1024, 0x1F, 0xABCDE, 7, 0x3, 0x12345};
     decoder->SSK = {1, 1, 100, 200};
     decoder->DVB_RCS = {11, 6, 1};

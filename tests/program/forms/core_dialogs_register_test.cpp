@@ -69,20 +69,21 @@ TEST_P(RegisterPageTest, WhatIsWrittenReadsBack) {
     EXPECT_EQ(Written(last), 0xA5F01234u);
     EXPECT_EQ(page.Read(Hex(last)), 0xA5F01234u);
     // An empty value writes 0; an empty write address is index 0, an empty read address reads nothing.
+    const uint32_t writes = Writes(last);
     ASSERT_TRUE(page.Write(Hex(last), ""));
+    EXPECT_EQ(Writes(last), writes + 1);
+    EXPECT_EQ(Written(last), 0u);
     EXPECT_EQ(page.Read(Hex(last)), 0u);
     EXPECT_EQ(page.Read(""), std::nullopt);
-    if (const auto traced = TracedValues(last)) {
-        EXPECT_EQ(traced->back(), 0u);
-    }
     EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
 }
 
 TEST_P(RegisterPageTest, AnIndexOutsideTheWindowIsRefusedBeforeItReachesTheBoard) {
     TRegisterPage page(*board, GetParam().model);
     const uint32_t window = RegisterWindowIndexes(GetParam().model);
-    trace->Mark();
-    const uint32_t writesAt0 = Writes(0);
+    // Not even a call the driver would refuse: the driver counts every call made.
+    const uint32_t writeCalls = rivak::Control::calls(GetParam().board, rivak::Call::Write);
+    const uint32_t readCalls = rivak::Control::calls(GetParam().board, rivak::Call::Read);
     for (const std::string& address : {Hex(window), std::string("40000000"), std::string("40000001"),
                                        std::string("FFFFFFFF"), std::string("100000000"), std::string("1G")}) {
         SCOPED_TRACE(address);
@@ -95,10 +96,8 @@ TEST_P(RegisterPageTest, AnIndexOutsideTheWindowIsRefusedBeforeItReachesTheBoard
         EXPECT_EQ(dialogs.boxes[0].text, std::string(MessageText(kLangEnglish, 11)) + range);
         EXPECT_EQ(dialogs.boxes[0].icon, TMsgIcon::Error);
     }
-    EXPECT_EQ(Writes(0), writesAt0);
-    if (trace->Available()) {
-        EXPECT_TRUE(trace->Read().empty());
-    }
+    EXPECT_EQ(rivak::Control::calls(GetParam().board, rivak::Call::Write), writeCalls);
+    EXPECT_EQ(rivak::Control::calls(GetParam().board, rivak::Call::Read), readCalls);
 }
 
 TEST_P(RegisterPageTest, AValueThatIsNotHexadecimalWritesNothing) {

@@ -102,6 +102,13 @@ protected:
         if (HasFatalFailure()) return;
         Open(kModelCases[1]);
     }
+};
+
+// The tests that read the words written from the register trace.
+class SignalApplyTraced : public SignalApply {
+protected:
+    SignalApplyTraced() { traceRegisters = true; }
+
     // The indexes the trace wrote to, in order, with runs of one index folded to one entry.
     std::vector<uint32_t> IndexRuns() {
         std::vector<uint32_t> out;
@@ -136,8 +143,7 @@ TEST_F(SignalApply, WordsOfTheWrongLengthOrSymbolsAskForAWarning) {
     EXPECT_TRUE(SignalWordsNeedWarning(*board));
 }
 
-TEST_F(SignalApply, ValuesReachTheBoardAndItsTablesInOrder) {
-    ASSERT_TRUE(trace->Available());
+TEST_F(SignalApplyTraced, ValuesReachTheBoardAndItsTablesInOrder) {
     TBurstParams p;
     p.UWStr = Join({"0123", std::string(60, 'x')});
     p.UWAlt = std::string(64, '3');
@@ -172,8 +178,7 @@ TEST_F(SignalApply, ValuesReachTheBoardAndItsTablesInOrder) {
     EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
 }
 
-TEST_F(SignalApply, AWordThatIsNot64SymbolsIsNotApplied) {
-    ASSERT_TRUE(trace->Available());
+TEST_F(SignalApplyTraced, AWordThatIsNot64SymbolsIsNotApplied) {
     const std::string bads[] = {std::string(63, 'x'), Join({std::string(63, 'x'), "5"}), std::string(65, '0'), {}};
     for (const std::string& bad : bads) {
         TBurstParams p;

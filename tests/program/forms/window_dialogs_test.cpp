@@ -278,15 +278,14 @@ TEST_F(DialogWindows, RegisterPageReadsBackWhatItWroteAndRefusesIndexesPastTheWi
               "HEX : 0000A5F0\nBIN : 00000000000000001010010111110000");
     EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
 
-    trace->Mark();
+    // Refused before any call reaches the driver (which counts every call made).
+    const uint32_t writeCalls = rivak::Control::calls(kBoard, rivak::Call::Write);
     for (const char* address : {"2000", "40000000", "40001FFF"}) {
         Type(o, "edWriteAdr", address);
         Click(o, "bWriteReg");
     }
     EXPECT_EQ(dialogs.texts(), std::vector<std::string>(3, Msg(11) + " (0..1FFF)"));
-    if (trace->Available()) {
-        EXPECT_TRUE(trace->Read().empty());
-    }
+    EXPECT_EQ(rivak::Control::calls(kBoard, rivak::Call::Write), writeCalls);
 }
 
 TEST_F(DialogWindows, RegisterPollStartsStopsAndEndsWithTheDialog) {
@@ -367,6 +366,8 @@ TEST_F(DialogWindows, PathDialogsAndClosingTakeThePathsOver) {
 
 class SignalWindow : public DialogWindows {
 protected:
+    SignalWindow() { traceRegisters = true; }
+
     QTableWidget* Grid(const char* name) { return Child<QTableWidget>(Signal(), name); }
     std::string Cell(const char* grid, int column) { return Grid(grid)->item(1, column)->text().toStdString(); }
     void TypeIn(const char* grid, int column, const char* keys) {
@@ -376,7 +377,6 @@ protected:
 };
 
 TEST_F(SignalWindow, TypingFillsTheCellsAndApplyLoadsTheBoard) {
-    ASSERT_TRUE(trace->Available());
     TfmSignalP& s = Signal();
     s.ShowDialog();
     EXPECT_TRUE(dialogs.boxes.empty());
@@ -410,7 +410,6 @@ TEST_F(SignalWindow, TypingFillsTheCellsAndApplyLoadsTheBoard) {
 }
 
 TEST_F(SignalWindow, AShortWordWarnsAndIsNotAppliedTheWrongCellShown) {
-    ASSERT_TRUE(trace->Available());
     board->UWord.UWAlt = std::string(10, '1');
     TfmSignalP& s = Signal();
     s.ShowDialog();
@@ -433,7 +432,6 @@ TEST_F(SignalWindow, AShortWordWarnsAndIsNotAppliedTheWrongCellShown) {
 }
 
 TEST_F(SignalWindow, ClosedByItsFrameItChangesNothing) {
-    ASSERT_TRUE(trace->Available());
     TfmSignalP& s = Signal();
     s.ShowDialog();
     TypeIn("sgUW1", 0, "3333");

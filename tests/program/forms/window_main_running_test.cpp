@@ -3,12 +3,16 @@
 #include <QAction>
 #include <QFrame>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTabWidget>
+#include <QTimer>
 #include <QtTest/QTest>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -117,8 +121,10 @@ TEST_F(MainWindowRunning, LampsLightOnTheDefaultSceneAndGoDarkTunedAway) {
 TEST_F(MainWindowRunning, MeasuredCarrierAndClockAreNearTheTunedOnes) {
     Start();
     ASSERT_TRUE(WaitFor([&] { return !Text(mainWindow(), "edClockFreqMon").empty(); }));
-    // One status tick shows the measurement; take the next, after the loops have settled.
-    QTest::qWait(1100);
+    // One status tick shows the measurement; take the next, after the loops have settled. The
+    // spy is connected after the window's own handler, so it counts ticks already shown.
+    QSignalSpy ticks(&mainWindow().Timer(2), &QTimer::timeout);
+    ASSERT_TRUE(WaitFor([&] { return ticks.count() >= 1; }));
     const double carrier = std::stod(Text(mainWindow(), "edCarrFreqMon"));
     const double clock = std::stod(Text(mainWindow(), "edClockFreqMon"));
     EXPECT_NEAR(carrier, 1000000.0, 5.0);
@@ -191,30 +197,45 @@ TEST_F(MainWindowRunning, DecoderAndRSOverheatOnModelMShowBothBoxesInOneTick) {
     EXPECT_TRUE(mainWindow().Timer(4).isActive());
 }
 
-// Boxes that stay open as a person leaves them: the first runs the event loop for a while.
+// Boxes that stay open as a person leaves them: the first runs the event loop until
+// `keepOpen` lets it go.
 class TLingeringDialogs final : public TSilentDialogs {
 public:
     TMsgAnswer MessageBox(std::string_view text, std::string_view caption, TMsgIcon icon, TMsgButtons buttons) override {
         texts.emplace_back(text);
         ++open;
         mostOpen = std::max(mostOpen, open);
-        if (texts.size() == 1) QTest::qWait(1500);
+        if (texts.size() == 1) closedByItself = QTest::qWaitFor([this] { return !keepOpen(); }, 10000);
         --open;
         return TSilentDialogs::MessageBox(text, caption, icon, buttons);
     }
+    std::function<bool()> keepOpen;
     std::vector<std::string> texts;
     int open = 0;
     int mostOpen = 0;
+    bool closedByItself = false;
 };
 
 TEST_F(MainWindowRunning, FailingReadsNeitherPileUpBoxesNorCountAsOverheat) {
     Start();
+    // The first box stays open until every status timer has ticked while it was open, but the
+    // one whose tick shows it (Qt does not re-enter a timer's event); none of those ticks may
+    // open a box of its own.
+    std::vector<std::unique_ptr<QSignalSpy>> ticks;
     TLingeringDialogs lingering;
+    lingering.keepOpen = [&] {
+        if (ticks.empty())
+            for (int timer = 1; timer <= 5; ++timer)
+                if (mainWindow().Timer(timer).isActive())
+                    ticks.push_back(std::make_unique<QSignalSpy>(&mainWindow().Timer(timer), &QTimer::timeout));
+        return std::count_if(ticks.begin(), ticks.end(), [](const auto& spy) { return spy->count() == 0; }) > 1;
+    };
     SetDialogs(&lingering);
     Control::set_fault(0, rivak::Call::Read, rivak::Fault{});
     ASSERT_TRUE(WaitFor([&] { return lingering.texts.size() >= 2; }, 8000));
     Control::clear_faults(0);
     SetDialogs(&dialogs);
+    EXPECT_TRUE(lingering.closedByItself) << "the timers ticked while the first box was open";
     EXPECT_EQ(lingering.mostOpen, 1);
     EXPECT_TRUE(mainWindow().Timer(1).isActive());
     EXPECT_TRUE(mainWindow().Timer(2).isActive());

@@ -152,7 +152,13 @@ protected:
     bool timerOn = false;
 };
 
-TEST_F(RecordControlTest, EachSourceRecordsWholeBuffersOfItsChannelAndFormatIntoTheFile) {
+// The tests that read the words written from the register trace.
+class RecordControlTraced : public RecordControlTest {
+protected:
+    RecordControlTraced() { traceRegisters = true; }
+};
+
+TEST_F(RecordControlTraced, EachSourceRecordsWholeBuffersOfItsChannelAndFormatIntoTheFile) {
     struct Case {
         uint8_t source;
         uint32_t channel;
@@ -201,9 +207,7 @@ TEST_F(RecordControlTest, EachSourceRecordsWholeBuffersOfItsChannelAndFormatInto
         }
     }
     // The decoder record word went on for the decoder's recording and back to what it was.
-    const auto words = TracedValues(DemBase + reg::kDmdControl);
-    ASSERT_TRUE(words.has_value());
-    EXPECT_EQ(*words, (std::vector<uint32_t>{kDecoderRecordWord, 0}));
+    EXPECT_EQ(TracedValues(DemBase + reg::kDmdControl), (std::vector<uint32_t>{kDecoderRecordWord, 0}));
     EXPECT_TRUE(view.stopped.empty());
     EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.texts().front();
 }

@@ -214,6 +214,12 @@ protected:
     std::vector<std::string> calls;
 };
 
+// The tests that read the words written from the register trace.
+class RecordingWindowTraced : public RecordingWindowTest {
+protected:
+    RecordingWindowTraced() { traceRegisters = true; }
+};
+
 TEST_F(RecordingWindowTest, TheTabRecordsAFileAndShowsItsSize) {
     EXPECT_TRUE(form.bRecStart->isEnabled());
     EXPECT_FALSE(form.bRecStop->isEnabled());
@@ -329,7 +335,7 @@ TEST_F(RecordingWindowTest, AConfigurationLoadDuringARecordingStopsItWithAMessag
     EXPECT_EQ(script.fileDialogs[0].second.rfind("Configuration (*.cfg)", 0), 0u) << "configurations preselected";
 }
 
-TEST_F(RecordingWindowTest, MenuCommandsWithCancelledDialogsChangeNothing) {
+TEST_F(RecordingWindowTraced, MenuCommandsWithCancelledDialogsChangeNothing) {
     const auto before = std::distance(std::filesystem::directory_iterator(dir_), {});
     decoder->DecoderType = kDecoderSSK;
     form.Edit13->clear();  // an apply would refuse it
@@ -369,7 +375,7 @@ TEST_F(RecordingWindowTest, AConfirmedSaveWritesItsFileWithTheDefaultExtension) 
     EXPECT_TRUE(script.boxes.empty()) << script.texts().front();
 }
 
-TEST_F(RecordingWindowTest, ADemodulatorParameterLoadRewritesTheTablesIncludingTheFrequencyTable) {
+TEST_F(RecordingWindowTraced, ADemodulatorParameterLoadRewritesTheTablesIncludingTheFrequencyTable) {
     const std::string prm = Path("dem.prm");
     ASSERT_TRUE(store->SaveDemparamConfig(prm));
     script.files = {prm};
@@ -503,7 +509,7 @@ TEST_F(RecordingWindowTest, TheSSKGridIsReadOnlyAndARowPickFillsTheTwoEdits) {
     EXPECT_NE(grid->item(0, 0)->text().toStdString(), "7");
 }
 
-TEST_F(RecordingWindowTest, TheApplyLoadsTheDecoderAndShowsItsStatus) {
+TEST_F(RecordingWindowTraced, TheApplyLoadsTheDecoderAndShowsItsStatus) {
     // An empty decimal edit refuses the apply, which still restarts everything.
     form.Edit13->clear();
     trace->Mark();
@@ -544,7 +550,7 @@ TEST_F(RecordingWindowTest, TheApplyLoadsTheDecoderAndShowsItsStatus) {
     EXPECT_EQ(form.Edit16->text().toStdString(), count);
 }
 
-TEST_F(RecordingWindowTest, ADecoderFileIsLoadedAndAppliedAtOnce) {
+TEST_F(RecordingWindowTraced, ADecoderFileIsLoadedAndAppliedAtOnce) {
     decoder->DecoderType = kDecoderDVB_RCS;
     decoder->OutPacketSize = 53;
     const std::string file = Path("dec.cfg");

@@ -1,8 +1,11 @@
 // The histogram's counting: every 16-bit value in exactly one bin (edges and -32768 included),
-// kind 2 taking Q from word B, accumulation and clearing.
+// kind 2 taking Q from word B, accumulation and clearing, and the two peaks of a held QPSK carrier.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <numeric>
+#include <random>
 #include <vector>
 
 #include "displays/histogram/HistogramCore.h"
@@ -65,6 +68,39 @@ TEST(DisplayHistogram, CountsABlockAndKind2QFromWordB) {
     h.Clear();
     EXPECT_GT(h.Generation(), g);
     EXPECT_EQ(h.CountsI()[0], 0u);
+}
+
+// A held QPSK carrier as the demodulator gives it (format 0, one sample a symbol, Eb/N0 12 dB):
+// I and Q each show two peaks the same height either side of zero, with a valley between them.
+TEST(DisplayHistogram, AHeldQpskCarrierShowsTwoSymmetricPeaksInIAndQ) {
+    // 8-bit symbols of amplitude 64 a component: I8 in bits 24-31, Q8 in bits 16-23 (so Q, bits
+    // 8-23, carries Q8 in its high byte), the marker in bit 0, word B empty.
+    constexpr double kAmplitude = 64;
+    const double sigma = kAmplitude / std::sqrt(2 * std::pow(10.0, 12.0 / 10));  // Es/N0 = 2 Eb/N0
+    std::mt19937 random(7);
+    std::normal_distribution<double> noise(0, sigma);
+    auto component = [&] {
+        const double v = (random() & 1 ? kAmplitude : -kAmplitude) + noise(random);
+        return static_cast<uint32_t>(static_cast<uint8_t>(static_cast<int8_t>(std::lround(std::clamp(v, -127.0, 127.0)))));
+    };
+    std::vector<uint32_t> block;
+    for (int k = 0; k < 20000; ++k) {
+        block.push_back(component() << 24 | component() << 16 | 1u);
+        block.push_back(0);
+    }
+    block.push_back(0);
+    prog::THistogram h;
+    EXPECT_EQ(h.CountBlock(block, 1), 20000u);
+    for (const auto* counts : {&h.CountsI(), &h.CountsQ()}) {
+        const auto& c = *counts;
+        const auto low = std::max_element(c.begin(), c.begin() + 127);
+        const auto high = std::max_element(c.begin() + 128, c.end());
+        const int lowBin = int(low - c.begin()), highBin = int(high - c.begin());
+        EXPECT_NEAR(lowBin + highBin, 255, 10);
+        EXPECT_GT(highBin - lowBin, 20);
+        EXPECT_LT(c[127] + c[128], (*low + *high) / 20);
+        EXPECT_NEAR(double(*low) / double(*high), 1.0, 0.3);
+    }
 }
 
 }  // namespace

@@ -1,13 +1,12 @@
 // The panorama's work against a simulated board: what it takes of the capture, tracking and
 // tuning and gives back at close, the pages and their refusals, the carrier and clock from
-// markers, a working-mode change while open, the fine axis on a known tone and the waterfall's
-// row per buffer.
+// markers, each working mode's view of a carrier at its input, a working-mode change while open,
+// the fine axis on a known tone and the waterfall's row per buffer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <numbers>
 #include <stdexcept>
 #include <vector>
 
@@ -16,25 +15,18 @@
 #include "app/GuiPoster.h"
 #include "displays/panorama/PanoramaControl.h"
 #include "settings/ProgramSettings.h"
+#include "board/RunUnitHWFunctions.h"
+#include "board/ZandoRegisterMap.h"
 #include "board_wrapper_support.h"
+#include "displays/display_buffers.h"
 
 namespace program_test {
 namespace {
 
 using namespace prog;
 
-// A format-1 buffer: a complex tone of `khz` at `rateKHz` (one word a sample, I low, Q high).
-std::vector<std::byte> IqTone(double khz, double rateKHz, size_t words = 32768) {
-    std::vector<std::byte> bytes(words * 4);
-    for (size_t n = 0; n < words; ++n) {
-        const double ph = 2 * std::numbers::pi * khz * double(n) / rateKHz;
-        const auto i = static_cast<int16_t>(std::lround(8000 * std::cos(ph)));
-        const auto q = static_cast<int16_t>(std::lround(8000 * std::sin(ph)));
-        const uint32_t word = uint32_t(uint16_t(i)) | uint32_t(uint16_t(q)) << 16;
-        std::memcpy(bytes.data() + 4 * n, &word, 4);
-    }
-    return bytes;
-}
+using program_test::AdcTone;
+using program_test::IqTone;
 
 class PanoramaControlTest : public BoardWrapperTest {
 protected:
@@ -174,6 +166,39 @@ TEST_F(PanoramaControlTest, WorkingModeChangeWhileOpenResizesThePointsAndNeverOv
     EXPECT_EQ(control->CoarseX().size(), kLBandPoints);
     EXPECT_NEAR(control->CoarseX()[kLBandCentreBin - kLBandFirstBin], 1200000, 0.05);
     EXPECT_THROW(control->TakeCoarse(std::vector<std::byte>(100)), std::runtime_error);
+}
+
+// What the board's ADC sees of a carrier at each working mode's input shows at the carrier's
+// frequency: the IF carriers (the 140 MHz one as the ADC's alias of it) and, in L-band, a carrier
+// beside the centre that the opening tuned the convertor to.
+TEST_F(PanoramaControlTest, EachWorkingModeShowsACarrierAtItsInputAtItsFrequency) {
+    constexpr double kBin = program_test::kAdcKHz / 32768;
+    settings.UsredNew = 1;
+    settings.CentrFreq = 1000000;
+    const struct {
+        uint8_t mode;
+        double adcKHz;  // what the ADC sees
+        double carrier;
+        size_t points;
+    } cases[] = {
+        {kDemModeIf70, 70000, 70000, 8192},
+        {kDemModeIf140, program_test::kAdcKHz - 140000, 140000, 16384},
+        {kDemModeLBand, program_test::kAdcKHz / 4 + 12500, 1012500, kLBandPoints},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.carrier);
+        board->DemMode = c.mode;
+        control->Open();
+        if (c.mode == kDemModeLBand) {
+            EXPECT_EQ(Written(DemBase + reg::kCarrierNco), CarrierNcoWord(1000000)) << "the convertor at the centre";
+        }
+        control->TakeCoarse(AdcTone(c.adcKHz));
+        const auto x = control->CoarseX();
+        const auto y = control->CoarseY();
+        ASSERT_EQ(x.size(), c.points);
+        EXPECT_NEAR(x[size_t(std::max_element(y.begin(), y.end()) - y.begin())], c.carrier, kBin);
+        control->Close();
+    }
 }
 
 TEST_F(PanoramaControlTest, EveryOpeningStartsTheCoarseAverageAfresh) {

@@ -4,37 +4,23 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <numbers>
 #include <stdexcept>
 #include <vector>
 
 #include "displays/panorama/PanoramaAxes.h"
 #include "displays/panorama/PanoramaCore.h"
 #include "displays/panorama/WaterfallRing.h"
+#include "displays/display_buffers.h"
 
 namespace {
 
 using namespace prog;
 
-constexpr double kAdcKHz = 186666.666666;
+using program_test::AdcTone;
+using program_test::kAdcKHz;
+
 constexpr double kBin = kAdcKHz / 32768;
 constexpr double kTone = 5266 * kBin;  // on a bin's centre
-
-// A format-2 buffer of `words` words: a real tone of `khz` at the ADC clock, two samples a word.
-std::vector<std::byte> AdcTone(double khz, size_t words = 32768, double amplitude = 8000) {
-    std::vector<std::byte> bytes(words * 4);
-    for (size_t w = 0; w < words; ++w) {
-        uint32_t word = 0;
-        for (size_t h = 0; h < 2; ++h) {
-            const double n = double(2 * w + h);
-            const auto s = static_cast<int16_t>(std::lround(amplitude * std::cos(2 * std::numbers::pi * khz * n / kAdcKHz)));
-            word |= uint32_t(uint16_t(s)) << (16 * h);
-        }
-        std::memcpy(bytes.data() + 4 * w, &word, 4);
-    }
-    return bytes;
-}
 
 // The X of the highest point of the view.
 double PeakX(const TCoarseGeometry& g, double centre, std::span<const float> spectrum) {

@@ -1,9 +1,10 @@
-// The panorama offscreen, fed by the IQ record thread from a simulated model E board with the
-// default scene: the coarse view shows the L-band and IF carriers where they are, markers around
-// a carrier tune the demodulator to it when the window closes, the fine page shows a carrier on
-// its side of the centre, and the waterfall takes a row for every buffer.
+// The panorama offscreen on a simulated model E board: the live board's buffers painted on the
+// coarse view; then, on buffers handed over as the IQ record thread hands them, each working
+// mode's axis and controls, markers around a carrier tuning the demodulator to it when the window
+// closes, the centre edit, the fine page showing a carrier on its side of the centre, and the
+// waterfall taking a row for every buffer. What the panorama computes of a buffer is tested in
+// core (core_panorama_*_test.cpp).
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -27,12 +28,15 @@
 #include "displays/panorama/WaterfallWidget.h"
 #include "board/ZandoRegisterMap.h"
 #include "board_wrapper_support.h"
+#include "displays/display_buffers.h"
 #include "window_test_support.h"
 
 namespace program_test {
 namespace {
 
-constexpr double kBin = 186666.666666 / 32768;  // kHz
+constexpr double kBin = kAdcKHz / 32768;  // kHz
+// What the ADC sees of a carrier 12.5 MHz above the L-band centre.
+const double kLBandTone = kAdcKHz / 4 + 12500;
 
 class PanoramaWindow : public LiveDisplayTest {
 protected:
@@ -47,9 +51,8 @@ protected:
         StartIQ(3);
         settings.CentrFreq = 1000000;
         settings.RefSpeed = 2;  // 50 ms
-        settings.UsredNew = 48;  // a steady average of the modulated carriers
+        settings.UsredNew = 1;
         panorama = std::make_unique<prog::TfmPanorama>(*board, iq->Handover(), *capture, settings, [] {});
-        iq->Resume();
     }
     void TearDown() override {
         StopIQ();
@@ -59,62 +62,69 @@ protected:
 
     static bool PumpUntil(const std::function<bool()>& done) { return QTest::qWaitFor(done, 30000); }
 
-    // Shows the window and waits for `frames` coarse frames after the average filled.
-    void ShowAndWait(uint64_t frames) {
-        panorama->show();
-        const uint64_t start = panorama->Control().CoarseFrame();
-        ASSERT_TRUE(PumpUntil([&] { return panorama->Control().CoarseFrame() >= start + frames; }));
-        QTest::qWait(60);  // one more frame of the frame clock
+    QCPGraph& Painted(const char* plot) {
+        return *panorama->findChild<QCustomPlot*>(QString::fromLatin1(plot))->graph(0);
     }
-
-    // The centre of the power (linear) of the points within `half` kHz of `near`.
-    static double Centroid(std::span<const double> x, std::span<const double> y, double near, double half) {
-        double floor = 1e300;
-        for (size_t i = 0; i < x.size(); ++i)
-            if (std::fabs(x[i] - near) <= half) floor = std::min(floor, y[i]);
-        double sum = 0, moment = 0;
-        for (size_t i = 0; i < x.size(); ++i) {
-            if (std::fabs(x[i] - near) > half) continue;
-            const double p = std::pow(10.0, (y[i] - floor) / 10) - 1;
-            sum += p;
-            moment += p * x[i];
-        }
-        return sum > 0 ? moment / sum : 0;
+    // The X of the highest point a plot shows.
+    static double PaintedPeak(const QCPGraph& graph) {
+        const auto top = std::max_element(graph.data()->constBegin(), graph.data()->constEnd(),
+                                          [](const QCPGraphData& a, const QCPGraphData& b) { return a.value < b.value; });
+        return top->key;
+    }
+    // Shows the window and hands it one buffer of what the ADC sees, then waits until the frame
+    // clock painted the coarse view made of it.
+    void ShowCoarse(double adcKHz = kLBandTone) {
+        panorama->show();
+        const uint64_t frame = panorama->Control().CoarseFrame();
+        ASSERT_TRUE(HandOver(iq->Handover(), AdcTone(adcKHz)));
+        ASSERT_EQ(panorama->Control().CoarseFrame(), frame + 1);
+        ASSERT_TRUE(PumpUntil([&] {
+            return Painted("HardScope").dataCount() == int(panorama->Control().CoarseX().size()) &&
+                   Painted("HardScope").data()->constBegin()->key == panorama->Control().CoarseX().front();
+        }));
     }
 
     prog::TProgramSettings settings;
     std::unique_ptr<prog::TfmPanorama> panorama;
 };
 
-TEST_F(PanoramaWindow, CoarseLBandViewShowsTheSceneCarriersAtTheirFrequencies) {
+// The one test of the live board's buffers: the record thread's buffers reach the coarse view and
+// are painted, the scene's L-band carriers standing above the floor.
+TEST_F(PanoramaWindow, CoarseViewPaintsTheBoardsBuffers) {
     board->DemMode = prog::kDemModeLBand;
-    ShowAndWait(52);
-    const prog::TPanoramaControl& c = panorama->Control();
-    ASSERT_EQ(c.CoarseX().size(), prog::kLBandPoints);
-    // The centres of the carriers' main lobes (their symbol rate either side).
-    EXPECT_NEAR(Centroid(c.CoarseX(), c.CoarseY(), 1012500, 256), 1012500, kBin);
-    EXPECT_NEAR(Centroid(c.CoarseX(), c.CoarseY(), 1005000, 1000), 1005000, kBin);
-    EXPECT_NEAR(Centroid(c.CoarseX(), c.CoarseY(), 1000000, 1000), 1000000, kBin);
+    iq->Resume();
+    panorama->show();
+    ASSERT_TRUE(PumpUntil([&] {
+        return panorama->Control().CoarseFrame() >= 2 && Painted("HardScope").dataCount() == int(prog::kLBandPoints);
+    }));
+    // The highest point lies within one of the scene's carriers (1000, 1005 MHz, 1 Msymbol/s, and
+    // 1012.5 MHz, 256 ksymbol/s).
+    const double peak = PaintedPeak(Painted("HardScope"));
+    EXPECT_TRUE(std::abs(peak - 1000000) <= 500 || std::abs(peak - 1005000) <= 500 || std::abs(peak - 1012500) <= 128)
+        << peak;
     EXPECT_FALSE(panorama->findChild<QLineEdit*>(QStringLiteral("edCentrFreq"))->isHidden());
     EXPECT_EQ(panorama->findChild<QLineEdit*>(QStringLiteral("Edit1"))->text().toStdString().substr(0, 3), "71.");
     panorama->close();
     EXPECT_TRUE(view.errors.empty());
 }
 
-TEST_F(PanoramaWindow, IntermediateFrequencyViewsShowTheIfCarriers) {
-    struct {
+TEST_F(PanoramaWindow, EachWorkingModeShowsItsAxisAndTheLBandControlsOnlyInLBand) {
+    const struct {
         uint8_t mode;
+        double adcKHz;  // what the ADC sees of the mode's carrier
         double carrier;
         size_t points;
-    } const cases[] = {{prog::kDemModeIf70, 70000, 8192}, {prog::kDemModeIf140, 140000, 16384}};
-    for (const auto& m : cases) {
-        SCOPED_TRACE(m.carrier);
-        board->DemMode = m.mode;
-        ShowAndWait(52);
-        const prog::TPanoramaControl& c = panorama->Control();
-        ASSERT_EQ(c.CoarseX().size(), m.points);
-        EXPECT_NEAR(Centroid(c.CoarseX(), c.CoarseY(), m.carrier, 1000), m.carrier, kBin);
-        EXPECT_TRUE(panorama->findChild<QLineEdit*>(QStringLiteral("edCentrFreq"))->isHidden());
+    } cases[] = {{prog::kDemModeIf70, 70000, 70000, 8192},
+                 {prog::kDemModeIf140, kAdcKHz - 140000, 140000, 16384},
+                 {prog::kDemModeLBand, kLBandTone, 1012500, prog::kLBandPoints}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.carrier);
+        board->DemMode = c.mode;
+        ASSERT_NO_FATAL_FAILURE(ShowCoarse(c.adcKHz));
+        EXPECT_EQ(Painted("HardScope").dataCount(), int(c.points));
+        EXPECT_NEAR(PaintedPeak(Painted("HardScope")), c.carrier, kBin);
+        EXPECT_EQ(panorama->findChild<QLineEdit*>(QStringLiteral("edCentrFreq"))->isHidden(),
+                  c.mode != prog::kDemModeLBand);
         panorama->close();
     }
 }
@@ -123,7 +133,7 @@ TEST_F(PanoramaWindow, TwoMarkersAroundACarrierTuneTheDemodulatorToItWhenTheWind
     board->DemMode = prog::kDemModeLBand;
     board->SCCarrFreq = 1000000;
     board->SCClockFreq = 1000;
-    ShowAndWait(2);
+    ASSERT_NO_FATAL_FAILURE(ShowCoarse());
     panorama->HardScope().PlaceMarkers(1012000, 1013000);
     QTest::keyClick(panorama.get(), Qt::Key_F11);
     EXPECT_TRUE(dialogs.boxes.empty());
@@ -138,7 +148,7 @@ TEST_F(PanoramaWindow, TwoMarkersAroundACarrierTuneTheDemodulatorToItWhenTheWind
     EXPECT_EQ(board->ControlIQ.SingleMode, 0);
     // Without markers the window gives back the carrier it found.
     const double before = board->SCCarrFreq;
-    ShowAndWait(1);
+    ASSERT_NO_FATAL_FAILURE(ShowCoarse());
     panorama->HardScope().HideMarkers();
     QTest::keyClick(panorama.get(), Qt::Key_F11);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
@@ -150,7 +160,7 @@ TEST_F(PanoramaWindow, TwoMarkersAroundACarrierTuneTheDemodulatorToItWhenTheWind
 
 TEST_F(PanoramaWindow, RightDragLeavesTwoMarkersOnPointsAndALeftClickHidesThem) {
     board->DemMode = prog::kDemModeLBand;
-    ShowAndWait(1);
+    ASSERT_NO_FATAL_FAILURE(ShowCoarse());
     auto* plot = panorama->findChild<QCustomPlot*>(QStringLiteral("HardScope"));
     ASSERT_NE(plot, nullptr);
     const double y = plot->axisRect()->center().y();
@@ -183,7 +193,7 @@ TEST_F(PanoramaWindow, RightDragLeavesTwoMarkersOnPointsAndALeftClickHidesThem) 
 
 TEST_F(PanoramaWindow, CentreEditTakesDigitsAndTunesTheRoundedCentreOnEnter) {
     board->DemMode = prog::kDemModeLBand;
-    ShowAndWait(1);
+    panorama->show();
     auto* edit = panorama->findChild<QLineEdit*>(QStringLiteral("edCentrFreq"));
     ASSERT_NE(edit, nullptr);
     edit->clear();
@@ -203,7 +213,7 @@ TEST_F(PanoramaWindow, CentreEditTakesDigitsAndTunesTheRoundedCentreOnEnter) {
 
 TEST_F(PanoramaWindow, FinePageShowsACarrierOnItsSideOfTheCentre) {
     board->DemMode = prog::kDemModeLBand;
-    ShowAndWait(2);
+    ASSERT_NO_FATAL_FAILURE(ShowCoarse());
     // A 5 MHz view centred 1 MHz below the 1012.5 MHz carrier.
     panorama->HardScope().SetXRange(1009000, 1014000);
     auto* pages = panorama->findChild<QTabWidget*>(QStringLiteral("pgPan"));
@@ -211,13 +221,14 @@ TEST_F(PanoramaWindow, FinePageShowsACarrierOnItsSideOfTheCentre) {
     ASSERT_EQ(panorama->Control().Page(), prog::TPanPage::Fine);
     EXPECT_NEAR(board->SCCarrFreq, 1011500, 1e-6);
     EXPECT_NEAR(board->SCClockFreq, 5000, 1e-6);
-    const uint64_t start = panorama->Control().FineFrame();
-    ASSERT_TRUE(PumpUntil([&] { return panorama->Control().FineFrame() >= start + 20; }));
-    const prog::TPanoramaControl& c = panorama->Control();
-    EXPECT_DOUBLE_EQ(c.FineX().front(), 1009000);
+    // The carrier 1 MHz above the tuned centre lies at -1 MHz of the (inverted) IQ data.
+    const uint64_t frame = panorama->Control().FineFrame();
+    ASSERT_TRUE(HandOver(iq->Handover(), IqTone(-1000, 2 * board->SCClockFreq)));
+    ASSERT_GT(panorama->Control().FineFrame(), frame);
+    ASSERT_TRUE(PumpUntil([&] { return Painted("SoftScope").dataCount() == int(prog::kFinePoints); }));
+    EXPECT_DOUBLE_EQ(Painted("SoftScope").data()->constBegin()->key, 1009000);
     // Right of the centre, where it is (a mirrored axis would put it at 1010.5 MHz).
-    const double centre = Centroid(c.FineX(), c.FineY(), 1012500, 256);
-    EXPECT_NEAR(centre, 1012500, kBin);
+    EXPECT_NEAR(PaintedPeak(Painted("SoftScope")), 1012500, kBin);
     // A view too narrow is refused and leaves the coarse page as it was.
     pages->setCurrentIndex(0);
     panorama->HardScope().SetXRange(1009000, 1009050);
@@ -232,7 +243,7 @@ TEST_F(PanoramaWindow, FinePageShowsACarrierOnItsSideOfTheCentre) {
 
 TEST_F(PanoramaWindow, WaterfallTakesARowForEveryBufferAtTheTopRate) {
     board->DemMode = prog::kDemModeLBand;
-    ShowAndWait(1);
+    ASSERT_NO_FATAL_FAILURE(ShowCoarse());
     panorama->HardScope().SetXRange(1000000, 1005200);
     auto* pages = panorama->findChild<QTabWidget*>(QStringLiteral("pgPan"));
     pages->setCurrentIndex(2);
@@ -242,16 +253,22 @@ TEST_F(PanoramaWindow, WaterfallTakesARowForEveryBufferAtTheTopRate) {
     EXPECT_DOUBLE_EQ(waterfall->BandLow(), 1000);
     EXPECT_DOUBLE_EQ(waterfall->BandHigh(), 1005.2);
     // Every buffer handed over makes one row, and the request stays raised for the next.
-    const uint64_t buffers = panorama->Control().FineBuffers();
-    ASSERT_TRUE(PumpUntil([&] { return panorama->Control().Waterfall().Added() >= 50; }));
-    EXPECT_TRUE(iq->Handover().PanoramaGoP);
-    pages->setCurrentIndex(0);  // the flag is lowered: no more rows
+    const auto buffer = IqTone(-1000, 2 * board->SCClockFreq);
     const uint64_t rows = panorama->Control().Waterfall().Added();
-    EXPECT_EQ(rows, panorama->Control().FineBuffers() - buffers);
-    QTest::qWait(50);
-    EXPECT_EQ(panorama->Control().Waterfall().Added(), rows);
-    // The frame clock painted the ring in its two stretches.
-    EXPECT_GT(waterfall->PaintedRows(), 0u);
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(HandOver(iq->Handover(), buffer)) << i;
+        EXPECT_TRUE(iq->Handover().PanoramaGoP) << i;
+    }
+    EXPECT_EQ(panorama->Control().Waterfall().Added(), rows + 5);
+    // The frame clock paints the ring in its two stretches.
+    ASSERT_TRUE(PumpUntil([&] { return waterfall->PaintedRows() > 0; }));
+    // Back on the coarse page the flag is lowered: the next buffer goes there, not into a row.
+    pages->setCurrentIndex(0);
+    EXPECT_FALSE(iq->Handover().PanoramaGoP);
+    const uint64_t frame = panorama->Control().CoarseFrame();
+    ASSERT_TRUE(HandOver(iq->Handover(), AdcTone(kLBandTone)));
+    EXPECT_EQ(panorama->Control().CoarseFrame(), frame + 1);
+    EXPECT_EQ(panorama->Control().Waterfall().Added(), rows + 5);
     panorama->close();
 }
 

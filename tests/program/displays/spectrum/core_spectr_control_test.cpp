@@ -2,7 +2,7 @@
 // what they give back, the one-shot capture above 2000 kHz and its end when the clock comes down,
 // the operator's settings (harmonic list, averaging and reference texts, number keys), buffers
 // replayed at the signal's pace, a buffer shorter than the transform, and the carrier and clock
-// estimates applied to the board.
+// estimates applied to the board, also on a QPSK carrier raised to the fourth power.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,6 +16,7 @@
 #include "displays/spectrum/SpectrControl.h"
 #include "board/ZandoRegisterMap.h"
 #include "board_wrapper_support.h"
+#include "displays/display_buffers.h"
 
 namespace {
 
@@ -60,13 +61,22 @@ protected:
         BoardWrapperTest::TearDown();
     }
 
-    // The steps of the board writes since `from`: second gain stage, IQ control, modulation word.
-    std::vector<std::string> Steps(size_t from) {
+    std::vector<std::string> events;
+    std::unique_ptr<prog::TDisplayCapture> capture;
+    std::unique_ptr<TSpectrControl> display;
+};
+
+// The tests that read the board writes' order from the register trace.
+class SpectrControlTraced : public SpectrControlTest {
+protected:
+    SpectrControlTraced() { traceRegisters = true; }
+
+    // The steps of the board writes since the trace's mark: second gain stage, IQ control,
+    // modulation word.
+    std::vector<std::string> Steps() {
         std::vector<std::string> steps;
-        if (!trace->Available()) return steps;
-        const auto writes = trace->Read();
-        for (size_t k = from; k < writes.size(); ++k) {
-            const uint32_t index = writes[k].address / 4 - prog::DemBase;
+        for (const program_test::TTraceWrite& w : trace->Read()) {
+            const uint32_t index = w.address / 4 - prog::DemBase;
             const char* step = index == prog::reg::kSecondGainLimit ? "ARU2"
                                : index == prog::reg::kIQControl     ? "IQ"
                                : index == prog::reg::kModulation    ? "modulation"
@@ -75,14 +85,9 @@ protected:
         }
         return steps;
     }
-    size_t TraceLength() { return trace->Available() ? trace->Read().size() : 0; }
-
-    std::vector<std::string> events;
-    std::unique_ptr<prog::TDisplayCapture> capture;
-    std::unique_ptr<TSpectrControl> display;
 };
 
-TEST_F(SpectrControlTest, OpeningTakesTheCaptureAndTrackingOverAndClosingGivesThemBackInOrder) {
+TEST_F(SpectrControlTraced, OpeningTakesTheCaptureAndTrackingOverAndClosingGivesThemBackInOrder) {
     board->ControlIQ = {};
     board->ControlIQ.Master = 0;
     board->ControlIQ.Mode = 0;
@@ -90,7 +95,7 @@ TEST_F(SpectrControlTest, OpeningTakesTheCaptureAndTrackingOverAndClosingGivesTh
     board->ControlIQ.Musor = 1;
     board->SCCarrMon = 0;
     board->SCClockFreqMon = 1;
-    size_t from = TraceLength();
+    trace->Mark();
     display->Open([this] { events.push_back("timer on"); });
     EXPECT_TRUE(display->IsOpen());
     EXPECT_TRUE(board->ARU2Spectr);
@@ -102,11 +107,10 @@ TEST_F(SpectrControlTest, OpeningTakesTheCaptureAndTrackingOverAndClosingGivesTh
     EXPECT_EQ(board->SCCarrMon, 1);
     EXPECT_EQ(board->SCClockFreqMon, 1);
     EXPECT_EQ(events, (std::vector<std::string>{"settle", "settings off", "timer on", "ShowEn 1"}));
-    ASSERT_TRUE(trace->Available());
-    EXPECT_EQ(Steps(from), (std::vector<std::string>{"ARU2", "IQ", "modulation"}));
+    EXPECT_EQ(Steps(), (std::vector<std::string>{"ARU2", "IQ", "modulation"}));
 
     events.clear();
-    from = TraceLength();
+    trace->Mark();
     display->Close([this] { events.push_back("timer off"); });
     EXPECT_FALSE(display->IsOpen());
     EXPECT_FALSE(board->ARU2Spectr);
@@ -116,8 +120,7 @@ TEST_F(SpectrControlTest, OpeningTakesTheCaptureAndTrackingOverAndClosingGivesTh
     EXPECT_EQ(board->SCCarrMon, 0);
     EXPECT_EQ(board->SCClockFreqMon, 1);
     EXPECT_EQ(events, (std::vector<std::string>{"UpdateSChannel", "timer off", "settings on", "ShowEn 0"}));
-    ASSERT_TRUE(trace->Available());
-    EXPECT_EQ(Steps(from), (std::vector<std::string>{"ARU2", "IQ", "modulation"}));
+    EXPECT_EQ(Steps(), (std::vector<std::string>{"ARU2", "IQ", "modulation"}));
 
     // A second close finds nothing to give back.
     events.clear();
@@ -311,6 +314,53 @@ TEST_F(SpectrControlTest, TheEstimatesProposeAndApplyTheCarrierAndTheClock) {
     ASSERT_TRUE(clock);
     EXPECT_FALSE(clock->Confirm);
     EXPECT_DOUBLE_EQ(clock->Estimate.Value, 15);
+}
+
+}  // namespace
+
+namespace {
+
+// The board's QPSK carrier after the demodulator (1 Msymbol/s, raised-cosine pulses): raised to the
+// fourth power it shows a line at four times its offset, with the clock lines a symbol rate either
+// side; the estimates take the carrier from the line and the clock from the lines at the view's
+// edges.
+TEST_F(SpectrControlTest, TheFourthPowerOfAQpskCarrierShowsItsLineAndTheEstimatesFindCarrierAndClock) {
+    constexpr double kSymbolKHz = 1000;
+    display->Open();
+    display->SelectHarm(2);  // "4"
+    display->EnterUsred("8");
+    uint32_t seed = 1;
+    // Buffers of fresh symbols, each replayed to its end, until the average holds none from before.
+    auto take = [&](double offsetKHz, double clockKHz) {
+        const uint64_t from = display->Pipeline().Blocks();
+        while (display->Pipeline().Blocks() < from + 8) {
+            display->TakeBuffer(program_test::ShapedQpsk(kSymbolKHz, offsetKHz, 2 * clockKHz, seed++), clockKHz);
+            while (display->ReplayTick()) {
+            }
+        }
+    };
+
+    // Tuned 30 kHz below the carrier: the carrier lies at -30 kHz of the (inverted) IQ data.
+    board->SCCarrFreq = 1005000 - 30;
+    board->SCClockFreq = kSymbolKHz;
+    take(-30, kSymbolKHz);
+    const prog::TSpectrumFrame& frame = display->Frame();
+    const auto line = prog::FindPeakInView(frame, frame.X.front(), frame.X.back());
+    ASSERT_TRUE(line);
+    EXPECT_NEAR(*line / 4, 30, 0.5);
+    const auto carrier = display->CarrierProposal({-kSymbolKHz, kSymbolKHz});
+    ASSERT_TRUE(carrier);
+    EXPECT_FALSE(carrier->Confirm);
+    EXPECT_NEAR(carrier->Estimate.Value, 1005000, 0.5);
+
+    // On the carrier, at a clock wider than the signal: the clock lines at the edges of the view.
+    board->SCCarrFreq = 1005000;
+    board->SCClockFreq = 1500;
+    take(0, 1500);
+    const auto clock = display->ClockProposal({-1500, 1500});
+    ASSERT_TRUE(clock);
+    EXPECT_FALSE(clock->Confirm);
+    EXPECT_NEAR(clock->Estimate.Value, kSymbolKHz, kSymbolKHz / 100);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
-// The spectrum window offscreen on the simulated board, fed by the real IQ record thread: tuned
-// 30 kHz below the scene's QPSK carrier, the fourth power shows the carrier's line where the
-// carrier is, F11 without markers tunes onto the carrier and F12 finds the symbol rate; Escape
-// closes the window and gives the capture back; the controls' texts and boxes.
+// The spectrum window offscreen on the simulated board: the live board's buffers painted frame by
+// frame; then, on buffers handed over as the IQ record thread hands them, F11 and F12 tuning
+// carrier and clock to the lines shown and Escape giving the capture back, the controls' texts
+// and boxes, zoom and markers, the estimates from markers, and a buffer shorter than the
+// transform. What the spectrum computes of a buffer is tested in core
+// (core_spectr_control_test.cpp, core_spectrum_*_test.cpp).
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -10,6 +12,7 @@
 
 #include <qcustomplot.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,10 +25,13 @@
 #include "displays/spectrum/SpectrTuning.h"
 #include "text/StringsClassUnit.h"
 #include "board_wrapper_support.h"
+#include "displays/display_buffers.h"
 #include "window_test_support.h"
 
 namespace {
 
+using program_test::HandOver;
+using program_test::IqTone;
 using program_test::kModelCases;
 
 // The scene's QPSK carrier (bursts, 1 Msymbol/s), kHz.
@@ -46,7 +52,6 @@ protected:
         dialogs.boxes.clear();
         StartIQ(3);
         window = std::make_unique<prog::TfmSpectr>(*capture, iq->Handover(), [this] { ++updates; });
-        iq->Resume();
     }
     void TearDown() override {
         // The window goes before the record thread whose hand-over it is attached to.
@@ -68,6 +73,35 @@ protected:
     bool WaitBlocks(uint64_t blocks) {
         return QTest::qWaitFor([&] { return window->Display().Pipeline().Blocks() >= blocks; }, 30000);
     }
+    // Hands a buffer over at the board's clock and waits until its frame is painted.
+    void ShowBuffer(const std::vector<std::byte>& buffer) {
+        const uint64_t painted = window->Painted();
+        const uint64_t serial = window->Display().Frame().Serial;
+        ASSERT_TRUE(HandOver(iq->Handover(), buffer));
+        ASSERT_GT(window->Display().Frame().Serial, serial);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->Painted() > painted; }, 30000));
+    }
+    // Tones at the board's clock (the sample rate is twice that): kHz of the transform, amplitude.
+    std::vector<std::byte> Tones(std::initializer_list<std::pair<double, double>> tones) {
+        std::vector<std::byte> sum(4 * program_test::kBufferWords);
+        std::vector<int32_t> re(program_test::kBufferWords), im(program_test::kBufferWords);
+        for (auto [khz, amplitude] : tones) {
+            const auto tone = IqTone(khz, 2 * board->SCClockFreq, program_test::kBufferWords, amplitude);
+            for (size_t n = 0; n < re.size(); ++n) {
+                int16_t i = 0, q = 0;
+                std::memcpy(&i, tone.data() + 4 * n, 2);
+                std::memcpy(&q, tone.data() + 4 * n + 2, 2);
+                re[n] += i;
+                im[n] += q;
+            }
+        }
+        for (size_t n = 0; n < re.size(); ++n) {
+            const auto i = static_cast<int16_t>(re[n]), q = static_cast<int16_t>(im[n]);
+            std::memcpy(sum.data() + 4 * n, &i, 2);
+            std::memcpy(sum.data() + 4 * n + 2, &q, 2);
+        }
+        return sum;
+    }
     void Enter(const char* edit, const char* text) {
         QLineEdit* e = control<QLineEdit>(edit);
         e->setText(QString::fromUtf8(text));
@@ -79,38 +113,51 @@ protected:
     int updates = 0;
 };
 
-TEST_F(SpectrumWindowTest, TheFourthPowerShowsTheCarrierAndTheEstimatesFindCarrierAndClock) {
+// The one test of the live board's buffers: tuned 30 kHz below the scene's QPSK carrier, the record
+// thread's buffers are painted frame by frame, the carrier's band the highest part of the view.
+TEST_F(SpectrumWindowTest, PaintsTheBoardsBuffersFrameByFrame) {
     board->SCCarrFreq = kQpskCarrier - 30;
     board->SetCarrierFreq(board->SCCarrFreq);
-    control<QComboBox>("cbHarm")->setCurrentIndex(2);  // "4"
-    Enter("edUsred", "8");
+    iq->Resume();
+    window->show();
+    EXPECT_TRUE(window->TimerRefreshActive());
+    ASSERT_TRUE(WaitBlocks(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Painted() >= 2; }, 30000));
+    const prog::TSpectrumFrame& frame = window->Display().Frame();
+    EXPECT_NEAR(frame.X.front(), -kSymbolRate, 1);  // twice the clock of samples
+    EXPECT_NEAR(frame.X.back(), kSymbolRate, 1);
+    // The carrier lies 30 kHz right of the centre, its band 1000 kHz wide.
+    const auto peak = prog::FindPeakInView(frame, frame.X.front(), frame.X.back());
+    ASSERT_TRUE(peak);
+    EXPECT_NEAR(*peak, 30, kSymbolRate / 2);
+    QTest::keyClick(window->Scope(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(view.errors.empty());
+}
+
+TEST_F(SpectrumWindowTest, F11AndF12TuneCarrierAndClockToTheShownLinesAndEscapeGivesTheCaptureBack) {
+    board->SCCarrFreq = kQpskCarrier - 30;
+    board->SetCarrierFreq(board->SCCarrFreq);
+    Enter("edUsred", "1");
     window->show();
     EXPECT_TRUE(window->TimerRefreshActive());
     EXPECT_EQ(board->SCCarrMon, 1);  // tracking off
-    ASSERT_TRUE(WaitBlocks(12));
-    ASSERT_EQ(window->Display().Pipeline().Settings().Power, 4u);
-    QTest::qWait(3 * prog::TfmSpectr::kPaintMs);
-    EXPECT_GT(window->Painted(), 0u);
 
-    // The line of the fourth power lies at 4 x 30 kHz on the carrier's side.
-    const prog::TSpectrumFrame& frame = window->Display().Frame();
-    const auto line = prog::FindPeakInView(frame, frame.X.front(), frame.X.back());
-    ASSERT_TRUE(line);
-    EXPECT_NEAR(*line / 4, 30, 2);
-
+    // A line 30 kHz above the tuned carrier (at -30 kHz of the inverted IQ data): F11 without
+    // markers tunes onto it.
+    ASSERT_NO_FATAL_FAILURE(ShowBuffer(Tones({{-30, 8000}})));
     QTest::keyClick(window.get(), Qt::Key_F11);
-    EXPECT_NEAR(board->SCCarrFreq, kQpskCarrier, 2);
+    EXPECT_NEAR(board->SCCarrFreq, kQpskCarrier, 0.5);
     EXPECT_GE(updates, 1);
     EXPECT_TRUE(dialogs.boxes.empty());
 
-    // A clock wider than the signal shows the clock lines either side of the carrier's line.
+    // At a clock wider than the signal, lines a symbol rate either side: F12 takes the clock.
     board->SCClockFreq = 1500;
     board->SetClockFreq(board->SCClockFreq);
-    const uint64_t before = window->Display().Pipeline().Blocks();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Display().FClock() > 2999; }, 30000));
-    ASSERT_TRUE(WaitBlocks(before + 20));
+    ASSERT_NO_FATAL_FAILURE(ShowBuffer(Tones({{-kSymbolRate, 4000}, {kSymbolRate, 4000}})));
+    ASSERT_FLOAT_EQ(window->Display().FClock(), 3000);
     QTest::keyClick(window.get(), Qt::Key_F12);
-    EXPECT_NEAR(board->SCClockFreq, kSymbolRate, kSymbolRate / 100);
+    EXPECT_NEAR(board->SCClockFreq, kSymbolRate, 1);
 
     // Escape closes the window and gives the capture and tracking back.
     QTest::keyClick(window->Scope(), Qt::Key_Escape);
@@ -170,8 +217,7 @@ TEST_F(SpectrumWindowTest, TheControlsFilterKeysAndReportBadTexts) {
 
 TEST_F(SpectrumWindowTest, ZoomStepsAreUndoneAndRedoneAndMarkersHoldThePlot) {
     window->show();
-    ASSERT_TRUE(WaitBlocks(2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Painted() > 0; }, 30000));
+    ASSERT_NO_FATAL_FAILURE(ShowBuffer(Tones({{-200, 8000}})));
     const prog::TAxisRange full = window->View();
     EXPECT_NEAR(full.Lower, -1000, 1);
     control<QToolButton>("tbZoomIn")->click();
@@ -194,10 +240,11 @@ TEST_F(SpectrumWindowTest, ZoomStepsAreUndoneAndRedoneAndMarkersHoldThePlot) {
     EXPECT_TRUE(window->Display().Markers.One());
     const uint64_t serial = window->Display().Frame().Serial;
     const uint64_t blocks = window->Display().Pipeline().Blocks();
-    ASSERT_TRUE(WaitBlocks(blocks + 2));
+    ASSERT_TRUE(HandOver(iq->Handover(), Tones({{-200, 8000}})));
+    ASSERT_TRUE(WaitBlocks(blocks + 1));
     EXPECT_EQ(window->Display().Frame().Serial, serial);
     QTest::mouseRelease(scope, Qt::RightButton, Qt::NoModifier, centre);
-    ASSERT_TRUE(WaitBlocks(window->Display().Pipeline().Blocks() + 1));
+    ASSERT_TRUE(HandOver(iq->Handover(), Tones({{-200, 8000}})));
     EXPECT_GT(window->Display().Frame().Serial, serial);
     // A left press hides the markers.
     QTest::mouseClick(scope, Qt::LeftButton, Qt::NoModifier, centre);
@@ -208,7 +255,7 @@ TEST_F(SpectrumWindowTest, EstimatesFromMarkersAskFirstAndApplyOnlyOnOk) {
     board->SCCarrFreq = kQpskCarrier;
     board->SetCarrierFreq(board->SCCarrFreq);
     window->show();
-    ASSERT_TRUE(WaitBlocks(2));
+    ASSERT_NO_FATAL_FAILURE(ShowBuffer(Tones({{-250, 8000}, {250, 8000}})));
     QCustomPlot* scope = window->Scope();
     const QPoint left = scope->axisRect()->rect().center() - QPoint(100, 0);
     const QPoint right = scope->axisRect()->rect().center() + QPoint(100, 0);
