@@ -15,7 +15,7 @@
 #include "app/GuiPoster.h"
 #include "displays/panorama/PanoramaControl.h"
 #include "settings/ProgramSettings.h"
-#include "board/RunUnitHWFunctions.h"
+#include "app/ProgramGlobals.h"
 #include "board/ZandoRegisterMap.h"
 #include "board_wrapper_support.h"
 #include "displays/display_buffers.h"
