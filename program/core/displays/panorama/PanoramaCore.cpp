@@ -21,7 +21,6 @@ TCoarseTransform::TCoarseTransform(uint16_t depth)
       window_(BlackmanWindow(kCoarseBins)),
       in_(AlignedComplex(kCoarseBins)),
       out_(AlignedComplex(kCoarseBins)),
-      db_(kCoarseBins),
       result_(kCoarseBins) {
     // The samples' full scale and the transform's division by its length ride on the window.
     const float scale = 1.0f / (kSpectrumSampleScale * static_cast<float>(kCoarseBins));
@@ -43,8 +42,7 @@ std::span<const float> TCoarseTransform::Transform(std::span<const std::byte> bu
     kernels.Real16Windowed(buffer.data(), window_.data(), reinterpret_cast<float*>(in_.get()), kCoarseBins);
     const std::span<std::complex<float>> out(out_.get(), kCoarseBins);
     transform_.RunUnscaled(std::span<const std::complex<float>>(in_.get(), kCoarseBins), out);
-    LevelsDb(out, db_);
-    average_->AddAndAverage(db_, reference, result_);
+    average_->AddLevelsAndAverage(out, reference, result_);
     return result_;
 }
 

@@ -1,6 +1,6 @@
 // Each loop is written once, as an always-inlined body without calls or branches that the
 // compiler vectorises, and instantiated twice: in a plain function for the baseline and in one
-// compiled for AVX2, where the same body vectorises over 256-bit registers.
+// compiled for AVX2 and FMA, where the same body vectorises over 256-bit registers.
 #pragma GCC optimize("vect-cost-model=dynamic")
 
 #include "displays/spectrum/SpectrumKernels.h"
@@ -22,7 +22,8 @@ namespace {
 constexpr float kFloorPower = 1e-20f;
 
 // 10 log10(p) for p >= kFloorPower (a normal float): p = 2^e x m with m in [sqrt(1/2), sqrt(2)),
-// ln m = 2 atanh(s), s = (m - 1)/(m + 1), |s| < 0.172, by its series to s^7 (error below 1e-7).
+// and 10 log10(m) = (m - 1) x a polynomial of degree 5 in m - 1 (a least-maximum-error fit; its
+// error is below 1e-5 dB). No division, so the wide path runs it at the full vector width.
 // The floor is taken on the bits: for floats of either sign they order as the values do when read
 // as signed integers below the floor (negative floats read negative), which keeps it branch-free.
 ZANDO_KERNEL float PowerDb(float p) {
@@ -30,21 +31,27 @@ ZANDO_KERNEL float PowerDb(float p) {
     int32_t bits = std::bit_cast<int32_t>(p);
     bits = bits < kFloorBits ? kFloorBits : bits;
     const int32_t e = (bits - 0x3f3504f3) >> 23;
-    const float m = std::bit_cast<float>(bits - (e << 23));
-    const float s = (m - 1.0f) / (m + 1.0f);
-    const float s2 = s * s;
-    const float lnm = 2.0f * s * (1.0f + s2 * (1.0f / 3 + s2 * (1.0f / 5 + s2 * (1.0f / 7))));
-    constexpr float kDbPerNeper = static_cast<float>(10.0 / std::numbers::ln10);
+    const float x = std::bit_cast<float>(bits - (e << 23)) - 1.0f;
+    // ln(1 + x) / x on [sqrt(1/2) - 1, sqrt(2) - 1), in dB per neper.
+    constexpr double kDbPerNeper = 10.0 / std::numbers::ln10;
+    constexpr float c0 = static_cast<float>(1.00001278 * kDbPerNeper);
+    constexpr float c1 = static_cast<float>(-0.499850507 * kDbPerNeper);
+    constexpr float c2 = static_cast<float>(0.332258759 * kDbPerNeper);
+    constexpr float c3 = static_cast<float>(-0.254724833 * kDbPerNeper);
+    constexpr float c4 = static_cast<float>(0.223300358 * kDbPerNeper);
+    constexpr float c5 = static_cast<float>(-0.143197199 * kDbPerNeper);
+    const float poly = ((((c5 * x + c4) * x + c3) * x + c2) * x + c1) * x + c0;
     constexpr float kDbPerOctave = static_cast<float>(10.0 * std::numbers::ln2 / std::numbers::ln10);
-    return static_cast<float>(e) * kDbPerOctave + lnm * kDbPerNeper;
+    return static_cast<float>(e) * kDbPerOctave + x * poly;
 }
 
-ZANDO_KERNEL void IQ16WindowedBody(const std::byte* words, const float* window, float* out, size_t n) {
-    for (size_t i = 0; i < n; ++i) {
-        uint32_t word;
-        std::memcpy(&word, words + 4 * i, sizeof word);
-        out[2 * i] = static_cast<float>(static_cast<int16_t>(word & 0xFFFFu)) * window[i];
-        out[2 * i + 1] = static_cast<float>(static_cast<int16_t>(word >> 16)) * window[i];
+// The words are I, Q, I, Q, ... as 16-bit values, which is the interleaved layout of the output:
+// one conversion and one product per value, with the window's weights doubled to match.
+ZANDO_KERNEL void IQ16WindowedBody(const std::byte* words, const float* window2, float* out, size_t n) {
+    for (size_t j = 0; j < 2 * n; ++j) {
+        int16_t v;
+        std::memcpy(&v, words + 2 * j, sizeof v);
+        out[j] = static_cast<float>(v) * window2[j];
     }
 }
 
@@ -89,6 +96,17 @@ ZANDO_KERNEL void AccumulateBody(const float* in, float* slot, double* sum, floa
     }
 }
 
+ZANDO_KERNEL void LevelsAccumulateBody(const float* v, float* slot, double* sum, float* out, double scale,
+                                       float reference, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        const float db = PowerDb(v[2 * i] * v[2 * i] + v[2 * i + 1] * v[2 * i + 1]);
+        const double s = sum[i] + (static_cast<double>(db) - static_cast<double>(slot[i]));
+        sum[i] = s;
+        slot[i] = db;
+        out[i] = static_cast<float>(s * scale) - reference;
+    }
+}
+
 ZANDO_KERNEL void AverageBody(const double* sum, float* out, double scale, float reference, size_t n) {
     for (size_t i = 0; i < n; ++i) out[i] = static_cast<float>(sum[i] * scale) - reference;
 }
@@ -118,6 +136,10 @@ ZANDO_KERNEL void ScaleBody(float* v, float scale, size_t n) {
                                size_t n) {                                                                     \
         AccumulateBody(in, slot, sum, out, scale, ref, n);                                                     \
     }                                                                                                          \
+    attributes void LevelsAccumulate(const float* v, float* slot, double* sum, float* out, double scale,       \
+                                     float ref, size_t n) {                                                    \
+        LevelsAccumulateBody(v, slot, sum, out, scale, ref, n);                                                \
+    }                                                                                                          \
     attributes void Average(const double* sum, float* out, double scale, float ref, size_t n) {                \
         AverageBody(sum, out, scale, ref, n);                                                                  \
     }                                                                                                          \
@@ -125,17 +147,31 @@ ZANDO_KERNEL void ScaleBody(float* v, float scale, size_t n) {
     }
 
 ZANDO_KERNEL_SET(plain, )
-ZANDO_KERNEL_SET(avx2, __attribute__((target("avx2"))))
+ZANDO_KERNEL_SET(avx2, __attribute__((target("avx2,fma"))))
 
 #undef ZANDO_KERNEL_SET
 
-constexpr TSpectrumKernels kPlain{TKernelPath::Plain,  "plain",         plain::IQ16Windowed,
-                                  plain::Real16Windowed, plain::JoinWindowed, plain::LevelsDbInterleaved,
-                                  plain::LevelsDbSplit,  plain::Accumulate,   plain::Average,
+constexpr TSpectrumKernels kPlain{TKernelPath::Plain,
+                                  "plain",
+                                  plain::IQ16Windowed,
+                                  plain::Real16Windowed,
+                                  plain::JoinWindowed,
+                                  plain::LevelsDbInterleaved,
+                                  plain::LevelsDbSplit,
+                                  plain::Accumulate,
+                                  plain::LevelsAccumulate,
+                                  plain::Average,
                                   plain::Scale};
-constexpr TSpectrumKernels kAvx2{TKernelPath::Avx2,   "avx2",             avx2::IQ16Windowed,
-                                 avx2::Real16Windowed, avx2::JoinWindowed, avx2::LevelsDbInterleaved,
-                                 avx2::LevelsDbSplit,  avx2::Accumulate,   avx2::Average,
+constexpr TSpectrumKernels kAvx2{TKernelPath::Avx2,
+                                 "avx2+fma",
+                                 avx2::IQ16Windowed,
+                                 avx2::Real16Windowed,
+                                 avx2::JoinWindowed,
+                                 avx2::LevelsDbInterleaved,
+                                 avx2::LevelsDbSplit,
+                                 avx2::Accumulate,
+                                 avx2::LevelsAccumulate,
+                                 avx2::Average,
                                  avx2::Scale};
 
 }  // namespace
@@ -145,7 +181,7 @@ bool KernelPathAvailable(TKernelPath path) noexcept {
         case TKernelPath::Plain:
             return true;
         case TKernelPath::Avx2:
-            return __builtin_cpu_supports("avx2");
+            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     }
     return false;
 }

@@ -2,10 +2,10 @@
 // samples under the window, the levels in dB, the moving average and the transform's scaling.
 //
 // The build targets the baseline x86-64 (128-bit vectors); each loop also exists compiled for
-// AVX2, and the widest path the processor offers is chosen once, at first use. Both paths compute
-// the same formulas in the same order (AVX2 alone brings no fused multiply-add), so they agree
-// within float tolerance. Kernels(path) hands out either path, so tests and benchmarks can hold
-// them side by side.
+// AVX2 with FMA, and the widest path the processor offers is chosen once, at first use. Both paths
+// compute the same formulas in the same order; the wide one fuses multiply-adds (one rounding
+// less), so they agree within float tolerance, not to the bit. Kernels(path) hands out either
+// path, so tests and benchmarks can hold them side by side.
 //
 // Raw pointers and counts, not spans: these are the innermost loops, behind the checked functions
 // of SpectrumPipeline.h, which give them arrays of the stated lengths (no overlap between an
@@ -24,8 +24,9 @@ struct TSpectrumKernels {
     TKernelPath Path;
     const char* Name;
     // out[2i], out[2i+1] := I and Q of word i (IQ format 1: bits 0-15 I, 16-31 Q, signed, the
-    // words little endian and unaligned) times window[i]; n words.
-    void (*IQ16Windowed)(const std::byte* words, const float* window, float* out, size_t n);
+    // words little endian and unaligned) times window2[2i] and window2[2i+1]: the window's 2n
+    // weights, each sample's twice; n words.
+    void (*IQ16Windowed)(const std::byte* words, const float* window2, float* out, size_t n);
     // out[2i] := sample i of the 16-bit words (two a word, the earlier in bits 0-15) times
     // window[i], out[2i+1] := 0; n samples (n / 2 words, n even).
     void (*Real16Windowed)(const std::byte* words, const float* window, float* out, size_t n);
@@ -40,20 +41,24 @@ struct TSpectrumKernels {
     // null, out[i] := sum[i] x scale - reference. n values.
     void (*Accumulate)(const float* in, float* slot, double* sum, float* out, double scale, float reference,
                        size_t n);
+    // Levels and average in one pass: slot[i] := the level of v[2i], v[2i+1] (as
+    // LevelsDbInterleaved); then as Accumulate with that level for in[i] (out not null).
+    void (*LevelsAccumulate)(const float* v, float* slot, double* sum, float* out, double scale, float reference,
+                             size_t n);
     // out[i] := sum[i] x scale - reference.
     void (*Average)(const double* sum, float* out, double scale, float reference, size_t n);
     // v[i] *= scale; n floats.
     void (*Scale)(float* v, float scale, size_t n);
 };
 
-// True when this processor runs the path (Plain always).
+// True when this processor runs the path (Plain always; Avx2 with AVX2 and FMA).
 bool KernelPathAvailable(TKernelPath path) noexcept;
 // The kernels of one path; std::invalid_argument for a path the processor cannot run.
 const TSpectrumKernels& Kernels(TKernelPath path);
 // The kernels of the widest path available; chosen once for the process.
 const TSpectrumKernels& Kernels() noexcept;
 
-// 10 log10(power) floored at the spectrum's floor, accurate to better than 0.001 dB (the plain
+// 10 log10(power) floored at the spectrum's floor, accurate to better than 0.0001 dB (the plain
 // path's formula, for single values).
 float FastPowerDb(float power) noexcept;
 

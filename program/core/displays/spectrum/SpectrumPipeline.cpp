@@ -182,6 +182,22 @@ void TSpectrumAverage::AddAndAverage(std::span<const float> db, float reference,
     index_ = (index_ + 1) % depth_;
 }
 
+void TSpectrumAverage::AddLevelsAndAverage(std::span<const std::complex<float>> values, float reference,
+                                           std::span<float> out) {
+    RequireEqual(values.size(), n_, "averaging");
+    RequireEqual(out.size(), n_, "averaging");
+    float* slot = ring_.data() + static_cast<size_t>(index_) * n_;
+    count_ = std::min(count_ + 1, depth_);
+    Kernels().LevelsAccumulate(reinterpret_cast<const float*>(values.data()), slot, sum_.data(), out.data(),
+                               1.0 / count_, reference, n_);
+    index_ = (index_ + 1) % depth_;
+}
+
+std::span<const float> TSpectrumAverage::Latest() const noexcept {
+    const uint32_t latest = count_ == 0 ? 0 : (index_ + depth_ - 1) % depth_;
+    return std::span<const float>(ring_).subspan(static_cast<size_t>(latest) * n_, n_);
+}
+
 // ---- pipeline ----
 
 void CheckSpectrumSettings(const TSpectrumSettings& s) {
@@ -200,24 +216,23 @@ struct TSpectrumPipeline::TArrays {
           window(BlackmanWindow(s.Size)),
           in(AlignedComplex(s.Size)),
           out(AlignedComplex(s.Size)),
-          levels(s.Size, kSpectrumFloorDb),
           spectrum(s.Size, 0.0f),
           average(s.Size, s.Depth) {
         // The transform's division by N rides on the window; so does the samples' full scale for
-        // the direct path (no power), where the words go straight into the transform's input.
+        // the direct path (no power), where the words go straight into the transform's input, I
+        // and Q each with its weight.
         const float scale = 1.0f / static_cast<float>(s.Size);
-        scaledWindow.resize(s.Size);
+        scaledWindow2.resize(2 * static_cast<size_t>(s.Size));
         for (size_t i = 0; i < window.size(); ++i) {
             window[i] *= scale;
-            scaledWindow[i] = window[i] / kSpectrumSampleScale;
+            scaledWindow2[2 * i] = scaledWindow2[2 * i + 1] = window[i] / kSpectrumSampleScale;
         }
     }
     TForwardTransform transform;
     std::vector<float> re, im;
-    std::vector<float> window;        // Blackman window / N
-    std::vector<float> scaledWindow;  // the same / full scale
+    std::vector<float> window;         // Blackman window / N
+    std::vector<float> scaledWindow2;  // the same / full scale, each weight twice
     TAlignedArray<std::complex<float>> in, out;
-    std::vector<float> levels;
     std::vector<float> spectrum;
     TSpectrumAverage average;
 };
@@ -243,15 +258,14 @@ std::span<const float> TSpectrumPipeline::Process(std::span<const std::byte> blo
     const TSpectrumKernels& kernels = Kernels();
     float* in = reinterpret_cast<float*>(a.in.get());
     if (settings_.Power == 1) {
-        kernels.IQ16Windowed(block.data(), a.scaledWindow.data(), in, n);
+        kernels.IQ16Windowed(block.data(), a.scaledWindow2.data(), in, n);
     } else {
         SplitIQ16(block, a.re, a.im);
         RaiseToPower(a.re, a.im, settings_.Power);
         kernels.JoinWindowed(a.re.data(), a.im.data(), a.window.data(), in, n);
     }
     a.transform.RunUnscaled({a.in.get(), n}, {a.out.get(), n});
-    LevelsDb(std::span<const std::complex<float>>(a.out.get(), n), a.levels);
-    a.average.AddAndAverage(a.levels, reference, a.spectrum);
+    a.average.AddLevelsAndAverage(std::span<const std::complex<float>>(a.out.get(), n), reference, a.spectrum);
     ++blocks_;
     return a.spectrum;
 }
@@ -261,7 +275,7 @@ std::span<const float> TSpectrumPipeline::Spectrum() const noexcept {
 }
 
 std::span<const float> TSpectrumPipeline::BlockLevels() const noexcept {
-    return arrays_->levels;
+    return arrays_->average.Latest();
 }
 
 }  // namespace prog

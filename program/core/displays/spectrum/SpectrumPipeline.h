@@ -127,6 +127,10 @@ public:
     void Average(float reference, std::span<float> out) const;
     // Add(db), then Average(reference, out), in one pass.
     void AddAndAverage(std::span<const float> db, float reference, std::span<float> out);
+    // The same with the levels of `values` (LevelsDb) for db, in one pass over them.
+    void AddLevelsAndAverage(std::span<const std::complex<float>> values, float reference, std::span<float> out);
+    // The spectrum added last (n values; zeros before the first).
+    std::span<const float> Latest() const noexcept;
 
 private:
     size_t n_;

@@ -51,6 +51,8 @@ struct TInput {
 struct TOutput {
     std::vector<float> iq, real, joined, levels, split, slot, averaged, average, scaled;
     std::vector<double> sum;
+    std::vector<float> fusedSlot, fused;
+    std::vector<double> fusedSum;
 };
 
 TOutput RunAll(const TSpectrumKernels& k, const TInput& in) {
@@ -71,6 +73,10 @@ TOutput RunAll(const TSpectrumKernels& k, const TInput& in) {
     out.sum.assign(in.sum.begin() + static_cast<ptrdiff_t>(o), in.sum.end());
     out.averaged.resize(n);
     k.Accumulate(in.db.data() + o, out.slot.data(), out.sum.data(), out.averaged.data(), 1.0 / 7, 2.5f, n);
+    out.fusedSlot.assign(in.slot.begin() + static_cast<ptrdiff_t>(o), in.slot.begin() + static_cast<ptrdiff_t>(o + n));
+    out.fusedSum.assign(in.sum.begin() + static_cast<ptrdiff_t>(o), in.sum.end());
+    out.fused.resize(n);
+    k.LevelsAccumulate(in.re.data() + o, out.fusedSlot.data(), out.fusedSum.data(), out.fused.data(), 1.0 / 5, -3.0f, n);
     out.average.resize(n);
     k.Average(out.sum.data(), out.average.data(), 1.0 / 3, -1.0f, n);
     out.scaled.assign(in.re.begin() + static_cast<ptrdiff_t>(o), in.re.begin() + static_cast<ptrdiff_t>(o + n));
@@ -109,8 +115,11 @@ TEST(SpectrumKernels, TheWidePathAgreesWithThePlainOneAtEveryLengthAndAlignment)
             ExpectNear(wide.slot, plain.slot, 0.0f, "Accumulate's ring");
             ExpectNear(wide.averaged, plain.averaged, 1e-6f, "Accumulate");
             ExpectNear(wide.average, plain.average, 1e-6f, "Average");
+            ExpectNear(wide.fusedSlot, plain.fusedSlot, 1e-5f, "LevelsAccumulate's ring");
+            ExpectNear(wide.fused, plain.fused, 1e-5f, "LevelsAccumulate");
             ExpectNear(wide.scaled, plain.scaled, 1e-6f, "Scale");
             for (size_t i = 0; i < n; ++i) ASSERT_NEAR(wide.sum[i], plain.sum[i], 1e-9 * std::abs(plain.sum[i])) << i;
+            for (size_t i = 0; i < n; ++i) ASSERT_NEAR(wide.fusedSum[i], plain.fusedSum[i], 1e-4) << i;
         }
     }
 }
@@ -123,9 +132,9 @@ TEST(SpectrumKernels, ThePlainPathComputesTheStatedFormulas) {
         SCOPED_TRACE(i);
         int16_t iq[2];
         std::memcpy(iq, in.bytes.data() + o + 4 * i, 4);
+        ASSERT_FLOAT_EQ(out.iq[2 * i], iq[0] * in.window[o + 2 * i]);
+        ASSERT_FLOAT_EQ(out.iq[2 * i + 1], iq[1] * in.window[o + 2 * i + 1]);
         const float w = in.window[o + i];
-        ASSERT_FLOAT_EQ(out.iq[2 * i], iq[0] * w);
-        ASSERT_FLOAT_EQ(out.iq[2 * i + 1], iq[1] * w);
         if (i < n / 2 * 2) {
             int16_t sample;
             std::memcpy(&sample, in.bytes.data() + o + 2 * i, 2);
@@ -134,7 +143,12 @@ TEST(SpectrumKernels, ThePlainPathComputesTheStatedFormulas) {
         }
         const float re = in.re[o + 2 * i], im = in.re[o + 2 * i + 1];
         const double power = double(re) * re + double(im) * im;
-        ASSERT_NEAR(out.levels[i], std::max(10 * std::log10(power), -200.0), 1e-3);
+        const double level = std::max(10 * std::log10(power), -200.0);
+        ASSERT_NEAR(out.levels[i], level, 1e-4);
+        ASSERT_NEAR(out.fusedSlot[i], level, 1e-4);
+        const double fusedSum = in.sum[o + i] + out.fusedSlot[i] - in.slot[o + i];
+        ASSERT_NEAR(out.fusedSum[i], fusedSum, 1e-9 * std::max(1.0, std::abs(fusedSum)));
+        ASSERT_NEAR(out.fused[i], fusedSum / 5 + 3.0, 1e-3);
         const double sum = in.sum[o + i] + in.db[o + i] - in.slot[o + i];
         ASSERT_NEAR(out.sum[i], sum, 1e-9 * std::max(1.0, std::abs(sum)));
         ASSERT_EQ(out.slot[i], in.db[o + i]);

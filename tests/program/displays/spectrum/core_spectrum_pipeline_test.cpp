@@ -121,9 +121,9 @@ TEST(SpectrumPipeline, TheRunningSumDoesNotDriftOverAMillionSpectra) {
     }
 }
 
-TEST(SpectrumPipeline, TheFastLevelAgreesWithTheExactOneWithinAThousandthOfADecibel) {
+TEST(SpectrumPipeline, TheFastLevelAgreesWithTheExactOneWithinATenThousandthOfADecibel) {
     for (double p = 1e-20; p < 1e20; p *= 1.0173) {
-        ASSERT_NEAR(prog::PowerToDb(static_cast<float>(p)), 10 * std::log10(static_cast<float>(p)), 1e-3) << p;
+        ASSERT_NEAR(prog::PowerToDb(static_cast<float>(p)), 10 * std::log10(static_cast<float>(p)), 1e-4) << p;
     }
     EXPECT_EQ(prog::PowerToDb(0.0f), prog::kSpectrumFloorDb);
     EXPECT_EQ(prog::PowerToDb(1e-40f), prog::kSpectrumFloorDb);
