@@ -173,9 +173,9 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration) times[run.benchmark_name()] = run.GetAdjustedCPUTime();
     }
-    std::map<std::string, double> times;  // microseconds
+    std::map<std::string, double> times;  // CPU microseconds (a shared machine stretches wall time)
 };
 
 }  // namespace
@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
         const auto transform = reporter.times.find("BM_Transform/" + std::to_string(n));
         const auto pipeline = reporter.times.find("BM_Pipeline/" + std::to_string(n) + "/1");
         if (transform == reporter.times.end() || pipeline == reporter.times.end() || transform->second <= 0) continue;
-        if (!header) std::printf("\n%8s %16s %14s %7s %6s\n", "N", "FFTW measured us", "pipeline us", "ratio", "goal");
+        if (!header) std::printf("\n%8s %16s %14s %7s %6s   (CPU time)\n", "N", "FFTW measured us", "pipeline us", "ratio", "goal");
         header = true;
         const double ratio = pipeline->second / transform->second;
         const double goal = n == prog::kSpectrumMaxSize ? 1.5 : 2.0;
