@@ -1,8 +1,14 @@
-// The spectrum's cost. Per block, the whole pipeline (split, window, transform, level, average)
-// beside the transform alone, for every transform length, in one run: the goal is the pipeline
-// within twice the bare transform at 32768 points. And the open window at the top rate: a second
-// of signal at the highest clock (5200 kHz) with a buffer handed over and a frame painted 25
-// times, as CPU time per second of signal (the goal: under 30 % of one core).
+// The spectrum's cost. Per block, the whole pipeline (conversion and window, transform, levels,
+// average) beside the transform alone, at every transform length, in one run. The reference is
+// FFTW's own transform planned FFTW_MEASURE in this process (what any program on FFTW would
+// pick); the pipeline runs the display planner's measured plans (the benchmark waits for them).
+// Goals: the pipeline within 1.5x the reference at 32768 points and within 2x at every length;
+// the table after the runs gives the ratios. The per-value steps alone, on the plain and on the
+// wide path, show where the rest goes. And the open window at the top rate: a second of signal at
+// the highest clock (5200 kHz) with a buffer handed over and a frame painted 25 times, as CPU
+// time per second of signal (the goal: under 30 % of one core).
+//
+// Run pinned to two cores of a quiet machine: taskset -c 2,3 bench_program_fft_pipeline
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -10,18 +16,25 @@
 
 #include <qcustomplot.h>
 
+#include <fftw3.h>
+
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "displays/DisplayCapture.h"
 #include "displays/DisplayHandover.h"
 #include "app/GuiPoster.h"
 #include "displays/spectrum/SpectrUnit.h"
+#include "displays/spectrum/SpectrumKernels.h"
 #include "displays/spectrum/SpectrumPipeline.h"
+#include "displays/spectrum/TransformPlanner.h"
 #include "app/SystemDialogs.h"
 
 namespace {
@@ -45,29 +58,77 @@ void Sizes(benchmark::internal::Benchmark* b) {
     for (int64_t n = prog::kSpectrumMinSize; n <= prog::kSpectrumMaxSize; n *= 2) b->Arg(n);
 }
 
+// The reference: FFTW's forward transform of n points planned FFTW_MEASURE, out of place, on
+// aligned arrays (as the pipeline's).
 void BM_Transform(benchmark::State& state) {
     const auto n = static_cast<uint32_t>(state.range(0));
-    prog::TForwardTransform transform(n);
+    const prog::TFftwPlan plan = prog::PlanForward(n, FFTW_MEASURE);
     auto in = prog::AlignedComplex(n);
     auto out = prog::AlignedComplex(n);
     for (uint32_t i = 0; i < n; ++i) in[i] = {std::cos(0.01f * i), std::sin(0.01f * i)};
+    auto* src = reinterpret_cast<fftwf_complex*>(in.get());
+    auto* dst = reinterpret_cast<fftwf_complex*>(out.get());
     for (auto _ : state) {
-        transform.RunUnscaled({in.get(), n}, {out.get(), n});
+        fftwf_execute_dft(plan.get(), src, dst);
         benchmark::DoNotOptimize(out.get());
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_Transform)->Apply(Sizes);
+BENCHMARK(BM_Transform)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 
 void BM_Pipeline(benchmark::State& state) {
     const auto n = static_cast<uint32_t>(state.range(0));
     const auto power = static_cast<uint32_t>(state.range(1));
     prog::TSpectrumPipeline pipeline(prog::TSpectrumSettings{n, 20, power});
+    prog::DisplayTransformPlanner().WaitIdle();
     const std::vector<std::byte> block = Signal(n);
     for (auto _ : state) benchmark::DoNotOptimize(pipeline.Process(block, 0).data());
     state.SetItemsProcessed(state.iterations());
+    state.counters["measured_plan"] = prog::TForwardTransform(n).Measured() ? 1 : 0;
 }
-BENCHMARK(BM_Pipeline)->ArgsProduct({{1024, 2048, 4096, 8192, 16384, 32768}, {1}})->ArgsProduct({{32768}, {4, 16}});
+BENCHMARK(BM_Pipeline)
+    ->ArgsProduct({{1024, 2048, 4096, 8192, 16384, 32768}, {1}})
+    ->ArgsProduct({{32768}, {4, 16}})
+    ->Unit(benchmark::kMicrosecond);
+
+// The per-value steps of one 32768-point block on each path: 0 conversion and window, 1 levels,
+// 2 averaging (depth 20).
+void BM_Step(benchmark::State& state) {
+    const auto path = static_cast<prog::TKernelPath>(state.range(0));
+    if (!prog::KernelPathAvailable(path)) {
+        state.SkipWithError("this processor cannot run the path");
+        return;
+    }
+    const prog::TSpectrumKernels& k = prog::Kernels(path);
+    constexpr size_t n = 32768;
+    const std::vector<std::byte> block = Signal(n);
+    const std::vector<float> window = prog::BlackmanWindow(n);
+    auto complex = prog::AlignedComplex(n);
+    float* values = reinterpret_cast<float*>(complex.get());
+    std::vector<float> db(n), out(n), ring(20 * n);
+    std::vector<double> sum(n);
+    k.IQ16Windowed(block.data(), window.data(), values, n);
+    size_t slot = 0;
+    for (auto _ : state) {
+        switch (state.range(1)) {
+            case 0:
+                k.IQ16Windowed(block.data(), window.data(), values, n);
+                break;
+            case 1:
+                k.LevelsDbInterleaved(values, db.data(), n);
+                break;
+            default:
+                k.Accumulate(db.data(), ring.data() + slot * n, sum.data(), out.data(), 1.0 / 20, 0.0f, n);
+                slot = (slot + 1) % 20;
+                break;
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(std::string(k.Name) + (state.range(1) == 0 ? " conversion+window" : state.range(1) == 1 ? " levels" : " averaging"));
+}
+BENCHMARK(BM_Step)
+    ->ArgsProduct({{static_cast<int64_t>(prog::TKernelPath::Plain), static_cast<int64_t>(prog::TKernelPath::Avx2)}, {0, 1, 2}})
+    ->Unit(benchmark::kMicrosecond);
 
 // The window as the record thread and the frame clock drive it. The board object is not opened
 // (the window is not shown, so nothing is written to a board; the boxes its release would show
@@ -106,6 +167,40 @@ void BM_WindowAtTopRate(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowAtTopRate)->Unit(benchmark::kMillisecond);  // CPU time: the share of one core
 
+// The console's report, and the times kept for the table of ratios.
+class TRatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration) times[run.benchmark_name()] = run.GetAdjustedCPUTime();
+    }
+    std::map<std::string, double> times;  // CPU microseconds (a shared machine stretches wall time)
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    prog::TTransformPlanner& planner = prog::DisplayTransformPlanner();
+    std::printf("reference: FFTW %s, forward complex, out of place, planned FFTW_MEASURE\n", fftwf_version);
+    std::printf("pipeline: the display planner's measured plans (wisdom %s), per-value loops on the %s path\n",
+                planner.WisdomFile().empty() ? "kept nowhere" : planner.WisdomFile().c_str(), prog::Kernels().Name);
+    TRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    bool header = false;
+    for (int64_t n = prog::kSpectrumMinSize; n <= prog::kSpectrumMaxSize; n *= 2) {
+        const auto transform = reporter.times.find("BM_Transform/" + std::to_string(n));
+        const auto pipeline = reporter.times.find("BM_Pipeline/" + std::to_string(n) + "/1");
+        if (transform == reporter.times.end() || pipeline == reporter.times.end() || transform->second <= 0) continue;
+        if (!header) std::printf("\n%8s %16s %14s %7s %6s   (CPU time)\n", "N", "FFTW measured us", "pipeline us", "ratio", "goal");
+        header = true;
+        const double ratio = pipeline->second / transform->second;
+        const double goal = n == prog::kSpectrumMaxSize ? 1.5 : 2.0;
+        std::printf("%8lld %16.2f %14.2f %6.2fx %5.1fx%s\n", static_cast<long long>(n), transform->second, pipeline->second,
+                    ratio, goal, ratio <= goal ? "" : "  (over)");
+    }
+    return 0;
+}

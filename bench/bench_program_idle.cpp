@@ -1,18 +1,32 @@
-// The operator program idle on a simulated board: the main window started for a command line
-// ("0 <model>") on the offscreen platform, its status timers running, no display and no
-// recording. Prints the start-up time (show to the running state), the process's CPU per second
-// of wall time with the simulated board's own DMA generation taken out, and the resident size.
-// Goals: start-up under 1 s with ZANDO_CLOCK=virtual; idle under 3 % of one core and 150 MB.
+// The operator program idle on a simulated board, started as a process of its own for each
+// demodulator clock (the default 1000 kHz and the program's top clock, 5200 kHz): the main window
+// for the command line "0 <model>", its status timers running, no display and no recording.
 //
-// bench_program_idle [--seconds=N] [--model=E|M1|M]   (20 s, model E)
+// For each clock the benchmark starts itself again as a child in a fresh temporary program folder
+// (mkdtemp; the board's configuration there sets the clock), and reports:
+//  - start-up: from starting the child process to the first paint of its main window (the
+//    program's own start, its libraries, the board's bring-up and the windows);
+//  - idle CPU: the child's CPU per second of wall time over the idle period, with the simulated
+//    board's DMA generation (the board's work, not the program's) reported apart; the idle period
+//    begins once the display transforms are planned (a first run on a machine measures them);
+//  - resident size.
+// Goals: start-up under 1 s with ZANDO_CLOCK=virtual; the program idle under 1 % of one core at
+// the top clock; resident under 150 MB. Without a display the platform is offscreen; under
+// xvfb-run the child paints on the X server.
+//
+// bench_program_idle [--seconds=N] [--model=E|M1|M] [--clock=kHz]   (20 s, model E, both clocks)
 #include <QApplication>
 #include <QTimer>
 
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,13 +35,19 @@
 #include "app/ProgramCommandLine.h"
 #include "app/ProgramWindows.h"
 #include "app/ProgramGlobals.h"
-#include "board/RunUnitHWFunctions.h"
 #include "app/SystemDialogs.h"
+#include "board/RunUnitHWFunctions.h"
+#include "displays/spectrum/TransformPlanner.h"
 #include "rivak/control.h"
+
+extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr double kDefaultClockKHz = 1000;
+constexpr double kTopClockKHz = 5200;
 
 double CpuSeconds() {
     rusage usage{};
@@ -48,25 +68,35 @@ std::pair<double, double> ResidentMB() {
     return {rss, hwm};
 }
 
-}  // namespace
+// Writes one line to the parent's pipe.
+void Tell(int fd, const char* line) {
+    const size_t n = std::strlen(line);
+    if (::write(fd, line, n) != static_cast<ssize_t>(n)) std::fprintf(stderr, "bench_program_idle: pipe lost\n");
+}
 
-int main(int argc, char** argv) {
-    int seconds = 20;
-    std::string model = "E";
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg.rfind("--seconds=", 0) == 0) seconds = std::atoi(arg.c_str() + 10);
-        else if (arg.rfind("--model=", 0) == 0) model = arg.substr(8);
+// Signals the parent at the first paint of any widget of the main window.
+class TFirstPaint : public QObject {
+public:
+    TFirstPaint(QWidget* window, int fd) : window_(window), fd_(fd) {}
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (!told_ && event->type() == QEvent::Paint) {
+            auto* widget = qobject_cast<QWidget*>(object);
+            if (widget != nullptr && widget->window() == window_) {
+                told_ = true;
+                Tell(fd_, "painted\n");
+            }
+        }
+        return false;
     }
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    // A scratch program folder: the operator's configuration is neither read nor written.
-    const auto folder = std::filesystem::temp_directory_path() / "zando_bench_idle";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder / "Userconfig");
-    std::filesystem::create_directories(folder / "Data");
-    std::filesystem::create_directory_symlink(std::filesystem::path(prog::ProgramFolder()) / "Firmware", folder / "Firmware");
-    ::setenv("ZANDO_PROGRAM_DIR", folder.c_str(), 1);
 
+private:
+    QWidget* window_;
+    int fd_;
+    bool told_ = false;
+};
+
+// The program in this process: painted reported on `fd`, then `seconds` of idle measured.
+int Child(int argc, char** argv, int fd, int seconds, const std::string& model) {
     QApplication app(argc, argv);
     prog::TStderrDialogs dialogs("bench_program_idle: box");
     prog::SetDialogs(&dialogs);
@@ -84,31 +114,39 @@ int main(int argc, char** argv) {
         windows.fmMain->DevNum = static_cast<uint8_t>(line.Number);
         prog::DeviceModel = line.Model;
         prog::CmdLineValid = 1;
+        TFirstPaint firstPaint(windows.fmMain.get(), fd);
+        app.installEventFilter(&firstPaint);
         QTimer::singleShot(0, &app, [&] {
-            const auto start = Clock::now();
             windows.fmMain->show();
-            const double startup = std::chrono::duration<double>(Clock::now() - start).count();
             if (!windows.fmMain->Running()) {
                 std::fprintf(stderr, "the program did not reach its running state\n");
                 result = 1;
                 QCoreApplication::exit(1);
                 return;
             }
-            std::printf("model %s: start-up to the running main window %.3f s (ZANDO_CLOCK=%s)\n", model.c_str(), startup,
-                        std::getenv("ZANDO_CLOCK") ? std::getenv("ZANDO_CLOCK") : "real");
+        });
+        // The idle period starts once the window is up and the transforms are planned.
+        QTimer::singleShot(500, &app, [&] {
+            if (result != 0) return;
+            const auto planStart = Clock::now();
+            prog::DisplayTransformPlanner().WaitIdle();
+            const double planning = std::chrono::duration<double>(Clock::now() - planStart).count();
             const uint32_t board = windows.fmMain->DevNum;
             const double cpu0 = CpuSeconds();
             const double dma0 = rivak::Control::dma_engine_cpu_seconds(board);
             const auto wall0 = Clock::now();
-            QTimer::singleShot(seconds * 1000, &app, [&, cpu0, dma0, wall0, board] {
+            QTimer::singleShot(seconds * 1000, &app, [&, cpu0, dma0, wall0, board, planning] {
                 const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
                 const double cpu = CpuSeconds() - cpu0;
                 const double dma = rivak::Control::dma_engine_cpu_seconds(board) - dma0;
                 const auto [rss, hwm] = ResidentMB();
-                std::printf("idle %.1f s: process %.2f %% of one core, of it the simulated board's DMA %.2f %%; "
-                            "program %.2f %% (goal < 3 %%)\n",
-                            wall, 100 * cpu / wall, 100 * dma / wall, 100 * (cpu - dma) / wall);
-                std::printf("resident %.1f MB, peak %.1f MB (goal < 150 MB)\n", rss, hwm);
+                char text[512];
+                std::snprintf(text, sizeof text,
+                              "idle %.1f s: process %.2f %% of one core, of it the simulated board's DMA %.2f %%; "
+                              "program %.3f %% (goal < 1 %%); resident %.1f MB, peak %.1f MB (goal < 150 MB); "
+                              "waited %.2f s for transform plans\n",
+                              wall, 100 * cpu / wall, 100 * dma / wall, 100 * (cpu - dma) / wall, rss, hwm, planning);
+                Tell(fd, text);
                 windows.fmMain->close();
                 QCoreApplication::exit(0);
             });
@@ -118,6 +156,92 @@ int main(int argc, char** argv) {
         windows.fmMain->Shutdown(true);
     }
     prog::SetDialogs(nullptr);
-    std::filesystem::remove_all(folder);
+    return result;
+}
+
+// A program folder of its own: configurations and recordings empty, the built firmware, and the
+// board's configuration setting the clock.
+std::filesystem::path MakeFolder(const std::filesystem::path& programFolder, double clockKHz) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zando_bench_idle_XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return {};
+    const std::filesystem::path folder = pattern;
+    std::filesystem::create_directories(folder / "Userconfig");
+    std::filesystem::create_directories(folder / "Data");
+    std::filesystem::create_directory_symlink(programFolder / "Firmware", folder / "Firmware");
+    char config[128];
+    std::snprintf(config, sizeof config, "[Demodulator]\r\nSCClockFreq=%.0f\r\n", clockKHz);
+    std::ofstream(folder / "Config0.ini", std::ios::binary) << config;
+    return folder;
+}
+
+// Starts this program as a child for one clock; prints what it reports.
+int RunOne(const std::filesystem::path& programFolder, double clockKHz, int seconds, const std::string& model) {
+    const std::filesystem::path folder = MakeFolder(programFolder, clockKHz);
+    if (folder.empty()) {
+        std::perror("bench_program_idle: mkdtemp");
+        return 1;
+    }
+    ::setenv("ZANDO_PROGRAM_DIR", folder.c_str(), 1);
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return 1;
+    const std::string fdArg = "--child-fd=" + std::to_string(pipeFds[1]);
+    const std::string secondsArg = "--seconds=" + std::to_string(seconds);
+    const std::string modelArg = "--model=" + model;
+    const std::string self = (programFolder / "bench_program_idle").string();
+    std::vector<char*> args{const_cast<char*>(self.c_str()), const_cast<char*>(fdArg.c_str()),
+                            const_cast<char*>(secondsArg.c_str()), const_cast<char*>(modelArg.c_str()), nullptr};
+    pid_t pid = 0;
+    const auto start = Clock::now();
+    if (::posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, args.data(), environ) != 0) {
+        std::perror("bench_program_idle: posix_spawn");
+        return 1;
+    }
+    ::close(pipeFds[1]);
+    FILE* reports = ::fdopen(pipeFds[0], "r");
+    char line[1024];
+    bool painted = false;
+    while (reports != nullptr && std::fgets(line, sizeof line, reports) != nullptr) {
+        if (!painted && std::strcmp(line, "painted\n") == 0) {
+            painted = true;
+            const double startup = std::chrono::duration<double>(Clock::now() - start).count();
+            std::printf("clock %.0f kHz, model %s: process start to the first painted main window %.3f s "
+                        "(goal < 1 s with ZANDO_CLOCK=virtual; ZANDO_CLOCK=%s, platform %s)\n",
+                        clockKHz, model.c_str(), startup, std::getenv("ZANDO_CLOCK") ? std::getenv("ZANDO_CLOCK") : "real",
+                        std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "default");
+        } else {
+            std::printf("clock %.0f kHz, model %s: %s", clockKHz, model.c_str(), line);
+        }
+        std::fflush(stdout);
+    }
+    if (reports != nullptr) std::fclose(reports);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+    if (!painted) std::printf("clock %.0f kHz: the main window was never painted\n", clockKHz);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && painted ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int seconds = 20;
+    int childFd = -1;
+    std::string model = "E";
+    std::vector<double> clocks{kDefaultClockKHz, kTopClockKHz};
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--seconds=", 0) == 0) seconds = std::atoi(arg.c_str() + 10);
+        else if (arg.rfind("--model=", 0) == 0) model = arg.substr(8);
+        else if (arg.rfind("--clock=", 0) == 0) clocks = {std::atof(arg.c_str() + 8)};
+        else if (arg.rfind("--child-fd=", 0) == 0) childFd = std::atoi(arg.c_str() + 11);
+    }
+    if (childFd >= 0) return Child(argc, argv, childFd, seconds, model);
+    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // The built program folder (the benchmark lies in it), before any run points elsewhere.
+    const std::filesystem::path programFolder = prog::ProgramFolder();
+    int result = 0;
+    for (double clock : clocks) result |= RunOne(programFolder, clock, seconds, model);
     return result;
 }

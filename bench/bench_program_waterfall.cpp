@@ -26,6 +26,7 @@
 #include "displays/panorama/PanoramaAxes.h"
 #include "displays/panorama/PanoramaCore.h"
 #include "displays/spectrum/SpectrumPipeline.h"
+#include "displays/spectrum/TransformPlanner.h"
 #include "displays/panorama/WaterfallRing.h"
 #include "displays/panorama/WaterfallWidget.h"
 
@@ -65,6 +66,7 @@ QApplication& App() {
 void BM_WaterfallRow(benchmark::State& state) {
     const auto buffer = IqNoiseAndTone(32768);
     prog::TSpectrumPipeline pipeline(prog::TSpectrumSettings{16384, 2, 1});
+    prog::DisplayTransformPlanner().WaitIdle();  // timed on the measured plan, as the program runs
     prog::TWaterfallRing ring(prog::kFinePoints / 4, static_cast<size_t>(state.range(0)));
     std::vector<double> row(prog::kFinePoints);
     for (auto _ : state) {
@@ -123,6 +125,7 @@ void BM_CoarseRefresh(benchmark::State& state) {
         b = std::byte(seed >> 24);
     }
     prog::TCoarseTransform transform(8);
+    prog::DisplayTransformPlanner().WaitIdle();
     const prog::TCoarseGeometry g = prog::CoarseGeometry(prog::kDemModeLBand);
     std::vector<double> x(g.Points), y(g.Points);
     QCustomPlot plot;

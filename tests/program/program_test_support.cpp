@@ -11,6 +11,19 @@
 
 namespace program_test {
 
+namespace {
+
+// Before any test: the display transforms are planned by estimate alone (measuring the large
+// lengths takes seconds, in every test process), and no test, nor a program a test starts,
+// reaches the user's cache folder. ctest sets the same; this holds for a test program run by hand.
+[[maybe_unused]] const bool kTransformsEstimated = [] {
+    ::setenv("ZANDO_FFTW_PLANNING", "estimate", 1);
+    ::setenv("XDG_CACHE_HOME", ZANDO_TEST_CACHE_DIR, 1);
+    return true;
+}();
+
+}  // namespace
+
 prog::TMsgAnswer TRecordingDialogs::MessageBox(std::string_view text, std::string_view, prog::TMsgIcon icon,
                                                prog::TMsgButtons buttons) {
     boxes.push_back({std::string(text), icon, buttons});

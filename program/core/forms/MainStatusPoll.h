@@ -4,7 +4,7 @@
 // program-wide DecimalSep (GUI thread).
 //
 // Ticks (the window's timers):
-//   lamps            100 ms   GetSyncStatus; the two lamps
+//   lamps            100 ms   GetSyncStatus; the two lamps (restyled on a change only)
 //   board status     1000 ms  demodulator FPGA status bit (overheat stops this timer), packet
 //                             counter, measured carrier and clock, gain readout
 //   decoder status   1000 ms  decoder FPGA (and on model M the RS FPGA) status bits (overheat
@@ -54,6 +54,21 @@ bool Overheated(TStatusBit bit, uint32_t value);
 // The text of the packet-counter register (the board object's ReadPacketCounter): bits 16..31
 // in decimal.
 std::string PacketCounterText(uint32_t value);
+
+// What a lamp shows. Restyling a widget recomputes its style and repaints it, so the lamps, read
+// ten times a second, are restyled only when their state changes.
+class TLampState {
+public:
+    // True when `on` is not what the lamp shows (or it shows nothing yet); it then shows `on`.
+    bool Change(bool on) {
+        if (shown_ == on) return false;
+        shown_ = on;
+        return true;
+    }
+
+private:
+    std::optional<bool> shown_;
+};
 
 // A measured frequency (Hz) in kHz: fixed, 4 decimals, at most 9 significant digits.
 std::string MeasuredKHzText(double hz);

@@ -29,7 +29,8 @@ namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-void SetLamp(QFrame& lamp, bool on) {
+void SetLamp(QFrame& lamp, TLampState& state, bool on) {
+    if (!state.Change(on)) return;
     lamp.setStyleSheet(on ? QStringLiteral("background-color: rgb(0, 255, 0); border-radius: 7px;")
                           : QStringLiteral("background-color: rgb(255, 0, 0); border-radius: 7px;"));
 }
@@ -59,8 +60,8 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui:
             [this](int index) { Guarded([&] { MainPageControlChange(index); }); });
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { EndSessionQuery(); });
-    SetLamp(*ui->iLedVN, false);
-    SetLamp(*ui->iLedTH, false);
+    SetLamp(*ui->iLedVN, lampVN_, false);
+    SetLamp(*ui->iLedTH, lampTH_, false);
     Guarded([this] { FormCreate(); });
 }
 
@@ -244,8 +245,8 @@ void TfmMain::Poll(Tick&& tick) {
 
 void TfmMain::HWTimer1Timer() {
     board_->GetSyncStatus();
-    SetLamp(*ui->iLedVN, board_->SyncCarrFreq);
-    SetLamp(*ui->iLedTH, board_->SyncClockFreq);
+    SetLamp(*ui->iLedVN, lampVN_, board_->SyncCarrFreq);
+    SetLamp(*ui->iLedTH, lampTH_, board_->SyncClockFreq);
 }
 
 void TfmMain::HWTimer2Timer() {

@@ -21,6 +21,7 @@
 #include "board/BitClassUnit.h"
 #include "record/DMDRWThreadUnit.h"
 #include "board/DecoderUnit.h"
+#include "forms/MainStatusPoll.h"
 #include "record/IQRWThreadUnit.h"
 #include "forms/MainMenus.h"
 #include "settings/ProgramSettings.h"
@@ -144,6 +145,7 @@ private:
     bool running_ = false;
     bool shutDown_ = false;
     bool polling_ = false;
+    TLampState lampVN_, lampTH_;
 };
 
 }  // namespace prog

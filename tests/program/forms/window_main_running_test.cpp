@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,6 +116,43 @@ TEST_F(MainWindowRunning, LampsLightOnTheDefaultSceneAndGoDarkTunedAway) {
     Enter("edCarrFreq", "1006000");
     EXPECT_EQ(board().SCCarrFreq, 1006000.0);
     EXPECT_TRUE(WaitFor([&] { return !Lit(mainWindow(), "iLedVN"); }));
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
+}
+
+// Counts the restyles (style changes) of each widget it watches.
+class TRestyles : public QObject {
+public:
+    std::map<QObject*, int> count;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::StyleChange) ++count[watched];
+        return false;
+    }
+};
+
+TEST_F(MainWindowRunning, LampsAreRestyledOnlyWhenTheirStateChanges) {
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return Lit(mainWindow(), "iLedVN") && Lit(mainWindow(), "iLedTH"); }));
+    QTimer& lamps = mainWindow().Timer(1);
+    lamps.stop();  // only the ticks below
+    auto* carrier = mainWindow().findChild<QFrame*>("iLedVN");
+    auto* clock = mainWindow().findChild<QFrame*>("iLedTH");
+    TRestyles restyles;
+    carrier->installEventFilter(&restyles);
+    clock->installEventFilter(&restyles);
+    const auto tick = [&] { ASSERT_TRUE(QMetaObject::invokeMethod(&lamps, "timeout")); };
+    for (int i = 0; i < 10; ++i) tick();
+    EXPECT_EQ(restyles.count[carrier], 0);
+    EXPECT_EQ(restyles.count[clock], 0);
+    Enter("edCarrFreq", "1006000");
+    EXPECT_TRUE(WaitFor([&] {
+        tick();
+        return !Lit(mainWindow(), "iLedVN");
+    }));
+    for (int i = 0; i < 10; ++i) tick();
+    EXPECT_EQ(restyles.count[carrier], 1);  // once, at the change
+    EXPECT_LE(restyles.count[clock], 1);
+    carrier->removeEventFilter(&restyles);
+    clock->removeEventFilter(&restyles);
     EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
 }
 

@@ -1,12 +1,10 @@
 #include "displays/panorama/PanoramaCore.h"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
 #include <stdexcept>
 
+#include "displays/spectrum/SpectrumKernels.h"
 #include "text/Conversions.h"
-#include "displays/IQWordFormats.h"
 
 namespace prog {
 
@@ -23,9 +21,10 @@ TCoarseTransform::TCoarseTransform(uint16_t depth)
       window_(BlackmanWindow(kCoarseBins)),
       in_(AlignedComplex(kCoarseBins)),
       out_(AlignedComplex(kCoarseBins)),
-      samples_(kCoarseBins),
-      db_(kCoarseBins),
       result_(kCoarseBins) {
+    // The samples' full scale and the transform's division by its length ride on the window.
+    const float scale = 1.0f / (kSpectrumSampleScale * static_cast<float>(kCoarseBins));
+    for (float& w : window_) w *= scale;
     Reset(depth);
 }
 
@@ -38,19 +37,12 @@ uint16_t TCoarseTransform::Depth() const { return static_cast<uint16_t>(average_
 std::span<const float> TCoarseTransform::Transform(std::span<const std::byte> buffer, float reference) {
     constexpr size_t bytes = kCoarseWords * sizeof(uint32_t);
     if (buffer.size() < bytes) throw std::invalid_argument("coarse panorama: buffer shorter than 16384 words");
-    // Words are read through memcpy: a hand-over copy need not be aligned for uint32_t.
-    std::array<uint32_t, 1024> words{};
-    for (size_t at = 0; at < kCoarseWords; at += words.size()) {
-        std::memcpy(words.data(), buffer.data() + at * sizeof(uint32_t), sizeof words);
-        UnpackFormat2(words, std::span<float>(samples_).subspan(2 * at, 2 * words.size()), kSpectrumSampleScale);
-    }
-    std::complex<float>* in = in_.get();
-    for (size_t i = 0; i < kCoarseBins; ++i) in[i] = {samples_[i] * window_[i], 0.0f};
+    const TSpectrumKernels& kernels = Kernels();
+    // The words are read unaligned: a hand-over copy need not be aligned for uint32_t.
+    kernels.Real16Windowed(buffer.data(), window_.data(), reinterpret_cast<float*>(in_.get()), kCoarseBins);
     const std::span<std::complex<float>> out(out_.get(), kCoarseBins);
-    transform_.Run(std::span<const std::complex<float>>(in, kCoarseBins), out);
-    LevelsDb(out, db_);
-    average_->Add(db_);
-    average_->Average(reference, result_);
+    transform_.RunUnscaled(std::span<const std::complex<float>>(in_.get(), kCoarseBins), out);
+    average_->AddLevelsAndAverage(out, reference, result_);
     return result_;
 }
 

@@ -48,11 +48,9 @@ public:
 
 private:
     TForwardTransform transform_;
-    std::vector<float> window_;
+    std::vector<float> window_;  // Blackman window / (full scale x transform length)
     TAlignedArray<std::complex<float>> in_;
     TAlignedArray<std::complex<float>> out_;
-    std::vector<float> samples_;
-    std::vector<float> db_;
     std::vector<float> result_;
     std::unique_ptr<TSpectrumAverage> average_;
 };

@@ -1,7 +1,3 @@
-// The per-value loops are written so that the compiler vectorises them (no calls, no branches):
-// they decide the cost of a block beside the transform itself.
-#pragma GCC optimize("vect-cost-model=dynamic")
-
 #include "displays/spectrum/SpectrumPipeline.h"
 
 #include <fftw3.h>
@@ -10,69 +6,21 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <numbers>
 #include <stdexcept>
 #include <string>
 
+#include "displays/spectrum/SpectrumKernels.h"
+#include "displays/spectrum/TransformPlanner.h"
+
 namespace prog {
 
-static_assert(std::endian::native == std::endian::little, "IQ words are read in host order");
 static_assert(sizeof(std::complex<float>) == sizeof(fftwf_complex));
 
 namespace {
 
-// 20 log10(1e-10) on the magnitude is 10 log10(1e-20) on the power.
-constexpr float kFloorPower = 1e-20f;
-
 void RequireEqual(size_t a, size_t b, const char* what) {
     if (a != b) throw std::invalid_argument(std::string(what) + ": spans of unequal length");
-}
-
-// 10 log10(p) for p >= kFloorPower (a normal float): p = 2^e x m with m in [sqrt(1/2), sqrt(2)),
-// ln m = 2 atanh(s), s = (m - 1)/(m + 1), |s| < 0.172, by its series to s^7 (error below 1e-7).
-// The floor is taken on the bits: for floats of either sign they order as the values do when read
-// as signed integers below the floor (negative floats read negative), which keeps it branch-free.
-inline float FastPowerDb(float p) {
-    constexpr int32_t kFloorBits = std::bit_cast<int32_t>(kFloorPower);
-    int32_t bits = std::bit_cast<int32_t>(p);
-    bits = bits < kFloorBits ? kFloorBits : bits;
-    const int32_t e = (bits - 0x3f3504f3) >> 23;
-    const float m = std::bit_cast<float>(bits - (e << 23));
-    const float s = (m - 1.0f) / (m + 1.0f);
-    const float s2 = s * s;
-    const float lnm = 2.0f * s * (1.0f + s2 * (1.0f / 3 + s2 * (1.0f / 5 + s2 * (1.0f / 7))));
-    constexpr float kDbPerNeper = static_cast<float>(10.0 / std::numbers::ln10);
-    constexpr float kDbPerOctave = static_cast<float>(10.0 * std::numbers::ln2 / std::numbers::ln10);
-    return static_cast<float>(e) * kDbPerOctave + lnm * kDbPerNeper;
-}
-
-// Process-wide plans, one per length, made on first use.
-struct TPlanTable {
-    std::mutex mutex;
-    std::map<uint32_t, fftwf_plan> plans;
-};
-
-TPlanTable& Plans() {
-    // Plans live as long as the process (never destroyed, so no transform outlives its plan).
-    static TPlanTable* const table = new TPlanTable;
-    return *table;
-}
-
-fftwf_plan PlanFor(uint32_t n) {
-    TPlanTable& table = Plans();
-    std::lock_guard lock(table.mutex);
-    auto found = table.plans.find(n);
-    if (found != table.plans.end()) return found->second;
-    TAlignedArray<std::complex<float>> in = AlignedComplex(n);
-    TAlignedArray<std::complex<float>> out = AlignedComplex(n);
-    fftwf_plan plan = fftwf_plan_dft_1d(static_cast<int>(n), reinterpret_cast<fftwf_complex*>(in.get()),
-                                        reinterpret_cast<fftwf_complex*>(out.get()), FFTW_FORWARD,
-                                        FFTW_ESTIMATE);
-    if (plan == nullptr) throw std::bad_alloc();
-    table.plans.emplace(n, plan);
-    return plan;
 }
 
 }  // namespace
@@ -84,6 +32,7 @@ bool IsSpectrumSize(size_t n) noexcept {
 void SplitIQ16(std::span<const std::byte> words, std::span<float> re, std::span<float> im) {
     RequireEqual(re.size(), im.size(), "SplitIQ16");
     if (words.size() / 4 < re.size()) throw std::invalid_argument("SplitIQ16: too few words");
+    static_assert(std::endian::native == std::endian::little, "IQ words are read in host order");
     constexpr float scale = 1.0f / kSpectrumSampleScale;
     const std::byte* src = words.data();
     const size_t n = re.size();
@@ -146,15 +95,12 @@ float PowerToDb(float power) noexcept {
 void LevelsDb(std::span<const float> re, std::span<const float> im, std::span<float> db) {
     RequireEqual(re.size(), im.size(), "LevelsDb");
     RequireEqual(re.size(), db.size(), "LevelsDb");
-    const size_t n = re.size();
-    for (size_t i = 0; i < n; ++i) db[i] = FastPowerDb(re[i] * re[i] + im[i] * im[i]);
+    Kernels().LevelsDbSplit(re.data(), im.data(), db.data(), re.size());
 }
 
 void LevelsDb(std::span<const std::complex<float>> values, std::span<float> db) {
     RequireEqual(values.size(), db.size(), "LevelsDb");
-    const float* v = reinterpret_cast<const float*>(values.data());
-    const size_t n = values.size();
-    for (size_t i = 0; i < n; ++i) db[i] = FastPowerDb(v[2 * i] * v[2 * i] + v[2 * i + 1] * v[2 * i + 1]);
+    Kernels().LevelsDbInterleaved(reinterpret_cast<const float*>(values.data()), db.data(), values.size());
 }
 
 // ---- transform ----
@@ -177,9 +123,15 @@ TAlignedArray<float> AlignedFloats(size_t n) {
     return TAlignedArray<float>(static_cast<float*>(p));
 }
 
-TForwardTransform::TForwardTransform(uint32_t n) : n_(n), plan_(nullptr) {
+TForwardTransform::TForwardTransform(uint32_t n) : n_(n), slot_(nullptr) {
     if (!IsSpectrumSize(n)) throw std::invalid_argument("transform length " + std::to_string(n) + " not supported");
-    plan_ = PlanFor(n);
+    slot_ = &DisplayTransformPlanner().Slot(n);
+}
+
+TForwardTransform::TForwardTransform(TTransformPlanner& planner, uint32_t n) : n_(n), slot_(&planner.Slot(n)) {}
+
+bool TForwardTransform::Measured() const noexcept {
+    return slot_->Measured();
 }
 
 void TForwardTransform::RunUnscaled(std::span<const std::complex<float>> in,
@@ -191,14 +143,12 @@ void TForwardTransform::RunUnscaled(std::span<const std::complex<float>> in,
     const int aligned = fftwf_alignment_of(reinterpret_cast<float*>(src));
     if (aligned != 0 || fftwf_alignment_of(reinterpret_cast<float*>(dst)) != 0 || src == dst)
         throw std::invalid_argument("transform: arrays not aligned as AlignedComplex gives them");
-    fftwf_execute_dft(static_cast<fftwf_plan>(plan_), src, dst);
+    fftwf_execute_dft(slot_->Plan(), src, dst);
 }
 
 void TForwardTransform::Run(std::span<const std::complex<float>> in, std::span<std::complex<float>> out) const {
     RunUnscaled(in, out);
-    const float scale = 1.0f / static_cast<float>(n_);
-    float* v = reinterpret_cast<float*>(out.data());
-    for (size_t i = 0; i < 2 * static_cast<size_t>(n_); ++i) v[i] *= scale;
+    Kernels().Scale(reinterpret_cast<float*>(out.data()), 1.0f / static_cast<float>(n_), 2 * static_cast<size_t>(n_));
 }
 
 // ---- averaging ----
@@ -213,38 +163,39 @@ TSpectrumAverage::TSpectrumAverage(size_t n, uint32_t depth) : n_(n), depth_(dep
 void TSpectrumAverage::Add(std::span<const float> db) {
     RequireEqual(db.size(), n_, "averaging");
     float* slot = ring_.data() + static_cast<size_t>(index_) * n_;
-    double* sum = sum_.data();
-    const float* in = db.data();
-    for (size_t i = 0; i < n_; ++i) {
-        sum[i] += static_cast<double>(in[i]) - static_cast<double>(slot[i]);
-        slot[i] = in[i];
-    }
+    Kernels().Accumulate(db.data(), slot, sum_.data(), nullptr, 0.0, 0.0f, n_);
     index_ = (index_ + 1) % depth_;
+    count_ = std::min(count_ + 1, depth_);
 }
 
 void TSpectrumAverage::Average(float reference, std::span<float> out) const {
     RequireEqual(out.size(), n_, "averaging");
-    const double scale = 1.0 / depth_;
-    const double* sum = sum_.data();
-    float* o = out.data();
-    for (size_t i = 0; i < n_; ++i) o[i] = static_cast<float>(sum[i] * scale) - reference;
+    Kernels().Average(sum_.data(), out.data(), 1.0 / std::max(count_, 1u), reference, n_);
 }
 
 void TSpectrumAverage::AddAndAverage(std::span<const float> db, float reference, std::span<float> out) {
     RequireEqual(db.size(), n_, "averaging");
     RequireEqual(out.size(), n_, "averaging");
     float* slot = ring_.data() + static_cast<size_t>(index_) * n_;
-    double* sum = sum_.data();
-    const float* in = db.data();
-    float* o = out.data();
-    const double scale = 1.0 / depth_;
-    for (size_t i = 0; i < n_; ++i) {
-        const double s = sum[i] + (static_cast<double>(in[i]) - static_cast<double>(slot[i]));
-        sum[i] = s;
-        slot[i] = in[i];
-        o[i] = static_cast<float>(s * scale) - reference;
-    }
+    count_ = std::min(count_ + 1, depth_);
+    Kernels().Accumulate(db.data(), slot, sum_.data(), out.data(), 1.0 / count_, reference, n_);
     index_ = (index_ + 1) % depth_;
+}
+
+void TSpectrumAverage::AddLevelsAndAverage(std::span<const std::complex<float>> values, float reference,
+                                           std::span<float> out) {
+    RequireEqual(values.size(), n_, "averaging");
+    RequireEqual(out.size(), n_, "averaging");
+    float* slot = ring_.data() + static_cast<size_t>(index_) * n_;
+    count_ = std::min(count_ + 1, depth_);
+    Kernels().LevelsAccumulate(reinterpret_cast<const float*>(values.data()), slot, sum_.data(), out.data(),
+                               1.0 / count_, reference, n_);
+    index_ = (index_ + 1) % depth_;
+}
+
+std::span<const float> TSpectrumAverage::Latest() const noexcept {
+    const uint32_t latest = count_ == 0 ? 0 : (index_ + depth_ - 1) % depth_;
+    return std::span<const float>(ring_).subspan(static_cast<size_t>(latest) * n_, n_);
 }
 
 // ---- pipeline ----
@@ -265,24 +216,23 @@ struct TSpectrumPipeline::TArrays {
           window(BlackmanWindow(s.Size)),
           in(AlignedComplex(s.Size)),
           out(AlignedComplex(s.Size)),
-          levels(s.Size, kSpectrumFloorDb),
           spectrum(s.Size, 0.0f),
           average(s.Size, s.Depth) {
         // The transform's division by N rides on the window; so does the samples' full scale for
-        // the direct path (no power), where the words go straight into the transform's input.
+        // the direct path (no power), where the words go straight into the transform's input, I
+        // and Q each with its weight.
         const float scale = 1.0f / static_cast<float>(s.Size);
-        scaledWindow.resize(s.Size);
+        scaledWindow2.resize(2 * static_cast<size_t>(s.Size));
         for (size_t i = 0; i < window.size(); ++i) {
             window[i] *= scale;
-            scaledWindow[i] = window[i] / kSpectrumSampleScale;
+            scaledWindow2[2 * i] = scaledWindow2[2 * i + 1] = window[i] / kSpectrumSampleScale;
         }
     }
     TForwardTransform transform;
     std::vector<float> re, im;
-    std::vector<float> window;        // Blackman window / N
-    std::vector<float> scaledWindow;  // the same / full scale
+    std::vector<float> window;         // Blackman window / N
+    std::vector<float> scaledWindow2;  // the same / full scale, each weight twice
     TAlignedArray<std::complex<float>> in, out;
-    std::vector<float> levels;
     std::vector<float> spectrum;
     TSpectrumAverage average;
 };
@@ -305,30 +255,17 @@ std::span<const float> TSpectrumPipeline::Process(std::span<const std::byte> blo
     const size_t n = settings_.Size;
     if (block.size() / 4 < n) throw std::invalid_argument("spectrum block shorter than the transform");
     TArrays& a = *arrays_;
+    const TSpectrumKernels& kernels = Kernels();
     float* in = reinterpret_cast<float*>(a.in.get());
     if (settings_.Power == 1) {
-        const std::byte* src = block.data();
-        const float* w = a.scaledWindow.data();
-        for (size_t i = 0; i < n; ++i) {
-            uint32_t word;
-            std::memcpy(&word, src + 4 * i, sizeof word);
-            in[2 * i] = static_cast<float>(static_cast<int16_t>(word & 0xFFFFu)) * w[i];
-            in[2 * i + 1] = static_cast<float>(static_cast<int16_t>(word >> 16)) * w[i];
-        }
+        kernels.IQ16Windowed(block.data(), a.scaledWindow2.data(), in, n);
     } else {
         SplitIQ16(block, a.re, a.im);
         RaiseToPower(a.re, a.im, settings_.Power);
-        const float* re = a.re.data();
-        const float* im = a.im.data();
-        const float* w = a.window.data();
-        for (size_t i = 0; i < n; ++i) {
-            in[2 * i] = re[i] * w[i];
-            in[2 * i + 1] = im[i] * w[i];
-        }
+        kernels.JoinWindowed(a.re.data(), a.im.data(), a.window.data(), in, n);
     }
     a.transform.RunUnscaled({a.in.get(), n}, {a.out.get(), n});
-    LevelsDb(std::span<const std::complex<float>>(a.out.get(), n), a.levels);
-    a.average.AddAndAverage(a.levels, reference, a.spectrum);
+    a.average.AddLevelsAndAverage(std::span<const std::complex<float>>(a.out.get(), n), reference, a.spectrum);
     ++blocks_;
     return a.spectrum;
 }
@@ -338,7 +275,7 @@ std::span<const float> TSpectrumPipeline::Spectrum() const noexcept {
 }
 
 std::span<const float> TSpectrumPipeline::BlockLevels() const noexcept {
-    return arrays_->levels;
+    return arrays_->average.Latest();
 }
 
 }  // namespace prog

@@ -4,8 +4,10 @@
 //
 // The steps are plain functions over spans, so that each display (the spectrum window, the fine
 // panorama) composes what it needs and tests reach each one alone; TSpectrumPipeline strings them
-// together over arrays allocated once per transform length and depth. Transform plans are made
-// once per length for the whole process and shared.
+// together over arrays allocated once per transform length and depth. Transform plans come from
+// the process's planner (TransformPlanner.h): estimated at first, measured ones once they are
+// ready. The per-value loops run on the widest vector path the processor offers
+// (SpectrumKernels.h).
 //
 // Levels are 20 log10 of the transform's magnitude (the transform divides by N), floored at
 // kSpectrumFloorDb: a bin of zero magnitude reads -200 dB, never -inf. The level uses a fast
@@ -28,6 +30,9 @@
 #include <vector>
 
 namespace prog {
+
+class TPlanSlot;
+class TTransformPlanner;
 
 // Transform lengths: 1024 x 2^k, k = 0..5.
 inline constexpr uint32_t kSpectrumMinSize = 1024;
@@ -69,13 +74,18 @@ void LevelsDb(std::span<const std::complex<float>> values, std::span<float> db);
 // One level: 10 log10(power) floored at kSpectrumFloorDb, by the same approximation.
 float PowerToDb(float power) noexcept;
 
-// The forward complex transform of length n, divided by n, with a plan made once per length for
-// the process. Thread-safe.
+// The forward complex transform of length n, divided by n, with the plan of a planner (by default
+// the process's, DisplayTransformPlanner): the measured plan as soon as there is one. Constructing
+// never waits for a measurement. Run may be called from any thread.
 class TForwardTransform {
 public:
-    // n: a supported transform length (IsSpectrumSize).
+    // n: a supported transform length (IsSpectrumSize), else std::invalid_argument.
     explicit TForwardTransform(uint32_t n);
+    // n: one of the planner's lengths (else std::invalid_argument); the planner outlives this.
+    TForwardTransform(TTransformPlanner& planner, uint32_t n);
     uint32_t Size() const noexcept { return n_; }
+    // True once the transform runs a measured plan.
+    bool Measured() const noexcept;
     // out := transform(in) / n. Both of length n and aligned as AlignedComplex gives them.
     void Run(std::span<const std::complex<float>> in, std::span<std::complex<float>> out) const;
     // out := transform(in) without the division (for comparison and benchmarks).
@@ -83,7 +93,7 @@ public:
 
 private:
     uint32_t n_;
-    void* plan_;  // owned by the process-wide plan table
+    const TPlanSlot* slot_;  // owned by the planner
 };
 
 // Arrays aligned for the transform (SIMD alignment), zeroed.
@@ -97,9 +107,10 @@ TAlignedArray<float> AlignedFloats(size_t n);
 
 // The moving average of the last `depth` spectra of n values, kept as a ring and a running sum
 // (one subtraction and one addition per value and spectrum whatever the depth). The sum is held
-// in double precision, so it does not drift however long it runs. The average always divides by
-// the depth: after a reset the ring holds zero spectra, so a steady level rises to its value over
-// `depth` spectra.
+// in double precision, so it does not drift however long it runs. The average divides by the
+// number of spectra summed: until the ring is full that is the count added since construction,
+// so the first spectrum already shows its true level (never one pulled towards 0 dB by the empty
+// slots); from then on the depth.
 class TSpectrumAverage {
 public:
     // depth 1..kSpectrumMaxDepth; n >= 1.
@@ -108,17 +119,24 @@ public:
     uint32_t Depth() const noexcept { return depth_; }
     // Position of the slot the next spectrum replaces (0..depth-1).
     uint32_t Index() const noexcept { return index_; }
+    // Spectra in the average: those added, up to the depth.
+    uint32_t Count() const noexcept { return count_; }
     // Replaces the oldest spectrum by `db` (n values).
     void Add(std::span<const float> db);
-    // out := sum / depth - reference (n values).
+    // out := sum / Count() - reference (n values); before any spectrum, -reference.
     void Average(float reference, std::span<float> out) const;
     // Add(db), then Average(reference, out), in one pass.
     void AddAndAverage(std::span<const float> db, float reference, std::span<float> out);
+    // The same with the levels of `values` (LevelsDb) for db, in one pass over them.
+    void AddLevelsAndAverage(std::span<const std::complex<float>> values, float reference, std::span<float> out);
+    // The spectrum added last (n values; zeros before the first).
+    std::span<const float> Latest() const noexcept;
 
 private:
     size_t n_;
     uint32_t depth_;
     uint32_t index_ = 0;
+    uint32_t count_ = 0;
     std::vector<float> ring_;   // depth x n
     std::vector<double> sum_;   // n
 };

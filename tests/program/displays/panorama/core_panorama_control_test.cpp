@@ -237,6 +237,27 @@ TEST_F(PanoramaControlTest, FineViewShowsAToneOnItsSideAndMarkersAroundItTakeIt)
     EXPECT_DOUBLE_EQ(board->SCClockFreq, 100);
 }
 
+TEST_F(PanoramaControlTest, FinePageAndWaterfallShowAToneAtItsLevelFromTheFirstBuffer) {
+    // A tone of 8000 / 16384 at a bin centre reads that amplitude times the window's mean gain.
+    double gain = 0;
+    for (float w : BlackmanWindow(kFineSize)) gain += w;
+    const double level = 20 * std::log10(8000.0 / 16384 * gain / kFineSize);
+    control->Open();
+    ASSERT_EQ(control->EnterFine(1004000, 1006000), std::nullopt);  // averaging 8
+    const double clock = board->SCClockFreq;
+    const double tone = -1000 * 2 * clock / kFineSize;
+    control->TakeFine(IqTone(tone, 2 * clock), clock);
+    const auto y = control->FineY();
+    EXPECT_NEAR(*std::max_element(y.begin(), y.end()), level, 0.1);
+    control->EnterCoarse();
+    ASSERT_EQ(control->EnterWaterfall(1004000, 1006000), std::nullopt);  // averaging 2
+    control->TakeFine(IqTone(tone, 2 * clock), clock);
+    const TWaterfallRing& ring = control->Waterfall();
+    ASSERT_EQ(ring.Added(), 1u);
+    const auto row = ring.Line((ring.Head() + ring.Rows() - 1) % ring.Rows());
+    EXPECT_EQ(std::count(row.begin(), row.end(), ring.ColourOf(static_cast<float>(level))), 1);
+}
+
 TEST_F(PanoramaControlTest, WaterfallTakesOneRowPerBufferAndTheFinePageReplaysLaterBlocks) {
     control->Open();
     ASSERT_EQ(control->EnterWaterfall(1000000, 1005200), std::nullopt);

@@ -70,15 +70,17 @@ TEST(PanoramaTransform, SilentBinsReadTheFloorAndNeverPoisonTheAverage) {
     EXPECT_TRUE(std::all_of(q.begin(), q.end(), [](float v) { return v == kSpectrumFloorDb + 10; }));
 }
 
-TEST(PanoramaTransform, AverageStartsFromAnEmptyRingAndResetEmptiesIt) {
+TEST(PanoramaTransform, AverageShowsTheLevelFromTheFirstBufferAndResetEmptiesIt) {
     TCoarseTransform t(4);
     const auto tone = AdcTone(kTone);
     const size_t bin = 5266;
     const float one = t.Transform(tone, 0)[bin];
     t.Reset(1);
     const float full = t.Transform(tone, 0)[bin];
-    EXPECT_NEAR(one, full / 4, 0.01);
+    EXPECT_NEAR(one, full, 0.01);
     EXPECT_EQ(t.Depth(), 1);
+    t.Reset(4);
+    EXPECT_EQ(t.Transform(std::vector<std::byte>(32768 * 4), 0)[bin], kSpectrumFloorDb);
     t.Reset(0);
     EXPECT_EQ(t.Depth(), 1);
     t.Reset(1000);

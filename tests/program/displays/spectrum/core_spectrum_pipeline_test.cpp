@@ -1,5 +1,5 @@
 // The spectrum pipeline against known signals: the level of a tone at a bin centre for every
-// transform length and power, the rise of the moving average, the floor of a zero bin, the fast
+// transform length and power, the moving average and its reset, the floor of a zero bin, the fast
 // logarithm against the exact one, and bad input refused without a change.
 #include <gtest/gtest.h>
 
@@ -87,19 +87,17 @@ TEST(SpectrumPipeline, AZeroBlockReadsMinus200DbAndTheReferenceIsSubtracted) {
     }
 }
 
-TEST(SpectrumPipeline, TheAverageRisesToASteadyLevelOverItsDepthAndStartsAgainAfterAReset) {
+TEST(SpectrumPipeline, TheAverageHoldsASteadyLevelAndAResetEmptiesIt) {
     for (uint32_t depth : {1u, 4u, 20u}) {
         SCOPED_TRACE(depth);
         TSpectrumPipeline pipeline(TSpectrumSettings{2048, depth, 1});
         const auto block = Tone(2048, 64, 0.25);
         const double level = ToneLevel(2048, 0.25);
-        for (uint32_t j = 1; j <= depth + 3; ++j) {
-            const float shown = pipeline.Process(block, 0)[64];
-            EXPECT_NEAR(shown, level * std::min(j, depth) / depth, 0.01) << "block " << j;
-        }
+        for (uint32_t j = 1; j <= depth + 3; ++j) EXPECT_NEAR(pipeline.Process(block, 0)[64], level, 0.01) << "block " << j;
         pipeline.Reset(TSpectrumSettings{2048, depth, 1});
         EXPECT_EQ(pipeline.Blocks(), 0u);
-        EXPECT_NEAR(pipeline.Process(block, 0)[64], level / depth, 0.01);
+        // Nothing of the tone is left: silence reads the floor at once.
+        EXPECT_NEAR(pipeline.Process(std::vector<std::byte>(4 * 2048), 0)[64], prog::kSpectrumFloorDb, 1e-3);
     }
 }
 
@@ -123,9 +121,9 @@ TEST(SpectrumPipeline, TheRunningSumDoesNotDriftOverAMillionSpectra) {
     }
 }
 
-TEST(SpectrumPipeline, TheFastLevelAgreesWithTheExactOneWithinAThousandthOfADecibel) {
+TEST(SpectrumPipeline, TheFastLevelAgreesWithTheExactOneWithinATenThousandthOfADecibel) {
     for (double p = 1e-20; p < 1e20; p *= 1.0173) {
-        ASSERT_NEAR(prog::PowerToDb(static_cast<float>(p)), 10 * std::log10(static_cast<float>(p)), 1e-3) << p;
+        ASSERT_NEAR(prog::PowerToDb(static_cast<float>(p)), 10 * std::log10(static_cast<float>(p)), 1e-4) << p;
     }
     EXPECT_EQ(prog::PowerToDb(0.0f), prog::kSpectrumFloorDb);
     EXPECT_EQ(prog::PowerToDb(1e-40f), prog::kSpectrumFloorDb);

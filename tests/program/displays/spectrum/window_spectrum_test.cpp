@@ -311,8 +311,8 @@ TEST_F(SpectrumWindowTest, ABufferShorterThanTheTransformShowsMessage45AfterTheT
     EXPECT_EQ(boxes[0].second, 1024u);
     EXPECT_EQ(control<QComboBox>("cbSizeFFT")->currentIndex(), 0);
     EXPECT_FALSE(window->Display().NewFFT);
-    // The zero buffer is drawn at the floor, every point finite.
-    for (double y : window->Display().Frame().Y) ASSERT_NEAR(y, -200.0 / 20, 1e-3);
+    // The zero buffer is drawn at the floor from its first spectrum, every point finite.
+    for (double y : window->Display().Frame().Y) ASSERT_NEAR(y, -200.0, 1e-3);
 }
 
 }  // namespace

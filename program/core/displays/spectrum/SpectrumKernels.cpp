@@ -1,0 +1,203 @@
+// Each loop is written once, as an always-inlined body without calls or branches that the
+// compiler vectorises, and instantiated twice: in a plain function for the baseline and in one
+// compiled for AVX2 and FMA, where the same body vectorises over 256-bit registers.
+#pragma GCC optimize("vect-cost-model=dynamic")
+
+#include "displays/spectrum/SpectrumKernels.h"
+
+#include <bit>
+#include <cstring>
+#include <numbers>
+#include <stdexcept>
+
+namespace prog {
+
+static_assert(std::endian::native == std::endian::little, "sample words are read in host order");
+
+namespace {
+
+#define ZANDO_KERNEL inline __attribute__((always_inline))
+
+// 20 log10(1e-10) on a magnitude is 10 log10(1e-20) on a power.
+constexpr float kFloorPower = 1e-20f;
+
+// 10 log10(p) for p >= kFloorPower (a normal float): p = 2^e x m with m in [sqrt(1/2), sqrt(2)),
+// and 10 log10(m) = (m - 1) x a polynomial of degree 5 in m - 1 (a least-maximum-error fit; its
+// error is below 1e-5 dB). No division, so the wide path runs it at the full vector width.
+// The floor is taken on the bits: for floats of either sign they order as the values do when read
+// as signed integers below the floor (negative floats read negative), which keeps it branch-free.
+ZANDO_KERNEL float PowerDb(float p) {
+    constexpr int32_t kFloorBits = std::bit_cast<int32_t>(kFloorPower);
+    int32_t bits = std::bit_cast<int32_t>(p);
+    bits = bits < kFloorBits ? kFloorBits : bits;
+    const int32_t e = (bits - 0x3f3504f3) >> 23;
+    const float x = std::bit_cast<float>(bits - (e << 23)) - 1.0f;
+    // ln(1 + x) / x on [sqrt(1/2) - 1, sqrt(2) - 1), in dB per neper.
+    constexpr double kDbPerNeper = 10.0 / std::numbers::ln10;
+    constexpr float c0 = static_cast<float>(1.00001278 * kDbPerNeper);
+    constexpr float c1 = static_cast<float>(-0.499850507 * kDbPerNeper);
+    constexpr float c2 = static_cast<float>(0.332258759 * kDbPerNeper);
+    constexpr float c3 = static_cast<float>(-0.254724833 * kDbPerNeper);
+    constexpr float c4 = static_cast<float>(0.223300358 * kDbPerNeper);
+    constexpr float c5 = static_cast<float>(-0.143197199 * kDbPerNeper);
+    const float poly = ((((c5 * x + c4) * x + c3) * x + c2) * x + c1) * x + c0;
+    constexpr float kDbPerOctave = static_cast<float>(10.0 * std::numbers::ln2 / std::numbers::ln10);
+    return static_cast<float>(e) * kDbPerOctave + x * poly;
+}
+
+// The words are I, Q, I, Q, ... as 16-bit values, which is the interleaved layout of the output:
+// one conversion and one product per value, with the window's weights doubled to match.
+ZANDO_KERNEL void IQ16WindowedBody(const std::byte* words, const float* window2, float* out, size_t n) {
+    for (size_t j = 0; j < 2 * n; ++j) {
+        int16_t v;
+        std::memcpy(&v, words + 2 * j, sizeof v);
+        out[j] = static_cast<float>(v) * window2[j];
+    }
+}
+
+ZANDO_KERNEL void Real16WindowedBody(const std::byte* words, const float* window, float* out, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        int16_t sample;
+        std::memcpy(&sample, words + 2 * i, sizeof sample);
+        out[2 * i] = static_cast<float>(sample) * window[i];
+        out[2 * i + 1] = 0.0f;
+    }
+}
+
+ZANDO_KERNEL void JoinWindowedBody(const float* re, const float* im, const float* window, float* out, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        out[2 * i] = re[i] * window[i];
+        out[2 * i + 1] = im[i] * window[i];
+    }
+}
+
+ZANDO_KERNEL void LevelsDbInterleavedBody(const float* v, float* db, size_t n) {
+    for (size_t i = 0; i < n; ++i) db[i] = PowerDb(v[2 * i] * v[2 * i] + v[2 * i + 1] * v[2 * i + 1]);
+}
+
+ZANDO_KERNEL void LevelsDbSplitBody(const float* re, const float* im, float* db, size_t n) {
+    for (size_t i = 0; i < n; ++i) db[i] = PowerDb(re[i] * re[i] + im[i] * im[i]);
+}
+
+ZANDO_KERNEL void AccumulateBody(const float* in, float* slot, double* sum, float* out, double scale,
+                                 float reference, size_t n) {
+    if (out == nullptr) {
+        for (size_t i = 0; i < n; ++i) {
+            sum[i] += static_cast<double>(in[i]) - static_cast<double>(slot[i]);
+            slot[i] = in[i];
+        }
+        return;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const double s = sum[i] + (static_cast<double>(in[i]) - static_cast<double>(slot[i]));
+        sum[i] = s;
+        slot[i] = in[i];
+        out[i] = static_cast<float>(s * scale) - reference;
+    }
+}
+
+ZANDO_KERNEL void LevelsAccumulateBody(const float* v, float* slot, double* sum, float* out, double scale,
+                                       float reference, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        const float db = PowerDb(v[2 * i] * v[2 * i] + v[2 * i + 1] * v[2 * i + 1]);
+        const double s = sum[i] + (static_cast<double>(db) - static_cast<double>(slot[i]));
+        sum[i] = s;
+        slot[i] = db;
+        out[i] = static_cast<float>(s * scale) - reference;
+    }
+}
+
+ZANDO_KERNEL void AverageBody(const double* sum, float* out, double scale, float reference, size_t n) {
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<float>(sum[i] * scale) - reference;
+}
+
+ZANDO_KERNEL void ScaleBody(float* v, float scale, size_t n) {
+    for (size_t i = 0; i < n; ++i) v[i] *= scale;
+}
+
+// One set of entry points per path; the attribute decides the instruction set the bodies are
+// compiled for.
+#define ZANDO_KERNEL_SET(ns, attributes)                                                                       \
+    namespace ns {                                                                                             \
+    attributes void IQ16Windowed(const std::byte* w, const float* win, float* out, size_t n) {                \
+        IQ16WindowedBody(w, win, out, n);                                                                      \
+    }                                                                                                          \
+    attributes void Real16Windowed(const std::byte* w, const float* win, float* out, size_t n) {              \
+        Real16WindowedBody(w, win, out, n);                                                                    \
+    }                                                                                                          \
+    attributes void JoinWindowed(const float* re, const float* im, const float* win, float* out, size_t n) {  \
+        JoinWindowedBody(re, im, win, out, n);                                                                 \
+    }                                                                                                          \
+    attributes void LevelsDbInterleaved(const float* v, float* db, size_t n) { LevelsDbInterleavedBody(v, db, n); } \
+    attributes void LevelsDbSplit(const float* re, const float* im, float* db, size_t n) {                    \
+        LevelsDbSplitBody(re, im, db, n);                                                                      \
+    }                                                                                                          \
+    attributes void Accumulate(const float* in, float* slot, double* sum, float* out, double scale, float ref, \
+                               size_t n) {                                                                     \
+        AccumulateBody(in, slot, sum, out, scale, ref, n);                                                     \
+    }                                                                                                          \
+    attributes void LevelsAccumulate(const float* v, float* slot, double* sum, float* out, double scale,       \
+                                     float ref, size_t n) {                                                    \
+        LevelsAccumulateBody(v, slot, sum, out, scale, ref, n);                                                \
+    }                                                                                                          \
+    attributes void Average(const double* sum, float* out, double scale, float ref, size_t n) {                \
+        AverageBody(sum, out, scale, ref, n);                                                                  \
+    }                                                                                                          \
+    attributes void Scale(float* v, float scale, size_t n) { ScaleBody(v, scale, n); }                         \
+    }
+
+ZANDO_KERNEL_SET(plain, )
+ZANDO_KERNEL_SET(avx2, __attribute__((target("avx2,fma"))))
+
+#undef ZANDO_KERNEL_SET
+
+constexpr TSpectrumKernels kPlain{TKernelPath::Plain,
+                                  "plain",
+                                  plain::IQ16Windowed,
+                                  plain::Real16Windowed,
+                                  plain::JoinWindowed,
+                                  plain::LevelsDbInterleaved,
+                                  plain::LevelsDbSplit,
+                                  plain::Accumulate,
+                                  plain::LevelsAccumulate,
+                                  plain::Average,
+                                  plain::Scale};
+constexpr TSpectrumKernels kAvx2{TKernelPath::Avx2,
+                                 "avx2+fma",
+                                 avx2::IQ16Windowed,
+                                 avx2::Real16Windowed,
+                                 avx2::JoinWindowed,
+                                 avx2::LevelsDbInterleaved,
+                                 avx2::LevelsDbSplit,
+                                 avx2::Accumulate,
+                                 avx2::LevelsAccumulate,
+                                 avx2::Average,
+                                 avx2::Scale};
+
+}  // namespace
+
+bool KernelPathAvailable(TKernelPath path) noexcept {
+    switch (path) {
+        case TKernelPath::Plain:
+            return true;
+        case TKernelPath::Avx2:
+            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    }
+    return false;
+}
+
+const TSpectrumKernels& Kernels(TKernelPath path) {
+    if (!KernelPathAvailable(path)) throw std::invalid_argument("this processor cannot run that kernel path");
+    return path == TKernelPath::Avx2 ? kAvx2 : kPlain;
+}
+
+const TSpectrumKernels& Kernels() noexcept {
+    static const TSpectrumKernels& chosen = KernelPathAvailable(TKernelPath::Avx2) ? kAvx2 : kPlain;
+    return chosen;
+}
+
+float FastPowerDb(float power) noexcept {
+    return PowerDb(power);
+}
+
+}  // namespace prog
