@@ -28,7 +28,7 @@ constexpr uint32_t kMasterMode = 0x40000000;
 constexpr int kTableSize = 1024;
 
 std::string Msg(int32_t number) {
-    return std::string(MessageText(StringsObject ? StringsObject->Language : kLangRussian, number));
+    return ProgramMessage(number);
 }
 
 bool FileExists(const std::string& path) {

@@ -1,8 +1,6 @@
 #include "displays/panorama/PanoramaCore.h"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
 #include <stdexcept>
 
 #include "text/Conversions.h"
@@ -38,12 +36,7 @@ uint16_t TCoarseTransform::Depth() const { return static_cast<uint16_t>(average_
 std::span<const float> TCoarseTransform::Transform(std::span<const std::byte> buffer, float reference) {
     constexpr size_t bytes = kCoarseWords * sizeof(uint32_t);
     if (buffer.size() < bytes) throw std::invalid_argument("coarse panorama: buffer shorter than 16384 words");
-    // Words are read through memcpy: a hand-over copy need not be aligned for uint32_t.
-    std::array<uint32_t, 1024> words{};
-    for (size_t at = 0; at < kCoarseWords; at += words.size()) {
-        std::memcpy(words.data(), buffer.data() + at * sizeof(uint32_t), sizeof words);
-        UnpackFormat2(words, std::span<float>(samples_).subspan(2 * at, 2 * words.size()), kSpectrumSampleScale);
-    }
+    UnpackFormat2(buffer.first(bytes), samples_, kSpectrumSampleScale);
     std::complex<float>* in = in_.get();
     for (size_t i = 0; i < kCoarseBins; ++i) in[i] = {samples_[i] * window_[i], 0.0f};
     const std::span<std::complex<float>> out(out_.get(), kCoarseBins);

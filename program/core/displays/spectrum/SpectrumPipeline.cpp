@@ -9,16 +9,16 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <numbers>
 #include <stdexcept>
 #include <string>
 
+#include "displays/IQWordFormats.h"
+
 namespace prog {
 
-static_assert(std::endian::native == std::endian::little, "IQ words are read in host order");
 static_assert(sizeof(std::complex<float>) == sizeof(fftwf_complex));
 
 namespace {
@@ -85,13 +85,11 @@ void SplitIQ16(std::span<const std::byte> words, std::span<float> re, std::span<
     RequireEqual(re.size(), im.size(), "SplitIQ16");
     if (words.size() / 4 < re.size()) throw std::invalid_argument("SplitIQ16: too few words");
     constexpr float scale = 1.0f / kSpectrumSampleScale;
-    const std::byte* src = words.data();
     const size_t n = re.size();
     for (size_t i = 0; i < n; ++i) {
-        uint32_t word;
-        std::memcpy(&word, src + 4 * i, sizeof word);
-        re[i] = static_cast<float>(static_cast<int16_t>(word & 0xFFFFu)) * scale;
-        im[i] = static_cast<float>(static_cast<int16_t>(word >> 16)) * scale;
+        const TIQSample s = Format1Sample(LoadWord(words, i));
+        re[i] = static_cast<float>(s.I) * scale;
+        im[i] = static_cast<float>(s.Q) * scale;
     }
 }
 
@@ -307,13 +305,11 @@ std::span<const float> TSpectrumPipeline::Process(std::span<const std::byte> blo
     TArrays& a = *arrays_;
     float* in = reinterpret_cast<float*>(a.in.get());
     if (settings_.Power == 1) {
-        const std::byte* src = block.data();
         const float* w = a.scaledWindow.data();
         for (size_t i = 0; i < n; ++i) {
-            uint32_t word;
-            std::memcpy(&word, src + 4 * i, sizeof word);
-            in[2 * i] = static_cast<float>(static_cast<int16_t>(word & 0xFFFFu)) * w[i];
-            in[2 * i + 1] = static_cast<float>(static_cast<int16_t>(word >> 16)) * w[i];
+            const TIQSample s = Format1Sample(LoadWord(block, i));
+            in[2 * i] = static_cast<float>(s.I) * w[i];
+            in[2 * i + 1] = static_cast<float>(s.Q) * w[i];
         }
     } else {
         SplitIQ16(block, a.re, a.im);
