@@ -16,7 +16,7 @@ namespace prog {
 namespace {
 
 std::string Text(int32_t number) {
-    return std::string(MessageText(StringsObject ? StringsObject->Language : kLangRussian, number));
+    return ProgramMessage(number);
 }
 
 bool SameName(std::string_view a, std::string_view b) {

@@ -31,7 +31,7 @@ constexpr int kTableSize = 1024;
 constexpr uint32_t kPacketCounterReset = 2;
 
 std::string Msg(int32_t number) {
-    return std::string(MessageText(StringsObject ? StringsObject->Language : kLangRussian, number));
+    return ProgramMessage(number);
 }
 
 bool FileExists(const std::string& path) {

@@ -41,21 +41,38 @@ void TDisplayCapture::TakeOver(TDisplayKind kind, const TCaptureRequest& request
     board_.SetIQControl();
 }
 
+void TDisplayCapture::TrackingOff(TDisplayKind kind) {
+    std::optional<TSavedTracking>& saved = tracking_[Index(kind)];
+    if (!saved) saved = TSavedTracking{board_.SCCarrMon, board_.SCClockFreqMon};
+    board_.SCCarrMon = 1;
+    board_.SCClockFreqMon = 1;
+    board_.SetKindOFModulation();
+}
+
 void TDisplayCapture::Opened(TDisplayKind) {
     if (host_.SetShowEn) host_.SetShowEn(true);
 }
 
 bool TDisplayCapture::GiveBack(TDisplayKind kind, std::optional<uint8_t> musor, bool clearSingleMode) {
     std::optional<TSavedCapture>& saved = saved_[Index(kind)];
-    if (!saved) return false;
-    TControlIQ& iq = board_.ControlIQ;
-    iq.Master = saved->Master;
-    iq.Mode = saved->Mode;
-    iq.Format = saved->Format;
-    saved.reset();
-    if (musor) iq.Musor = *musor;
-    if (clearSingleMode && iq.SingleMode == 1) iq.SingleMode = 0;
-    board_.SetIQControl();
+    std::optional<TSavedTracking>& tracking = tracking_[Index(kind)];
+    if (!saved && !tracking) return false;
+    if (saved) {
+        TControlIQ& iq = board_.ControlIQ;
+        iq.Master = saved->Master;
+        iq.Mode = saved->Mode;
+        iq.Format = saved->Format;
+        saved.reset();
+        if (musor) iq.Musor = *musor;
+        if (clearSingleMode && iq.SingleMode == 1) iq.SingleMode = 0;
+        board_.SetIQControl();
+    }
+    if (tracking) {
+        board_.SCCarrMon = tracking->CarrMon;
+        board_.SCClockFreqMon = tracking->ClockFreqMon;
+        tracking.reset();
+        board_.SetKindOFModulation();
+    }
     return true;
 }
 
@@ -67,5 +84,7 @@ void TDisplayCapture::Closed(TDisplayKind kind) {
 }
 
 std::optional<TSavedCapture> TDisplayCapture::Saved(TDisplayKind kind) const { return saved_[Index(kind)]; }
+
+std::optional<TSavedTracking> TDisplayCapture::SavedTracking(TDisplayKind kind) const { return tracking_[Index(kind)]; }
 
 }  // namespace prog

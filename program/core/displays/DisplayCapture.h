@@ -7,10 +7,14 @@
 //              are back as before it), then runs the host's Settle (repaint, pause) and disables
 //              the settings menu item;
 //   TakeOver   saves Master, Mode, Format, writes the display's values and calls SetIQControl;
+//   TrackingOff  (the spectrum and the panorama, which look at the band around the carrier and
+//              must not have it pulled away) saves the tracking flags, sets both to 1 and calls
+//              SetKindOFModulation;
 //   (the display's own preparation)
 //   Opened     ShowEn := 1.
-// Closing, in order: GiveBack (the saved values back, SetIQControl), then Closed (settings menu
-// item enabled, ShowEn := 0). Each step is the display's to call at its place in its own order.
+// Closing, in order: GiveBack (the saved values back, SetIQControl; the saved tracking flags back,
+// SetKindOFModulation), then Closed (settings menu item enabled, ShowEn := 0). Each step is the
+// display's to call at its place in its own order.
 //
 // GUI thread only. The IQ record thread may clear ControlIQ.Master meanwhile (end of a file
 // recording); that is the board object's business, not this class's.
@@ -45,6 +49,13 @@ struct TSavedCapture {
     friend bool operator==(const TSavedCapture&, const TSavedCapture&) = default;
 };
 
+// The tracking flags a display overwrote (SCCarrMon, SCClockFreqMon).
+struct TSavedTracking {
+    uint8_t CarrMon = 0;
+    uint8_t ClockFreqMon = 0;
+    friend bool operator==(const TSavedTracking&, const TSavedTracking&) = default;
+};
+
 // What the capture needs of the main window; an empty function is skipped.
 struct TDisplayHost {
     std::function<void()> Settle;                       // repaint the main window, pause 500 ms
@@ -75,12 +86,17 @@ public:
     // Opening step 4: saves Master, Mode, Format (once per opening: a second call keeps the
     // first saved values), writes `request` and calls SetIQControl.
     void TakeOver(TDisplayKind kind, const TCaptureRequest& request);
+    // Opening, after TakeOver where a display wants it: carrier and clock tracking off while it
+    // is open. Saves SCCarrMon and SCClockFreqMon (once per opening, as TakeOver), sets both to 1
+    // and calls SetKindOFModulation.
+    void TrackingOff(TDisplayKind kind);
     // Opening step 5: ShowEn := 1.
     void Opened(TDisplayKind kind);
 
     // Closing: writes the saved Master, Mode, Format back, then `musor` and SingleMode := 0 when
-    // `clearSingleMode` and it is 1, then SetIQControl. Does nothing and gives false when `kind`
-    // holds no saved settings (never took over, or gave back already), so a second close cannot
+    // `clearSingleMode` and it is 1, then SetIQControl; then the saved tracking flags, if `kind`
+    // turned tracking off, and SetKindOFModulation. Does nothing and gives false when `kind`
+    // holds nothing saved (never took over, or gave back already), so a second close cannot
     // write stale values.
     bool GiveBack(TDisplayKind kind, std::optional<uint8_t> musor = std::nullopt, bool clearSingleMode = false);
     // Closing, last step: the settings item enabled, ShowEn := 0; no display is open any more.
@@ -92,6 +108,7 @@ public:
     bool IsOpen(TDisplayKind kind) const { return open_ == kind; }
     // The values `kind` saved, while it holds them.
     std::optional<TSavedCapture> Saved(TDisplayKind kind) const;
+    std::optional<TSavedTracking> SavedTracking(TDisplayKind kind) const;
 
 private:
     static size_t Index(TDisplayKind kind);
@@ -100,6 +117,7 @@ private:
     TDisplayHost host_;
     std::array<std::function<void()>, kDisplayKinds> close_{};
     std::array<std::optional<TSavedCapture>, kDisplayKinds> saved_{};
+    std::array<std::optional<TSavedTracking>, kDisplayKinds> tracking_{};
     std::optional<TDisplayKind> open_;
 };
 

@@ -1,4 +1,4 @@
-// The word formats of the IQ data channel (ControlIQ.Format), read as walks over 32-bit words:
+// The word formats of the IQ data channel (ControlIQ.Format): the one place their bits are read.
 //
 //   format 0  two words a sample, one sample a symbol. Word A has bit 0 set (the sample marker);
 //             I = bits 16-31 of A, Q = bits 8-23 of A (the fields overlap in bits 16-23), both
@@ -6,13 +6,15 @@
 //   format 1  one word a sample: I = bits 0-15, Q = bits 16-31, each signed 16-bit.
 //   format 2  two ADC samples a word: bits 0-15 the earlier, bits 16-31 the later, signed 16-bit.
 //
-// Every walk stays inside the span it is given: a sample whose words would lie past its end is
+// Every read stays inside the span it is given: a sample whose words would lie past its end is
 // not produced. Callable from any thread; nothing here allocates except CopyWords.
 #ifndef PROGRAM_CORE_IQWORDFORMATS_H
 #define PROGRAM_CORE_IQWORDFORMATS_H
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -82,31 +84,25 @@ size_t WalkFormat0(std::span<const uint32_t> block, TFormat0Rules rules, Fn&& fn
     return count;
 }
 
-// Format 1: fn(TIQSample) for every word.
-template <class Fn>
-void WalkFormat1(std::span<const uint32_t> words, Fn&& fn) {
-    for (uint32_t w : words)
-        fn(TIQSample{static_cast<int16_t>(static_cast<uint16_t>(w)), static_cast<int16_t>(static_cast<uint16_t>(w >> 16))});
+// The sample of a format-1 word: I the low half, Q the high half.
+inline TIQSample Format1Sample(uint32_t word) {
+    return {static_cast<int16_t>(static_cast<uint16_t>(word)), static_cast<int16_t>(static_cast<uint16_t>(word >> 16))};
 }
 
-// Format 2: fn(int16_t) for every ADC sample, the earlier (low half) of each word first.
-template <class Fn>
-void WalkFormat2(std::span<const uint32_t> words, Fn&& fn) {
-    for (uint32_t w : words) {
-        fn(static_cast<int16_t>(static_cast<uint16_t>(w)));
-        fn(static_cast<int16_t>(static_cast<uint16_t>(w >> 16)));
-    }
+// Word k of `bytes` (little-endian, as the board writes them), read at any alignment: a hand-over
+// copy need not be aligned for uint32_t. `bytes` must hold 4 (k + 1) bytes.
+inline uint32_t LoadWord(std::span<const std::byte> bytes, size_t k) {
+    uint32_t w = 0;
+    std::memcpy(&w, bytes.data() + k * sizeof w, sizeof w);
+    if constexpr (std::endian::native == std::endian::big)
+        w = (w >> 24) | ((w >> 8) & 0xFF00u) | ((w << 8) & 0xFF0000u) | (w << 24);
+    return w;
 }
 
-// Format 1 split into its parts: I[k], Q[k] of word k, for k below the smallest of the three
-// sizes. The number of samples written.
-size_t SplitFormat1(std::span<const uint32_t> words, std::span<int16_t> i, std::span<int16_t> q);
-// The same as floats divided by `divisor` (the displays use 16384); a divisor of 0 is taken as 1.
-size_t SplitFormat1(std::span<const uint32_t> words, std::span<float> i, std::span<float> q, float divisor);
-// Format 2 unpacked: out[2k], out[2k + 1] from word k, as many as `out` holds (an odd size takes
-// the earlier half of the last word). The number of samples written.
-size_t UnpackFormat2(std::span<const uint32_t> words, std::span<int16_t> out);
-size_t UnpackFormat2(std::span<const uint32_t> words, std::span<float> out, float divisor);
+// Format 2 unpacked as floats divided by `divisor` (a divisor of 0 is taken as 1): out[2k] and
+// out[2k + 1] from word k of `bytes`, as many as `out` holds and the whole words of `bytes` give
+// (an odd size takes the earlier half of the last word). The number of samples written.
+size_t UnpackFormat2(std::span<const std::byte> bytes, std::span<float> out, float divisor);
 
 }  // namespace prog
 

@@ -73,4 +73,35 @@ std::optional<uint32_t> TBlockReplay::Next() {
     return block;
 }
 
+std::optional<std::span<const std::byte>> TBufferReplay::Start(std::span<const std::byte> buffer,
+                                                                const TReplayPacing& pacing) {
+    order_.Start(pacing);
+    const std::optional<uint32_t> first = order_.Next();
+    if (Running())
+        copy_.assign(buffer.begin(), buffer.end());
+    else
+        copy_.clear();
+    return first ? Block(buffer, *first) : std::nullopt;
+}
+
+std::optional<std::span<const std::byte>> TBufferReplay::Next() {
+    const std::optional<uint32_t> block = order_.Next();
+    return block ? Block(copy_, *block) : std::nullopt;
+}
+
+void TBufferReplay::Stop() {
+    order_.Stop();
+    copy_.clear();
+}
+
+std::optional<std::span<const std::byte>> TBufferReplay::Block(std::span<const std::byte> buffer, uint32_t block) {
+    const size_t bytes = size_t{order_.Pacing().BlockWords} * sizeof(uint32_t);
+    // A pacing made for a longer buffer ends the replay where this one ends.
+    if (bytes == 0 || buffer.size() / bytes <= block) {
+        Stop();
+        return std::nullopt;
+    }
+    return buffer.subspan(size_t{block} * bytes, bytes);
+}
+
 }  // namespace prog

@@ -9,14 +9,16 @@
 //   20 ms and above    Step 1, interval x      (intervals to the nearest ms, halves to even)
 //
 // A buffer that holds no whole block gives nothing to replay; a clock that is not finite and
-// positive gives block 0 alone (its block time cannot be known). Pure functions and a small state
-// object; any thread, one owner.
+// positive gives block 0 alone (its block time cannot be known). Pure functions and small state
+// objects; any thread, one owner. TBufferReplay is the driver every display's replay timer runs.
 #ifndef PROGRAM_CORE_REPLAYPACING_H
 #define PROGRAM_CORE_REPLAYPACING_H
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <vector>
 
 namespace prog {
 
@@ -53,6 +55,37 @@ public:
 private:
     TReplayPacing pacing_;
     uint32_t next_ = 0;
+};
+
+// The replay of one handed-over buffer, block by block as TBlockReplay orders them, each block
+// handed out as a view of BlockWords words. Block 0 comes at once from the caller's buffer; the
+// buffer is copied only when later blocks follow on the timer (a hand-over's copy lives only
+// during the call).
+//
+// A window wires it: Start when a buffer comes and run the timer at TimerMs() unless it is 0;
+// on each tick Next, and stop the timer once Running() is false.
+class TBufferReplay {
+public:
+    // Starts the replay of `buffer` paced by `pacing` (whatever the replay was doing) and returns
+    // block 0, a view of `buffer`; nullopt when the buffer holds no whole block. A pacing that
+    // counts more blocks than the buffer holds ends the replay at the buffer's end.
+    std::optional<std::span<const std::byte>> Start(std::span<const std::byte> buffer, const TReplayPacing& pacing);
+    // The next block, a view of the kept copy valid until the next Start; nullopt once the
+    // replay is over.
+    std::optional<std::span<const std::byte>> Next();
+    // Blocks are left for the timer.
+    bool Running() const { return order_.Running(); }
+    // The timer's interval while blocks are left; 0 when none are (the timer stays off).
+    int TimerMs() const { return Running() ? order_.Pacing().IntervalMs : 0; }
+    // Ends the replay; no block follows.
+    void Stop();
+    const TReplayPacing& Pacing() const { return order_.Pacing(); }
+
+private:
+    std::optional<std::span<const std::byte>> Block(std::span<const std::byte> buffer, uint32_t block);
+
+    TBlockReplay order_;
+    std::vector<std::byte> copy_;
 };
 
 }  // namespace prog

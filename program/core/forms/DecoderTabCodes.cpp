@@ -159,10 +159,9 @@ TStoreResult StoreDecoderTab(const TDecoderTabTexts& t, TDecoderClass& d) {
 }
 
 std::string StoreFailureText(const TStoreResult& result) {
-    const uint8_t language = StringsObject ? StringsObject->Language : kLangRussian;
     if (result.Failure == TDecimalRead::TResult::TooLarge)
-        return std::string(MessageText(language, kMsgValueTooLarge)) + " " + Decimal(result.Max);
-    return std::string(MessageText(language, kMsgFieldValue));
+        return ProgramMessage(kMsgValueTooLarge) + " " + Decimal(result.Max);
+    return ProgramMessage(kMsgFieldValue);
 }
 
 }  // namespace prog

@@ -23,10 +23,6 @@ namespace {
 constexpr double kTwo28 = 268435456.0;
 constexpr uint32_t kRun = 0x80000000u;
 
-std::string Msg(int32_t number) {
-    return std::string(MessageText(StringsObject ? StringsObject->Language : kLangRussian, number));
-}
-
 bool FileExists(const std::string& path) {
     std::error_code ec;
     return !path.empty() && std::filesystem::is_regular_file(path, ec);
@@ -68,36 +64,36 @@ TImitApplied ApplyImit(TZandoHWClass& board, TProgramSettings& settings, const T
     TImitApplied applied;
     settings.ImitFName = entry.FileName;
     if (!FileExists(entry.FileName)) {
-        ReportError(Msg(62) + entry.FileName + Msg(63));
+        ReportError(ProgramMessage(62) + entry.FileName + ProgramMessage(63));
         return applied;
     }
     const auto carrier = TryStrToFloat(entry.Carrier);
     if (!carrier) {
-        ReportError(Msg(25));
+        ReportError(ProgramMessage(25));
         return applied;
     }
     settings.ImitNes = *carrier;
     if (const auto limits = CarrierLimits(board.DemMode)) {
         if (*carrier > limits->High || *carrier < limits->Low) {
             settings.ImitNes = *carrier > limits->High ? limits->High : limits->Low;
-            ReportError(Msg(25));
+            ReportError(ProgramMessage(25));
             return applied;
         }
     }
     const auto clock = TryStrToFloat(entry.Clock);
     if (!clock) {
-        ReportError(Msg(25));
+        ReportError(ProgramMessage(25));
         return applied;
     }
     settings.ImitTakt = *clock;
     if (*clock > kImitClockHigh || *clock < kImitClockLow) {
         settings.ImitTakt = kImitClockDefault;
-        ReportError(Msg(25));
+        ReportError(ProgramMessage(25));
         return applied;
     }
     const auto samples = ReadImitWaveform(entry.FileName);
     if (!samples) {
-        ReportError(Msg(kMsgImitWaveform) + entry.FileName);
+        ReportError(ProgramMessage(kMsgImitWaveform) + entry.FileName);
         return applied;
     }
     LoadImit(board, *samples, settings.ImitNes, settings.ImitTakt);

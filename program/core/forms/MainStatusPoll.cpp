@@ -12,10 +12,10 @@ namespace {
 constexpr uint8_t kModelE = 18;
 constexpr uint8_t kModelM = 16;
 
-std::string Message(int number) { return StringsObject ? StringsObject->GetStringByNum(number) : std::string(); }
-
 // label " = " value " " unit (message 0, "dB").
-std::string GainText(int label, const std::string& value) { return Message(label) + " = " + value + " " + Message(0); }
+std::string GainText(int label, const std::string& value) {
+    return ProgramMessage(label) + " = " + value + " " + ProgramMessage(0);
+}
 
 std::string UnsignedText(uint32_t value) {
     char text[16];

@@ -14,10 +14,6 @@ namespace prog {
 
 namespace {
 
-std::string Msg(int32_t number) {
-    return std::string(MessageText(StringsObject ? StringsObject->Language : kLangRussian, number));
-}
-
 // A decimal integer in the 32-bit signed range: optional sign, then digits only.
 std::optional<int32_t> DecimalInteger(std::string_view text) {
     std::size_t at = 0;
@@ -59,7 +55,7 @@ TLimitEntered EnteredMaxARU2(std::string_view text) {
 
 uint32_t ApplyMaxARU2(TZandoHWClass& board, std::string_view text) {
     const TLimitEntered entered = EnteredMaxARU2(text);
-    if (entered.Inadmissible) WarningBox(Msg(11));
+    if (entered.Inadmissible) WarningBox(ProgramMessage(11));
     board.MaxARU2 = entered.Value;
     board.SetARU2();
     return entered.Value;

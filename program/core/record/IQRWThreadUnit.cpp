@@ -11,8 +11,7 @@ TRWThread_IQ::TRWThread_IQ(const TSetup& setup)
           setup.Gui,
           [board = &setup.Board] { return THandoverContext{board->SCClockFreq, board->SCModKind}; },
           [view = &setup.View](const std::string& text) {
-              view->ShowError(std::string(MessageText(StringsObject ? StringsObject->Language : kLangRussian,
-                                                      kMsgDisplayFailed)) + " " + text);
+              view->ShowError(ProgramMessage(kMsgDisplayFailed) + " " + text);
           }) {}
 
 TRWThread_IQ::~TRWThread_IQ() { Shutdown(); }

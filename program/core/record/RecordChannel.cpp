@@ -27,7 +27,7 @@ constexpr auto kStatusPeriod = std::chrono::milliseconds(100);
 constexpr uint32_t kOverflowRegister = 0x0A;
 
 std::string Msg(int32_t number) {
-    return std::string(MessageText(StringsObject ? StringsObject->Language : kLangRussian, number));
+    return ProgramMessage(number);
 }
 
 uint32_t LoadCounter(const uint32_t* counter) {

@@ -18,10 +18,6 @@ namespace prog {
 
 namespace {
 
-std::string Text(int32_t number) {
-    return std::string(MessageText(StringsObject ? StringsObject->Language : kLangRussian, number));
-}
-
 // Creates the file anew (or empties it) and closes it again: whether the name is usable.
 bool CreateEmpty(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -51,7 +47,7 @@ void TRecordControl::SetThreads(TRecordChannel* iq, TRecordChannel* dmd) {
 bool TRecordControl::Start(std::string_view nameText, std::string* sizeText) {
     if (recording_) return false;
     if (DisplayOpen() && board_.WriteDemDec < kRecSourceDecoder) {
-        Dialogs().MessageBox(Text(kMsgDisplayOpenIQ), {}, TMsgIcon::Information, TMsgButtons::Ok);
+        Dialogs().MessageBox(ProgramMessage(kMsgDisplayOpenIQ), {}, TMsgIcon::Information, TMsgButtons::Ok);
         return false;
     }
     bool started = false;
@@ -65,18 +61,18 @@ bool TRecordControl::StartFile(std::string_view nameText) {
     settings_.RecFName = std::string(nameText);
     const std::string& name = settings_.RecFName;
     if (name.empty() || !iq_ || !dmd_) {
-        ErrorBox(Text(kMsgBadRecordFile));
+        ErrorBox(ProgramMessage(kMsgBadRecordFile));
         return false;
     }
     std::error_code ec;
     if (std::filesystem::exists(std::filesystem::path(name), ec)) {
         // Emptying a file that holds an earlier recording is the operator's decision.
-        const TMsgAnswer answer =
-            Dialogs().MessageBox(Text(kMsgRecordFileExists) + "\n" + name, {}, TMsgIcon::Question, TMsgButtons::YesNo);
+        const TMsgAnswer answer = Dialogs().MessageBox(ProgramMessage(kMsgRecordFileExists) + "\n" + name, {},
+                                                       TMsgIcon::Question, TMsgButtons::YesNo);
         if (answer != TMsgAnswer::Yes) return false;
     }
     if (!CreateEmpty(name)) {
-        ErrorBox(Text(kMsgBadRecordFile));
+        ErrorBox(ProgramMessage(kMsgBadRecordFile));
         return false;
     }
     TRecordTarget target;
@@ -92,7 +88,7 @@ bool TRecordControl::StartSharedMem() {
     if (result != 0 || !iq_ || !dmd_) {
         // A connection made for a start that cannot go on is not kept.
         if (result == 0) DisconnectSharedMem(0, devNum_);
-        ErrorBox(Text(kMsgConnectFailed));
+        ErrorBox(ProgramMessage(kMsgConnectFailed));
         return false;
     }
     TRecordTarget target;
@@ -166,7 +162,7 @@ void TRecordControl::Stop() {
         // A block written after the disconnect would be refused and reported as a failed
         // recording: the thread closes its target first.
         if (active_) AwaitClosed(active_, activeClosed_);
-        if (DisconnectSharedMem(0, devNum_) != 0) ErrorBox(Text(kMsgDisconnectFailed));
+        if (DisconnectSharedMem(0, devNum_) != 0) ErrorBox(ProgramMessage(kMsgDisconnectFailed));
     }
     active_ = nullptr;
 }
@@ -174,7 +170,7 @@ void TRecordControl::Stop() {
 void TRecordControl::StopForLoad() {
     if (!recording_) return;
     Stop();
-    Dialogs().MessageBox(Text(kMsgRecordStoppedForLoad), {}, TMsgIcon::Information, TMsgButtons::Ok);
+    Dialogs().MessageBox(ProgramMessage(kMsgRecordStoppedForLoad), {}, TMsgIcon::Information, TMsgButtons::Ok);
 }
 
 }  // namespace prog

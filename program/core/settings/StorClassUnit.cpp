@@ -243,9 +243,7 @@ bool TStoregeClass::Save() {
 }
 
 void TStoregeClass::Report(int32_t number, const std::string& detail) const {
-    std::string_view text = MessageText(t_.Strings.Language, number);
-    if (text.empty()) text = MessageText(kLangEnglish, number);
-    ErrorBox(std::string(text) + detail);
+    ErrorBox(ProgramMessage(&t_.Strings, number) + detail);
 }
 
 bool TStoregeClass::Readable(const TIniFile& ini, int32_t number) const {

@@ -43,6 +43,14 @@ public:
 // The program-wide translation object, while the main window keeps one.
 inline TStringsClass* StringsObject = nullptr;
 
+// The text of message `number` in the language of `strings`: the one lookup every message box
+// and status text goes through. Without a language object (nullptr: not made yet, or already
+// gone), or for a language without a table, the Russian text, so a message never goes out empty
+// for want of a language. Numbers without a text give an empty text, as MessageText.
+std::string ProgramMessage(const TStringsClass* strings, int32_t number);
+// The same in the program's language (StringsObject's).
+std::string ProgramMessage(int32_t number);
+
 }  // namespace prog
 
 #endif

@@ -167,7 +167,7 @@ bool TMainDecoderTab::eventFilter(QObject* watched, QEvent* event) {
             const char32_t ch = text.toUcs4().value(0);
             if (!HexKeyAccepted(ch)) {
                 Guarded([] {
-                    WarningBox(MessageText(StringsObject ? StringsObject->Language : kLangRussian, kMsgHexOnly));
+                    WarningBox(ProgramMessage(kMsgHexOnly));
                 });
                 return true;
             }

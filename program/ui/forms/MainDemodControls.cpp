@@ -20,7 +20,7 @@ namespace prog {
 
 namespace {
 
-std::string Message(int number) { return StringsObject ? StringsObject->GetStringByNum(number) : std::string(); }
+std::string Message(int number) { return ProgramMessage(number); }
 
 void SetEmphasis(QLineEdit& edit, bool on) {
     QFont font = edit.font();

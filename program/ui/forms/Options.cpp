@@ -245,7 +245,7 @@ void TfmOptions::TimerRegTimer() {
 void TfmOptions::SetPollCaption() {
     const bool polling = regs_ && regs_->Polling();
     const TStringsClass* strings = links_.Strings();
-    ui->bReadReg->setText(Q(std::string(MessageText(strings ? strings->Language : kLangRussian, polling ? 37 : 38))));
+    ui->bReadReg->setText(Q(ProgramMessage(strings, polling ? 37 : 38)));
 }
 
 void TfmOptions::BitBtn1Click() {
@@ -306,7 +306,7 @@ bool TfmOptions::PreviewKey(QObject* watched, QKeyEvent* key) {
         case TLimitKey::Apply: edMaxARU2Enter(); return true;
         case TLimitKey::Refuse: {
             const TStringsClass* strings = links_.Strings();
-            Dialogs().MessageBox(MessageText(strings ? strings->Language : kLangRussian, 10), {},
+            Dialogs().MessageBox(ProgramMessage(strings, 10), {},
                                  TMsgIcon::Information, TMsgButtons::Ok);
             return true;
         }

@@ -17,8 +17,7 @@ namespace {
 constexpr int kSymbolRow = 1;
 
 std::string Msg(const TDialogLinks& links, int32_t number) {
-    const TStringsClass* strings = links.Strings ? links.Strings() : nullptr;
-    return std::string(MessageText(strings ? strings->Language : kLangRussian, number));
+    return ProgramMessage(links.Strings ? links.Strings() : nullptr, number);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "displays/DisplayCapture.h"
@@ -130,6 +131,70 @@ TEST_F(DisplayCaptureTest, TheSpectrumsSingleModeAndTheOneSavedSet) {
     EXPECT_TRUE(capture->GiveBack(TDisplayKind::Spectr, std::nullopt, true));
     capture->Closed(TDisplayKind::Spectr);
     EXPECT_EQ(board->ControlIQ.SingleMode, 0);
+    EXPECT_EQ(board->ControlIQ.Format, 2);
+}
+
+TEST_F(DisplayCaptureTest, TrackingIsOffWhileADisplayThatAsksForItIsOpenAndComesBackExactly) {
+    struct Case {
+        const char* name;
+        TDisplayKind kind;
+        bool trackingOff;
+        uint8_t carrMon, clockFreqMon;  // before the opening
+    };
+    const Case cases[] = {
+        {"spectrum, both tracking", TDisplayKind::Spectr, true, 0, 0},
+        {"panorama, clock held", TDisplayKind::Panorama, true, 0, 1},
+        {"fine panorama, carrier held", TDisplayKind::PanoramaFine, true, 1, 0},
+        {"histogram leaves tracking alone", TDisplayKind::Histo, false, 0, 0},
+    };
+    const uint32_t modulation = prog::DemBase + prog::reg::kModulation;
+    const auto flags = [](uint32_t word) { return std::pair{(word >> 3) & 1u, (word >> 4) & 1u}; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        board->SCCarrMon = c.carrMon;
+        board->SCClockFreqMon = c.clockFreqMon;
+        board->SetKindOFModulation();
+        const uint32_t writes = Writes(modulation);
+        capture->BeginOpen(c.kind);
+        capture->TakeOver(c.kind, {1, 1, 1, std::nullopt, std::nullopt});
+        if (c.trackingOff) {
+            capture->TrackingOff(c.kind);
+            capture->TrackingOff(c.kind);  // a second call keeps the flags from before the opening
+        }
+        capture->Opened(c.kind);
+        if (c.trackingOff) {
+            EXPECT_EQ(board->SCCarrMon, 1);
+            EXPECT_EQ(board->SCClockFreqMon, 1);
+            EXPECT_EQ(flags(Written(modulation)), (std::pair{1u, 1u}));
+            EXPECT_EQ(capture->SavedTracking(c.kind), (prog::TSavedTracking{c.carrMon, c.clockFreqMon}));
+        } else {
+            EXPECT_EQ(Writes(modulation), writes);
+            EXPECT_FALSE(capture->SavedTracking(c.kind).has_value());
+        }
+        EXPECT_TRUE(capture->GiveBack(c.kind));
+        capture->Closed(c.kind);
+        EXPECT_EQ(board->SCCarrMon, c.carrMon);
+        EXPECT_EQ(board->SCClockFreqMon, c.clockFreqMon);
+        EXPECT_EQ(flags(Written(modulation)), (std::pair{uint32_t{c.carrMon}, uint32_t{c.clockFreqMon}}));
+        EXPECT_EQ(Writes(modulation), writes + (c.trackingOff ? 3u : 0u));  // two calls, one give-back
+        EXPECT_FALSE(capture->SavedTracking(c.kind).has_value());
+        EXPECT_FALSE(capture->GiveBack(c.kind));  // nothing left to give back
+    }
+}
+
+TEST_F(DisplayCaptureTest, TrackingComesBackWhenTheNextOpeningGivesBackForADisplayThatDidNotClose) {
+    board->SCCarrMon = 0;
+    board->SCClockFreqMon = 0;
+    capture->BeginOpen(TDisplayKind::Spectr);  // the spectrum registered no close here
+    capture->TakeOver(TDisplayKind::Spectr, {1, 1, 1, 0, std::nullopt});
+    capture->TrackingOff(TDisplayKind::Spectr);
+    capture->Opened(TDisplayKind::Spectr);
+    EXPECT_EQ(board->SCCarrMon, 1);
+    OpenHisto();
+    EXPECT_EQ(board->SCCarrMon, 0);
+    EXPECT_EQ(board->SCClockFreqMon, 0);
+    EXPECT_EQ(capture->Open(), TDisplayKind::Histo);
+    CloseHisto();
     EXPECT_EQ(board->ControlIQ.Format, 2);
 }
 

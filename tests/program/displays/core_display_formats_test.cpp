@@ -1,8 +1,10 @@
 // The IQ word formats: the format-0 marker walk (with the kind-2 and kind-5 rules) and its
-// bounds, formats 1 and 2.
+// bounds, the halves of formats 1 and 2, and the copy of a hand-over's words.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <span>
 #include <vector>
 
 #include "displays/IQWordFormats.h"
@@ -89,25 +91,46 @@ TEST(DisplayFormats, ModKindRules) {
     EXPECT_FALSE(TFormat0Rules::ForModKind(1, true).QFromWordB);
 }
 
-TEST(DisplayFormats, Formats1And2AndCopy) {
-    const std::vector<uint32_t> words = {0x8000FFFFu, 0x7FFF0001u};
-    std::vector<int16_t> i(2), q(2);
-    EXPECT_EQ(prog::SplitFormat1(words, i, q), 2u);
-    EXPECT_EQ(i, (std::vector<int16_t>{-1, 1}));
-    EXPECT_EQ(q, (std::vector<int16_t>{-32768, 32767}));
-    std::vector<float> fi(2), fq(2);
-    prog::SplitFormat1(words, fi, fq, 16384.0f);
-    EXPECT_FLOAT_EQ(fq[0], -2.0f);
-    std::vector<int16_t> adc(3);
-    EXPECT_EQ(prog::UnpackFormat2(words, adc), 3u);
-    EXPECT_EQ(adc, (std::vector<int16_t>{-1, -32768, 1}));
+TEST(DisplayFormats, Formats1And2ReadEachWordsHalvesSignedAtAnyAlignment) {
+    struct Case {
+        uint32_t word;
+        TIQSample format1;  // I low half, Q high half
+    };
+    const Case cases[] = {
+        {0x8000FFFFu, {-1, -32768}},
+        {0x7FFF0001u, {1, 32767}},
+        {0x00000000u, {0, 0}},
+        {0x12345678u, {0x5678, 0x1234}},
+    };
+    // The words one byte into the buffer: a hand-over copy need not be aligned.
+    std::vector<std::byte> bytes(1 + 4 * std::size(cases) + 3);
+    for (size_t k = 0; k < std::size(cases); ++k) std::memcpy(bytes.data() + 1 + 4 * k, &cases[k].word, 4);
+    const std::span<const std::byte> words = std::span<const std::byte>(bytes).subspan(1);
+    std::vector<float> adc(2 * std::size(cases));
+    EXPECT_EQ(prog::UnpackFormat2(words, adc, 2.0f), adc.size());  // a part word at the end is no word
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        EXPECT_EQ(prog::LoadWord(words, k), c.word) << k;
+        EXPECT_EQ(prog::Format1Sample(c.word), c.format1) << k;
+        // Format 2 takes the same halves as two samples, the low one first.
+        EXPECT_FLOAT_EQ(adc[2 * k], c.format1.I / 2.0f) << k;
+        EXPECT_FLOAT_EQ(adc[2 * k + 1], c.format1.Q / 2.0f) << k;
+    }
+    // An odd count takes the earlier half of the last word; a divisor of 0 divides by 1.
+    std::vector<float> three(3);
+    EXPECT_EQ(prog::UnpackFormat2(words, three, 0.0f), 3u);
+    EXPECT_EQ(three, (std::vector<float>{-1, -32768, 1}));
+}
 
+TEST(DisplayFormats, CopyWordsKeepsTheWholeWordsAndReusesTheVector) {
     std::vector<std::byte> bytes(10);
     const uint32_t w[2] = {0x11223344u, 0xA0B0C0D0u};
     std::memcpy(bytes.data(), w, 8);
     std::vector<uint32_t> out(99, 7);
     EXPECT_EQ(prog::CopyWords(bytes, out), 2u);
     EXPECT_EQ(out, (std::vector<uint32_t>{0x11223344u, 0xA0B0C0D0u}));
+    EXPECT_EQ(prog::CopyWords({}, out), 0u);
+    EXPECT_TRUE(out.empty());
 }
 
 }  // namespace

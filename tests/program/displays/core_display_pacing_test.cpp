@@ -1,9 +1,13 @@
-// Replay pacing: the table's boundaries, the block count of a buffer, the guarded inputs, and the
-// blocks a replay shows.
+// Replay pacing: the table's boundaries, the block count of a buffer, the guarded inputs, the
+// blocks a replay shows, and the buffer replay every display's timer runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "displays/ReplayPacing.h"
@@ -104,6 +108,94 @@ TEST(DisplayPacing, BlocksShown) {
     r.Next();
     r.Start(p);
     EXPECT_EQ(r.Next(), 0u);
+}
+
+// A buffer of `blocks` blocks of kWords words, every word holding its block's number, and a part
+// block of `tail` bytes after them.
+constexpr uint32_t kWords = 16;
+std::vector<std::byte> NumberedBlocks(uint32_t blocks, size_t tail = 0) {
+    std::vector<std::byte> bytes(size_t{blocks} * kWords * 4 + tail, std::byte{0xEE});
+    for (uint32_t b = 0; b < blocks; ++b)
+        for (uint32_t w = 0; w < kWords; ++w) std::memcpy(bytes.data() + (size_t{b} * kWords + w) * 4, &b, 4);
+    return bytes;
+}
+
+// The number of a block handed out, checking that it is one whole block.
+uint32_t NumberOf(std::span<const std::byte> block) {
+    EXPECT_EQ(block.size(), kWords * 4);
+    uint32_t n = 0;
+    std::memcpy(&n, block.data(), 4);
+    for (size_t w = 1; w < block.size() / 4; ++w) EXPECT_EQ(std::memcmp(block.data() + 4 * w, &n, 4), 0) << w;
+    return n;
+}
+
+TEST(DisplayPacing, ABufferIsReplayedFromItsOwnCopyOnlyWhenBlocksFollowOnTheTimer) {
+    struct Case {
+        const char* name;
+        uint32_t blocks;
+        double blockMs;
+        std::vector<uint32_t> shown;
+        int timerMs;  // after the start
+    };
+    const Case cases[] = {
+        {"every block", 4, 25.0, {0, 1, 2, 3}, 25},
+        {"every second block", 8, 12.0, {0, 2, 4, 6}, 24},
+        {"block 0 alone, timer off", 8, 1.0, {0}, 0},
+        {"a step past the last block", 5, 3.0, {0}, 0},
+        {"one block", 1, 25.0, {0}, 0},
+        {"no whole block", 0, 25.0, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::byte> buffer = NumberedBlocks(c.blocks, 7);
+        prog::TReplayPacing pacing;
+        pacing.BlockWords = kWords;
+        pacing.Blocks = c.blocks;
+        prog::ApplyPacingTable(pacing, c.blockMs);
+        prog::TBufferReplay replay;
+        std::vector<uint32_t> shown;
+        if (const auto first = replay.Start(buffer, pacing)) {
+            EXPECT_EQ(first->data(), buffer.data());  // block 0 is read where it was handed over
+            shown.push_back(NumberOf(*first));
+        }
+        EXPECT_EQ(replay.TimerMs(), c.timerMs);
+        EXPECT_EQ(replay.Running(), c.timerMs > 0);
+        // The hand-over's buffer goes back to the board: later blocks come from the copy.
+        std::fill(buffer.begin(), buffer.end(), std::byte{0xFF});
+        while (const auto block = replay.Next()) shown.push_back(NumberOf(*block));
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_FALSE(replay.Running());
+        EXPECT_EQ(replay.TimerMs(), 0);
+    }
+}
+
+TEST(DisplayPacing, ABufferReplayStopsRestartsAndEndsWhereItsBufferEnds) {
+    const std::vector<std::byte> buffer = NumberedBlocks(6);
+    prog::TReplayPacing pacing;
+    pacing.BlockWords = kWords;
+    pacing.Blocks = 6;
+    prog::ApplyPacingTable(pacing, 30.0);
+    prog::TBufferReplay replay;
+    ASSERT_TRUE(replay.Start(buffer, pacing));
+    EXPECT_EQ(NumberOf(*replay.Next()), 1u);
+    replay.Stop();
+    EXPECT_FALSE(replay.Running());
+    EXPECT_FALSE(replay.Next());
+    // A new buffer starts again at its block 0, whatever the replay was doing.
+    ASSERT_TRUE(replay.Start(buffer, pacing));
+    EXPECT_EQ(NumberOf(*replay.Next()), 1u);
+    ASSERT_EQ(NumberOf(*replay.Start(buffer, pacing)), 0u);
+    // A pacing that counts more blocks than the buffer holds ends at the buffer's end.
+    pacing.Blocks = 9;
+    ASSERT_TRUE(replay.Start(buffer, pacing));
+    std::vector<uint32_t> shown;
+    while (const auto block = replay.Next()) shown.push_back(NumberOf(*block));
+    EXPECT_EQ(shown, (std::vector<uint32_t>{1, 2, 3, 4, 5}));
+    EXPECT_FALSE(replay.Running());
+    // A pacing of blocks without words hands nothing out.
+    pacing.BlockWords = 0;
+    EXPECT_FALSE(replay.Start(buffer, pacing));
+    EXPECT_FALSE(replay.Running());
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ std::string Text(QWidget& window, const char* edit) {
 }
 
 // A message in the language of the running program.
-std::string Msg(int number) { return StringsObject ? StringsObject->GetStringByNum(number) : std::string(); }
+std::string Msg(int number) { return ProgramMessage(number); }
 
 class MainWindowRunning : public ProgramWindowTest {
 protected:

@@ -83,6 +83,36 @@ TEST(ProgramMessages, LookUpIsBoundsCheckedAndEmptyWithoutText) {
     EXPECT_EQ(prog::EnStrings[61], "E61 Inside error!");
 }
 
+TEST(ProgramMessages, TheProgramsLookUpSpeaksRussianUntilALanguageIsKnown) {
+    TStringsClass english;
+    english.Language = prog::kLangEnglish;
+    TStringsClass russian;
+    TStringsClass unknown;
+    unknown.Language = 2;
+    struct Case {
+        const char* name;
+        TStringsClass* strings;
+        const char* text;  // of message 144
+    };
+    const Case cases[] = {
+        {"no language object yet", nullptr, "E144 Необходимо сохранить файл!"},
+        {"Russian", &russian, "E144 Необходимо сохранить файл!"},
+        {"English", &english, "E144 You must save file!"},
+        {"a language without a table", &unknown, "E144 Необходимо сохранить файл!"},
+    };
+    TStringsClass* const before = prog::StringsObject;
+    for (const Case& c : cases) {
+        EXPECT_EQ(prog::ProgramMessage(c.strings, 144), c.text) << c.name;
+        // The one-argument form follows the program-wide object.
+        prog::StringsObject = c.strings;
+        EXPECT_EQ(prog::ProgramMessage(144), c.text) << c.name;
+    }
+    prog::StringsObject = before;
+    // A number without a text stays empty in every language.
+    EXPECT_EQ(prog::ProgramMessage(nullptr, 26), "");
+    EXPECT_EQ(prog::ProgramMessage(&english, 1000), "");
+}
+
 TEST(ProgramMessages, MainWindowCaption) {
     EXPECT_EQ(prog::MainFormCaption(1, 19, 0, 5), "ZANDO-M1 TDMA (1CH)  Dev.№ 0 / Slot № 5  v1.00");
     EXPECT_EQ(prog::MainFormCaption(0, 18, 2, 3), "ЗАНДО-Е МДВР (1К)  Dev.№ 2 / Slot № 3  v1.00");

@@ -16,12 +16,6 @@ constexpr uint8_t kFormatADC = 2;
 
 bool IsDigit(char32_t ch) { return ch >= U'0' && ch <= U'9'; }
 
-std::string ShortBufferText() {
-    const std::string text = StringsObject ? StringsObject->GetStringByNum(kMsgPanShortBuffer)
-                                           : std::string(MessageText(kLangEnglish, kMsgPanShortBuffer));
-    return text;
-}
-
 std::string UsredText(uint16_t v) { return std::to_string(v); }
 
 }  // namespace
@@ -86,11 +80,7 @@ void TPanoramaControl::Open() {
     // mode, another centre) is mixed into the new picture.
     NewFFT = true;
     capture_.TakeOver(TDisplayKind::Panorama, TCaptureRequest{1, 1, kFormatADC, uint8_t{1}, std::nullopt});
-    oldPLL1_ = board_.SCCarrMon;
-    oldPLL2_ = board_.SCClockFreqMon;
-    board_.SCCarrMon = 1;
-    board_.SCClockFreqMon = 1;
-    board_.SetKindOFModulation();
+    capture_.TrackingOff(TDisplayKind::Panorama);
     NeedUpdate = false;
     ApplyGeometry(board_.DemMode);
     geometryChanged_ = false;
@@ -106,9 +96,6 @@ void TPanoramaControl::Close() {
     handover_.PanoramaGoP = false;
     replay_.Stop();
     capture_.GiveBack(TDisplayKind::Panorama, std::nullopt, true);
-    board_.SCCarrMon = oldPLL1_;
-    board_.SCClockFreqMon = oldPLL2_;
-    board_.SetKindOFModulation();
     board_.SetCarrierFreq(Setted ? CarrFreq : OldCarrFreq);
     board_.SetClockFreq(Setted ? ClockFreq : OldClockFreq);
     if (updateSChannel_) updateSChannel_();
@@ -156,7 +143,7 @@ void TPanoramaControl::RefreshTick() {
 }
 
 void TPanoramaControl::TakeCoarse(std::span<const std::byte> buffer) {
-    if (buffer.size() < kCoarseWords * sizeof(uint32_t)) throw std::runtime_error(ShortBufferText());
+    if (buffer.size() < kCoarseWords * sizeof(uint32_t)) throw std::runtime_error(ProgramMessage(kMsgPanShortBuffer));
     if (NewFFT) {
         coarse_.Reset(UsredNew);
         NewFFT = false;
@@ -302,6 +289,24 @@ void TPanoramaControl::EnterCoarse() {
     page_ = TPanPage::Coarse;
 }
 
+TPageChange TPanoramaControl::ChangePage(TPanPage page, double xMin, double xMax) {
+    // The waterfall's (disabled) averaging edit shows the fine page's depth from before it.
+    const uint16_t fineUsred = UsredNew_T;
+    std::optional<int> refusal;
+    switch (page) {
+    case TPanPage::Coarse:
+        EnterCoarse();
+        return {std::nullopt, UsredNew, Reference};
+    case TPanPage::Fine:
+        refusal = EnterFine(xMin, xMax);
+        return {refusal, UsredNew_T, Reference_T};
+    case TPanPage::Waterfall:
+        refusal = EnterWaterfall(xMin, xMax);
+        return {refusal, fineUsred, Reference_T};
+    }
+    return {};
+}
+
 void TPanoramaControl::FineTick() { handover_.PanoramaGoP = true; }
 
 void TPanoramaControl::TakeFine(std::span<const std::byte> buffer, double clockKHz) {
@@ -312,28 +317,17 @@ void TPanoramaControl::TakeFine(std::span<const std::byte> buffer, double clockK
     }
     if (buffer.size() < kFineSize * sizeof(uint32_t)) {
         replay_.Stop();
-        throw std::runtime_error(ShortBufferText());
+        throw std::runtime_error(ProgramMessage(kMsgPanShortBuffer));
     }
     ++fineBuffers_;
-    replay_.Start(PaceTransform(buffer.size(), static_cast<uint32_t>(kFineSize), Fd_T));
-    // The hand-over's copy lives only during the call: keep it when later blocks are to be shown.
-    if (replay_.Pacing().IntervalMs > 0 && replay_.Pacing().Blocks > 1)
-        replayBuffer_.assign(buffer.begin(), buffer.end());
-    else
-        replayBuffer_.clear();
-    if (const std::optional<uint32_t> block = replay_.Next()) FineBlock(buffer.subspan(size_t{*block} * kFineSize * 4, kFineSize * 4));
-    if (replayBuffer_.empty()) replay_.Stop();
+    if (const auto block = replay_.Start(buffer, PaceTransform(buffer.size(), static_cast<uint32_t>(kFineSize), Fd_T)))
+        FineBlock(*block);
 }
 
 bool TPanoramaControl::ReplayTick() {
-    const std::optional<uint32_t> block = replay_.Next();
+    const auto block = replay_.Next();
     if (!block) return false;
-    const size_t at = size_t{*block} * kFineSize * 4;
-    if (at + kFineSize * 4 > replayBuffer_.size()) {
-        replay_.Stop();
-        return false;
-    }
-    FineBlock(std::span<const std::byte>(replayBuffer_).subspan(at, kFineSize * 4));
+    FineBlock(*block);
     return true;
 }
 

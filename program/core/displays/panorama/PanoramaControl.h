@@ -44,6 +44,28 @@ inline constexpr int kMsgPanFineTooNarrow = 136;
 inline constexpr int kMsgPanWaterfallBand = 138;
 
 enum class TPanPage : uint8_t { Coarse, Fine, Waterfall };
+inline constexpr int kPanPages = 3;
+
+// What the window's controls and request timers do on each page.
+struct TPanPageControls {
+    bool CentreEnabled = false;   // centre frequency edit and its spin button
+    bool SpeedEnabled = false;    // refresh speed list
+    bool EditsEnabled = false;    // averaging and reference edits
+    bool CoarseRequests = false;  // the coarse request timer runs
+    bool FineRequests = false;    // the fine request timer runs
+};
+inline constexpr TPanPageControls kPanPageControls[kPanPages] = {
+    /* Coarse */ {true, true, true, true, false},
+    /* Fine */ {false, false, true, false, true},
+    /* Waterfall */ {false, false, false, false, true},
+};
+
+// A page change as the window shows it.
+struct TPageChange {
+    std::optional<int> Refusal;  // the message refusing it: the page before stays, unchanged
+    uint16_t Usred = 0;          // what the averaging edit shows
+    float Reference = 0;         // what the reference edit shows
+};
 
 // Refresh intervals of the coarse page for the speed items 0, 1, 2 (ms).
 inline constexpr int kRefreshIntervals[3] = {300, 200, 50};
@@ -117,6 +139,9 @@ public:
     TEditOutcome EnterOpora(std::string_view text);
 
     // ---- fine and waterfall pages ----
+    // The tab changed to `page`, with the coarse view's visible X range: one of the three below,
+    // and what the edits show on the page (the waterfall's edits keep the fine page's averaging).
+    TPageChange ChangePage(TPanPage page, double xMin, double xMax);
     // Page change with the coarse view's visible X range; nullopt when done, else the message
     // refusing it (the coarse page stays active and unchanged).
     std::optional<int> EnterFine(double xMin, double xMax);
@@ -133,7 +158,8 @@ public:
     // Fine buffers taken since construction.
     uint64_t FineBuffers() const { return fineBuffers_; }
     bool ReplayRunning() const { return replay_.Running(); }
-    int ReplayIntervalMs() const { return replay_.Pacing().IntervalMs; }
+    // The replay timer's interval; 0 when no later block is left (the timer stays off).
+    int ReplayIntervalMs() const { return replay_.TimerMs(); }
     std::span<const double> FineX() const { return fineX_; }
     std::span<const double> FineY() const { return fineY_; }
     uint64_t FineFrame() const { return fineFrame_; }
@@ -186,8 +212,6 @@ private:
 
     bool open_ = false;
     TPanPage page_ = TPanPage::Coarse;
-    uint8_t oldPLL1_ = 0;
-    uint8_t oldPLL2_ = 0;
     int interval_ = kRefreshIntervals[0];
     TCoarseGeometry geometry_;
     bool geometryChanged_ = false;
@@ -198,8 +222,7 @@ private:
     uint64_t coarseFrame_ = 0;
 
     TSpectrumPipeline fine_;
-    TBlockReplay replay_;
-    std::vector<std::byte> replayBuffer_;  // the buffer whose later blocks the replay shows
+    TBufferReplay replay_;
     TFineBand band_;
     std::vector<double> fineX_;
     std::vector<double> fineY_;

@@ -101,12 +101,8 @@ void TSpectrControl::Open(const std::function<void()>& beforeOpened) {
     request.Format = 1;
     request.SingleMode = 0;
     capture_.TakeOver(TDisplayKind::Spectr, request);
+    capture_.TrackingOff(TDisplayKind::Spectr);
     oneShot_ = false;
-    oldPLL1_ = board.SCCarrMon;
-    oldPLL2_ = board.SCClockFreqMon;
-    board.SCCarrMon = 1;
-    board.SCClockFreqMon = 1;
-    board.SetKindOFModulation();
     open_ = true;
     if (beforeOpened) beforeOpened();
     capture_.Opened(TDisplayKind::Spectr);
@@ -121,9 +117,6 @@ void TSpectrControl::Close(const std::function<void()>& beforeClosed) {
     board.SetARU2();
     capture_.GiveBack(TDisplayKind::Spectr, std::nullopt, true);
     oneShot_ = false;
-    board.SCCarrMon = oldPLL1_;
-    board.SCClockFreqMon = oldPLL2_;
-    board.SetKindOFModulation();
     if (updateSChannel_) updateSChannel_();
     if (beforeClosed) beforeClosed();
     capture_.Closed(TDisplayKind::Spectr);
@@ -159,26 +152,21 @@ TSpectrControl::TTaken TSpectrControl::TakeBuffer(std::span<const std::byte> buf
         pipeline_.Reset(TSpectrumSettings{FFT_SizeNew, UsredNew, 1u + Harm});
         NewFFT = false;
     }
-    buffer_.assign(buffer.begin(), buffer.end());
-    replay_.Start(PaceTransform(buffer_.size(), pipeline_.Size(), fclock_));
-    taken.IntervalMs = replay_.Pacing().IntervalMs;
-    ReplayTick();
+    if (const auto block = replay_.Start(buffer, PaceTransform(buffer.size(), pipeline_.Size(), fclock_)))
+        ProcessBlock(*block);
+    taken.IntervalMs = replay_.TimerMs();
     return taken;
 }
 
 bool TSpectrControl::ReplayTick() {
-    const std::optional<uint32_t> block = replay_.Next();
+    const auto block = replay_.Next();
     if (!block) return false;
     ProcessBlock(*block);
     return true;
 }
 
-void TSpectrControl::ProcessBlock(uint32_t block) {
-    const size_t bytes = static_cast<size_t>(pipeline_.Size()) * 4;
-    const size_t offset = static_cast<size_t>(block) * bytes;
-    if (offset + bytes > buffer_.size()) return;
-    const std::span<const float> spectrum =
-        pipeline_.Process(std::span<const std::byte>(buffer_).subspan(offset, bytes), Reference);
+void TSpectrControl::ProcessBlock(std::span<const std::byte> block) {
+    const std::span<const float> spectrum = pipeline_.Process(block, Reference);
     // While the operator places markers the picture holds; the averaging goes on.
     if (!Markers.Dragging) DrawSpectrum(spectrum, fclock_, frame_);
 }

@@ -116,9 +116,9 @@ public:
                                     // the length is back at 1024 (list item 0)
         int IntervalMs = 0;         // replay timer interval; 0: timer off
     };
-    // Takes a buffer (copied) of 16-bit IQ words at channel clock `clockKHz` (the sample rate is
-    // twice that): re-initialises the pipeline when a setting changed, paces the replay and
-    // processes block 0.
+    // Takes a buffer of 16-bit IQ words at channel clock `clockKHz` (the sample rate is twice
+    // that): re-initialises the pipeline when a setting changed, paces the replay and processes
+    // block 0. IntervalMs is 0 when no later block is left to replay.
     TTaken TakeBuffer(std::span<const std::byte> buffer, double clockKHz);
     // Replay timer: processes the next block; false once the replay is over (stop the timer).
     bool ReplayTick();
@@ -131,7 +131,7 @@ public:
     float FClock() const noexcept { return fclock_; }
 
     // ---- markers and estimates ----
-    TSpectrumMarkers Markers;
+    TPlotMarkers Markers;
 
     struct TProposal {
         TEstimate Estimate;
@@ -153,18 +153,16 @@ public:
     double ClockFreq = 0;  // clock last applied from here, kHz
 
 private:
-    void ProcessBlock(uint32_t block);
+    void ProcessBlock(std::span<const std::byte> block);
 
     TDisplayCapture& capture_;
     std::function<void()> updateSChannel_;
     TSpectrumPipeline pipeline_;
-    std::vector<std::byte> buffer_;
-    TBlockReplay replay_;
+    TBufferReplay replay_;
     TSpectrumFrame frame_;
     float fclock_ = 0;
     bool open_ = false;
     bool oneShot_ = false;  // this display switched the one-shot capture on
-    uint8_t oldPLL1_ = 0, oldPLL2_ = 0;
 };
 
 }  // namespace prog

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "displays/IQWordFormats.h"
 #include "displays/spectrum/SpectrumKernels.h"
 #include "displays/spectrum/TransformPlanner.h"
 
@@ -34,13 +35,11 @@ void SplitIQ16(std::span<const std::byte> words, std::span<float> re, std::span<
     if (words.size() / 4 < re.size()) throw std::invalid_argument("SplitIQ16: too few words");
     static_assert(std::endian::native == std::endian::little, "IQ words are read in host order");
     constexpr float scale = 1.0f / kSpectrumSampleScale;
-    const std::byte* src = words.data();
     const size_t n = re.size();
     for (size_t i = 0; i < n; ++i) {
-        uint32_t word;
-        std::memcpy(&word, src + 4 * i, sizeof word);
-        re[i] = static_cast<float>(static_cast<int16_t>(word & 0xFFFFu)) * scale;
-        im[i] = static_cast<float>(static_cast<int16_t>(word >> 16)) * scale;
+        const TIQSample s = Format1Sample(LoadWord(words, i));
+        re[i] = static_cast<float>(s.I) * scale;
+        im[i] = static_cast<float>(s.Q) * scale;
     }
 }
 

@@ -36,11 +36,6 @@ std::optional<size_t> PointIndex(const TSpectrumFrame& frame, double x) {
     return static_cast<size_t>(i);
 }
 
-double SnapX(const TSpectrumFrame& frame, double x) {
-    const std::optional<size_t> i = PointIndex(frame, x);
-    return i ? frame.X[*i] : x;
-}
-
 namespace {
 
 // The X of the first largest Y among points first..last (inclusive, valid).
@@ -66,62 +61,6 @@ std::optional<double> FindPeakInView(const TSpectrumFrame& frame, double low, do
     const std::optional<size_t> b = PointIndex(frame, high);
     if (!a || !b) return std::nullopt;
     return PeakBetween(frame, std::min(*a, *b), std::max(*a, *b));
-}
-
-// ---- markers ----
-
-void TSpectrumMarkers::RightPress(std::optional<double> x) {
-    Dragging = true;
-    Visible1 = true;
-    Visible2 = false;
-    if (x) X1 = X2 = *x;
-}
-
-void TSpectrumMarkers::Move(std::optional<double> x) {
-    if (!Dragging) return;
-    Visible2 = true;
-    if (x) X1 = *x;
-}
-
-void TSpectrumMarkers::LeftPress(std::optional<double> x) {
-    Dragging = false;
-    if (x) Hide();
-}
-
-// ---- zoom ----
-
-TAxisRange ZoomRange(const TAxisRange& range, double factor) {
-    const double centre = (range.Lower + range.Upper) / 2;
-    const double half = (range.Upper - range.Lower) / 2 * factor;
-    return {centre - half, centre + half};
-}
-
-void TZoomHistory::Reset(const TAxisRange& full) {
-    ranges_.assign(1, full);
-    pos_ = 0;
-}
-
-void TZoomHistory::Push(const TAxisRange& range) {
-    if (!ranges_.empty() && ranges_[pos_] == range) return;
-    if (!ranges_.empty()) ranges_.resize(pos_ + 1);
-    ranges_.push_back(range);
-    if (ranges_.size() > kZoomHistory) ranges_.erase(ranges_.begin());
-    pos_ = ranges_.size() - 1;
-}
-
-std::optional<TAxisRange> TZoomHistory::Undo() {
-    if (!CanUndo()) return std::nullopt;
-    return ranges_[--pos_];
-}
-
-std::optional<TAxisRange> TZoomHistory::Redo() {
-    if (!CanRedo()) return std::nullopt;
-    return ranges_[++pos_];
-}
-
-std::optional<TAxisRange> TZoomHistory::Current() const {
-    if (ranges_.empty()) return std::nullopt;
-    return ranges_[pos_];
 }
 
 }  // namespace prog

@@ -151,28 +151,20 @@ void TfmHistogramm::TakeBuffer(std::span<const std::byte> buffer, const THandove
 void TfmHistogramm::DrawHistogram(std::span<const std::byte> InputBuf, double F_Clock, uint8_t VModD) {
     F_TI = F_Clock;
     vm = VModD;
-    // The buffer goes back to the board's ring when the hand-over returns: the replay reads a copy.
-    CopyWords(InputBuf, words_);
-    replay_.Start(PaceFormat0(InputBuf.size(), F_TI));
     Timer_Histo.stop();
-    Timer_HistoTimer();
-    if (replay_.Running() && replay_.Pacing().IntervalMs > 0) Timer_Histo.start(replay_.Pacing().IntervalMs);
+    if (const auto block = replay_.Start(InputBuf, PaceFormat0(InputBuf.size(), F_TI))) DrawBlock(*block);
+    if (const int ms = replay_.TimerMs()) Timer_Histo.start(ms);
 }
 
 void TfmHistogramm::Timer_HistoTimer() {
-    const std::optional<uint32_t> block = replay_.Next();
-    if (!block) {
-        Timer_Histo.stop();
-        return;
-    }
-    const size_t start = static_cast<size_t>(*block) * replay_.Pacing().BlockWords;
-    DrawBlock(std::span<const uint32_t>(words_).subspan(start, replay_.Pacing().BlockWords));
+    if (const auto block = replay_.Next()) DrawBlock(*block);
     if (!replay_.Running()) Timer_Histo.stop();
 }
 
-void TfmHistogramm::DrawBlock(std::span<const uint32_t> block) {
+void TfmHistogramm::DrawBlock(std::span<const std::byte> block) {
+    CopyWords(block, words_);
     // Q from word B follows the board's modulation kind at this moment.
-    histogram_.CountBlock(block, board_.SCModKind);
+    histogram_.CountBlock(words_, board_.SCModKind);
     frameClock_.FrameReady();
 }
 

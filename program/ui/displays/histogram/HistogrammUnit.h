@@ -44,7 +44,7 @@ public:
     // ---- the hand-over (GUI thread) ----
     bool DisplayVisible() const override { return isVisible(); }
     void TakeBuffer(std::span<const std::byte> buffer, const THandoverContext& context) override;
-    // Copies the buffer, starts its replay and counts block 0 at once.
+    // Starts the buffer's replay and counts block 0 at once.
     void DrawHistogram(std::span<const std::byte> InputBuf, double F_Clock, uint8_t VModD);
 
     // ---- what the window shows ----
@@ -66,7 +66,7 @@ private:
     void Timer_HistoTimer();
     void TimerUpdateTimer();
     void ScopeDblClick();
-    void DrawBlock(std::span<const uint32_t> block);
+    void DrawBlock(std::span<const std::byte> block);
     void PaintFrame();
     void SetUpChart(QCustomPlot& chart, const char* title);
     void ZoomOff(QCustomPlot& chart);
@@ -80,10 +80,10 @@ private:
     QTimer Timer_Histo;  // replay
     TDisplayFrameClock frameClock_;
 
-    std::vector<uint32_t> words_;  // the buffer handed over, copied
     double F_TI = 0;
     uint8_t vm = 0;
-    TBlockReplay replay_;
+    TBufferReplay replay_;
+    std::vector<uint32_t> words_;  // the block counted last
     THistogram histogram_;
     bool open_ = false;
 };

@@ -4,44 +4,28 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace prog {
 
-TPanoramaScope::TPanoramaScope(QCustomPlot& plot) : QObject(&plot), plot_(plot) {
-    graph_ = plot_.addGraph();
+TPanoramaScope::TPanoramaScope(QCustomPlot& plot)
+    : QObject(&plot), plot_(plot), graph_(plot.addGraph()), markerItems_(plot, Qt::red, Qt::darkGreen, Qt::gray) {
     plot_.xAxis->setNumberFormat(QStringLiteral("f"));  // kHz in full, not 1.01e6
     plot_.xAxis->setNumberPrecision(0);
     graph_->setAdaptiveSampling(true);
-    auto marker = [this](Qt::GlobalColor colour) {
-        auto* line = new QCPItemStraightLine(&plot_);
-        line->setPen(QPen(colour));
-        line->point1->setType(QCPItemPosition::ptPlotCoords);
-        line->point2->setType(QCPItemPosition::ptPlotCoords);
-        line->setVisible(false);
-        return line;
-    };
-    cursor1_ = marker(Qt::red);
-    cursor2_ = marker(Qt::darkGreen);
-    link_ = new QCPItemLine(&plot_);
-    link_->setPen(QPen(Qt::gray, 1, Qt::DashLine));
-    link_->start->setTypeY(QCPItemPosition::ptAxisRectRatio);
-    link_->end->setTypeY(QCPItemPosition::ptAxisRectRatio);
-    link_->setVisible(false);
     plot_.axisRect()->setRangeDrag(Qt::Horizontal);
     plot_.axisRect()->setRangeZoom(Qt::Horizontal);
     plot_.setSelectionRectMode(QCP::srmCustom);
     connect(plot_.selectionRect(), &QCPSelectionRect::accepted, this, [this](const QRect& rect, QMouseEvent*) {
-        if (held_ || rect.width() < 3) return;
+        if (Held() || rect.width() < 3) return;
         const double a = plot_.xAxis->pixelToCoord(rect.left());
         const double b = plot_.xAxis->pixelToCoord(rect.right());
-        ApplyRange(QCPRange(std::min(a, b), std::max(a, b)));
+        ApplyRange({std::min(a, b), std::max(a, b)});
         PushHistory();
     });
     plot_.installEventFilter(this);
     connect(plot_.xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this] { emit ViewChanged(); });
     SetZoomMode(true);
-    history_.push_back(plot_.xAxis->range());
+    zoom_.Reset(View());
 }
 
 void TPanoramaScope::SetAxisLabels(const QString& x, const QString& y) {
@@ -50,61 +34,60 @@ void TPanoramaScope::SetAxisLabels(const QString& x, const QString& y) {
 }
 
 void TPanoramaScope::SetPoints(std::span<const double> x, std::span<const double> y) {
-    if (held_) return;
+    if (Held()) return;
     const size_t n = std::min(x.size(), y.size());
     QVector<QCPGraphData> data(static_cast<qsizetype>(n));
     for (size_t i = 0; i < n; ++i) data[static_cast<qsizetype>(i)] = QCPGraphData(x[i], y[i]);
     graph_->data()->set(data, true);
+    x_.assign(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n));
     if (n > 0) {
         lo_ = x[0];
         hi_ = x[n - 1];
     }
-    if (!zoomed_ && n > 0) ApplyRange(QCPRange(lo_, hi_));
+    if (!zoom_.Zoomed() && n > 0) ApplyRange({lo_, hi_});
     bool found = false;
     const QCPRange yr = graph_->getValueRange(found, QCP::sdBoth, plot_.xAxis->range());
     if (found) plot_.yAxis->setRange(yr.lower - 1, yr.upper + 1);
     Replot();
 }
 
-void TPanoramaScope::ApplyRange(const QCPRange& r) { plot_.xAxis->setRange(r); }
+TAxisRange TPanoramaScope::View() const {
+    const QCPRange r = plot_.xAxis->range();
+    return {r.lower, r.upper};
+}
+
+void TPanoramaScope::ApplyRange(const TAxisRange& r) { plot_.xAxis->setRange(r.Lower, r.Upper); }
 
 void TPanoramaScope::Replot() { plot_.replot(QCustomPlot::rpQueuedReplot); }
 
 void TPanoramaScope::PushHistory() {
-    zoomed_ = true;
-    history_.resize(at_ + 1);
-    history_.push_back(plot_.xAxis->range());
-    at_ = history_.size() - 1;
+    zoom_.Push(View());
     Replot();
 }
 
 void TPanoramaScope::ResetZoom() {
-    zoomed_ = false;
-    history_.assign(1, QCPRange(lo_, hi_));
-    at_ = 0;
-    ApplyRange(QCPRange(lo_, hi_));
+    zoom_.Reset({lo_, hi_});
+    ApplyRange({lo_, hi_});
     Replot();
 }
 
 void TPanoramaScope::Zoom(double factor) {
-    plot_.xAxis->scaleRange(factor);
+    ApplyRange(ZoomRange(View(), factor));
     PushHistory();
 }
 
 void TPanoramaScope::Undo() {
-    if (at_ == 0) return;
-    --at_;
-    zoomed_ = at_ != 0;
-    ApplyRange(history_[at_]);
-    Replot();
+    if (const std::optional<TAxisRange> r = zoom_.Undo()) {
+        ApplyRange(*r);
+        Replot();
+    }
 }
 
 void TPanoramaScope::Redo() {
-    if (at_ + 1 >= history_.size()) return;
-    ++at_;
-    zoomed_ = true;
-    ApplyRange(history_[at_]);
-    Replot();
+    if (const std::optional<TAxisRange> r = zoom_.Redo()) {
+        ApplyRange(*r);
+        Replot();
+    }
 }
 
 void TPanoramaScope::SetZoomMode(bool zoom) {
@@ -117,47 +100,32 @@ double TPanoramaScope::XMin() const { return plot_.xAxis->range().lower; }
 double TPanoramaScope::XMax() const { return plot_.xAxis->range().upper; }
 
 void TPanoramaScope::SetXRange(double lo, double hi) {
-    ApplyRange(QCPRange(lo, hi));
+    ApplyRange({lo, hi});
     PushHistory();
 }
 
-bool TPanoramaScope::TwoMarkers() const { return cursor1_->visible() && cursor2_->visible(); }
-bool TPanoramaScope::Marker1Visible() const { return cursor1_->visible(); }
-double TPanoramaScope::Marker1() const { return cursor1_->point1->key(); }
-double TPanoramaScope::Marker2() const { return cursor2_->point1->key(); }
+bool TPanoramaScope::TwoMarkers() const { return markers_.Two(); }
+bool TPanoramaScope::Marker1Visible() const { return markers_.Visible1; }
+double TPanoramaScope::Marker1() const { return markers_.X1; }
+double TPanoramaScope::Marker2() const { return markers_.X2; }
 
-double TPanoramaScope::Snap(double x) const {
-    const auto data = graph_->data();
-    if (data->isEmpty()) return x;
-    auto it = data->findBegin(x, false);
-    if (it == data->constEnd()) return (data->constEnd() - 1)->key;
-    double best = it->key;
-    if (it != data->constBegin()) {
-        const double before = (it - 1)->key;
-        if (std::fabs(before - x) < std::fabs(best - x)) best = before;
-    }
-    return best;
-}
-
-void TPanoramaScope::PlaceMarkers(double x1, double x2) {
-    auto place = [](QCPItemStraightLine* line, double x) {
-        line->point1->setCoords(x, 0);
-        line->point2->setCoords(x, 1);
-    };
-    const bool show1 = !std::isnan(x1), show2 = !std::isnan(x2);
-    if (show1) place(cursor1_, Snap(x1));
-    if (show2) place(cursor2_, Snap(x2));
-    cursor1_->setVisible(show1);
-    cursor2_->setVisible(show2);
-    link_->setVisible(show1 && show2);
-    if (show1 && show2) {
-        link_->start->setCoords(Marker1(), 0.05);
-        link_->end->setCoords(Marker2(), 0.05);
-    }
+void TPanoramaScope::ShowMarkers() {
+    markerItems_.Show(markers_);
     Replot();
 }
 
-void TPanoramaScope::HideMarkers() { PlaceMarkers(std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()); }
+void TPanoramaScope::PlaceMarkers(double x1, double x2) {
+    markers_.Visible1 = !std::isnan(x1);
+    markers_.Visible2 = !std::isnan(x2);
+    if (markers_.Visible1) markers_.X1 = Snap(x1);
+    if (markers_.Visible2) markers_.X2 = Snap(x2);
+    ShowMarkers();
+}
+
+void TPanoramaScope::HideMarkers() {
+    markers_.Hide();
+    ShowMarkers();
+}
 
 bool TPanoramaScope::eventFilter(QObject* watched, QEvent* event) {
     if (watched != &plot_) return false;
@@ -166,32 +134,30 @@ bool TPanoramaScope::eventFilter(QObject* watched, QEvent* event) {
         return false;
     auto* mouse = static_cast<QMouseEvent*>(event);
     const QPointF pos = mouse->position();
-    const bool inside = plot_.axisRect()->rect().contains(pos.toPoint());
-    const double x = plot_.xAxis->pixelToCoord(pos.x());
+    const double x = Snap(plot_.xAxis->pixelToCoord(pos.x()));
+    // Presses count on the axes only; a drag takes the marker along wherever the pointer goes.
+    const std::optional<double> onAxes =
+        plot_.axisRect()->rect().contains(pos.toPoint()) ? std::optional<double>(x) : std::nullopt;
     if (type == QEvent::MouseButtonPress && mouse->button() == Qt::RightButton) {
-        held_ = true;
-        if (inside) {
-            cursor2_->setVisible(false);
-            PlaceMarkers(x, std::numeric_limits<double>::quiet_NaN());
-            place2_ = Marker1();
-        }
+        markers_.RightPress(onAxes);
+        ShowMarkers();
         return true;
     }
-    if (type == QEvent::MouseMove && held_ && (mouse->buttons() & Qt::RightButton)) {
-        PlaceMarkers(x, place2_);
+    if (type == QEvent::MouseMove && Held() && (mouse->buttons() & Qt::RightButton)) {
+        markers_.Move(x);
+        ShowMarkers();
         return true;
     }
     if (type == QEvent::MouseButtonRelease && mouse->button() == Qt::RightButton) {
-        held_ = false;
+        markers_.Release();
         return true;
     }
-    if (type == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton && !zoomMode_ &&
-        history_[at_] != plot_.xAxis->range())
-        PushHistory();  // a pan ends
+    if (type == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton && !zoomMode_)
+        PushHistory();  // a pan ends (the same view again is no step)
     if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton &&
         !(mouse->modifiers() & Qt::ShiftModifier)) {
-        held_ = false;
-        if (inside) HideMarkers();
+        markers_.LeftPress(onAxes);
+        ShowMarkers();
     }
     return false;
 }

@@ -1,8 +1,7 @@
 // The panorama's plots on QCustomPlot: one line of points (X in kHz, Y in dB, the Y axis scaled
 // to the data), zoom on the X axis only with a history to step back and forth, a zoom-or-pan
-// mouse mode, and two markers snapping to the points: the right button puts both at the pointer,
-// dragging with it moves the first (so a drag leaves two), a left click without Shift hides them;
-// the picture is held while the right button is down.
+// mouse mode, and two markers snapping to the points, placed by the gestures of TPlotMarkers
+// (PlotView.h); the picture is held while the right button is down.
 #ifndef PROGRAM_UI_PANORAMASCOPE_H
 #define PROGRAM_UI_PANORAMASCOPE_H
 
@@ -12,6 +11,9 @@
 #include <vector>
 
 #include <qcustomplot.h>
+
+#include "displays/PlotMarkerItems.h"
+#include "displays/PlotView.h"
 
 namespace prog {
 
@@ -47,7 +49,7 @@ public:
     void PlaceMarkers(double x1, double x2);
     void HideMarkers();
 
-    bool Held() const { return held_; }
+    bool Held() const { return markers_.Dragging; }
 
 signals:
     // The visible X range changed (zoom, pan, new data).
@@ -57,23 +59,21 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    double Snap(double x) const;
+    double Snap(double x) const { return SnapToPoints(x_, x); }
+    TAxisRange View() const;
     void PushHistory();
-    void ApplyRange(const QCPRange& r);
+    void ApplyRange(const TAxisRange& r);
+    void ShowMarkers();
     void Replot();
 
     QCustomPlot& plot_;
     QCPGraph* graph_;
-    QCPItemStraightLine* cursor1_;
-    QCPItemStraightLine* cursor2_;
-    QCPItemLine* link_;
-    std::vector<QCPRange> history_;
-    size_t at_ = 0;
-    bool zoomed_ = false;
-    bool held_ = false;
+    TPlotMarkerItems markerItems_;
+    TPlotMarkers markers_;
+    TZoomHistory zoom_;
     bool zoomMode_ = true;
+    std::vector<double> x_;   // the X of the points shown (the markers snap to them)
     double lo_ = 0, hi_ = 0;  // the data's X extent
-    double place2_ = 0;       // where the right button went down
 };
 
 }  // namespace prog

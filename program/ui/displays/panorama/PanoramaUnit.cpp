@@ -14,10 +14,6 @@ namespace prog {
 
 namespace {
 constexpr int kFrameMs = 40;
-
-std::string MessageOf(int number) {
-    return StringsObject ? StringsObject->GetStringByNum(number) : std::string(MessageText(kLangRussian, number));
-}
 }  // namespace
 
 // One of the window's two displays as the hand-over sees them: the coarse or the fine panorama.
@@ -203,11 +199,10 @@ void TfmPanorama::ShowLBandControls(bool shown) {
 }
 
 void TfmPanorama::StartReplay() {
-    if (control_.ReplayRunning() && control_.ReplayIntervalMs() > 0) {
-        timerFFTT_.start(control_.ReplayIntervalMs());
-    } else {
+    if (const int ms = control_.ReplayIntervalMs())
+        timerFFTT_.start(ms);
+    else
         timerFFTT_.stop();
-    }
 }
 
 void TfmPanorama::resizeEvent(QResizeEvent* event) {
@@ -219,56 +214,53 @@ void TfmPanorama::resizeEvent(QResizeEvent* event) {
 // ---- pages ----
 
 void TfmPanorama::PageChanged(int index) {
-    if (pageGuard_) return;
-    auto refuse = [this](int message) {
-        ShowMessage(message, TMsgIcon::Warning);
+    if (pageGuard_ || index < 0 || index >= kPanPages) return;
+    // By page: the control that takes the focus, and what the page's plot starts from.
+    const struct {
+        QWidget* focus;
+        std::function<void()> start;
+    } pages[kPanPages] = {
+        {ui->HardScope, [] {}},
+        {ui->SoftScope,
+         [this] {
+             soft_->HideMarkers();
+             soft_->ResetZoom();
+         }},
+        {ui->ScopeWaterfall,
+         [this] {
+             ui->ScopeWaterfall->SetBand(control_.Band().Band1 / 1000, control_.Band().Band2 / 1000);
+             rowsDrawn_ = 0;
+         }},
+    };
+    const auto page = static_cast<TPanPage>(index);
+    pages[index].focus->setFocus();
+    const TPageChange change = control_.ChangePage(page, hard_->XMin(), hard_->XMax());
+    if (change.Refusal) {
+        ShowMessage(*change.Refusal, TMsgIcon::Warning);
         pageGuard_ = true;
         ui->pgPan->setCurrentIndex(page_);
         pageGuard_ = false;
-    };
-    const double xMin = hard_->XMin(), xMax = hard_->XMax();
-    if (index == 1) {
-        ui->SoftScope->setFocus();
-        if (const auto refusal = control_.EnterFine(xMin, xMax)) return refuse(*refusal);
-        ui->edCentrFreq->setEnabled(false);
-        ui->sbCarrFreq->setEnabled(false);
-        timerRefresh_.stop();
-        ui->edUsred->setText(QString::number(control_.UsredNew_T));
-        ui->cbSpeed->setEnabled(false);
-        ui->edUsred->setEnabled(true);
-        ui->edOpora->setEnabled(true);
-        ui->edOpora->setText(QString::fromStdString(FloatToStr(control_.Reference_T)));
-        timerRefreshT_.start();
-        soft_->HideMarkers();
-        soft_->ResetZoom();
-    } else if (index == 2) {
-        ui->ScopeWaterfall->setFocus();
-        const uint16_t usred = control_.UsredNew_T;
-        if (const auto refusal = control_.EnterWaterfall(xMin, xMax)) return refuse(*refusal);
-        ui->edCentrFreq->setEnabled(false);
-        ui->sbCarrFreq->setEnabled(false);
-        timerRefresh_.stop();
-        ui->edUsred->setText(QString::number(usred));
-        ui->cbSpeed->setEnabled(false);
-        ui->edUsred->setEnabled(false);
-        ui->edOpora->setEnabled(false);
-        ui->edOpora->setText(QString::fromStdString(FloatToStr(control_.Reference_T)));
-        ui->ScopeWaterfall->SetBand(control_.Band().Band1 / 1000, control_.Band().Band2 / 1000);
-        rowsDrawn_ = 0;
-    } else {
-        ui->HardScope->setFocus();
-        control_.EnterCoarse();
-        timerFFTT_.stop();
-        ui->edCentrFreq->setEnabled(true);
-        ui->sbCarrFreq->setEnabled(true);
-        timerRefreshT_.stop();
-        ui->edUsred->setText(QString::number(control_.UsredNew));
-        ui->cbSpeed->setEnabled(true);
-        ui->edUsred->setEnabled(true);
-        ui->edOpora->setEnabled(true);
-        ui->edOpora->setText(QString::fromStdString(FloatToStr(control_.Reference)));
-        timerRefresh_.start();
+        return;
     }
+    const TPanPageControls& controls = kPanPageControls[index];
+    ui->edCentrFreq->setEnabled(controls.CentreEnabled);
+    ui->sbCarrFreq->setEnabled(controls.CentreEnabled);
+    ui->cbSpeed->setEnabled(controls.SpeedEnabled);
+    ui->edUsred->setEnabled(controls.EditsEnabled);
+    ui->edOpora->setEnabled(controls.EditsEnabled);
+    ui->edUsred->setText(QString::number(change.Usred));
+    ui->edOpora->setText(QString::fromStdString(FloatToStr(change.Reference)));
+    const auto run = [](QTimer& timer, bool runs) {
+        if (runs)
+            timer.start();
+        else
+            timer.stop();
+    };
+    run(timerRefresh_, controls.CoarseRequests);
+    run(timerRefreshT_, controls.FineRequests);
+    // The page change ended the replay of the page before.
+    timerFFTT_.stop();
+    pages[index].start();
     page_ = index;
 }
 
@@ -284,7 +276,7 @@ void TfmPanorama::SetButton() {
 }
 
 void TfmPanorama::ShowMessage(int number, TMsgIcon icon) {
-    Dialogs().MessageBox(MessageOf(number), {}, icon, TMsgButtons::Ok);
+    Dialogs().MessageBox(ProgramMessage(number), {}, icon, TMsgButtons::Ok);
 }
 
 // ---- keys ----

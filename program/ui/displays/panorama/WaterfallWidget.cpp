@@ -55,38 +55,44 @@ void TWaterfallWidget::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), palette().window());
     const QRect plot(kLeft, kTop, std::max(1, width() - kLeft - kRight), std::max(1, height() - kTop - kBottom));
     p.fillRect(plot, Qt::black);
-    paintedRows_ = 0;
-
-    if (ring_ != nullptr && ring_->Added() > 0) {
-        // The ring's memory as an image, without a copy.
-        const QImage image(reinterpret_cast<const uchar*>(ring_->Pixels().data()), static_cast<int>(ring_->Width()),
-                           static_cast<int>(ring_->Rows()), static_cast<qsizetype>(ring_->BytesPerLine()),
-                           QImage::Format_RGB32);
-        const double rows = static_cast<double>(ring_->Rows());
-        const double sx = plot.width() / rows;                                   // per row, to the right
-        const double sy = plot.height() / static_cast<double>(ring_->Width());   // per pixel, upwards
-        // (column u, time t) -> (left + t sx, bottom - u sy): the row is a column of the plot.
-        const QTransform toPlot(0, -sy, sx, 0, plot.left(), plot.top() + plot.height());
-        p.save();
-        p.setClipRect(plot);
-        p.setTransform(toPlot);
-        const auto stretches = ring_->TimeOrder();
-        const size_t kept = stretches[0].Lines + stretches[1].Lines;
-        double t = rows - static_cast<double>(kept);  // the newest row at the right edge
-        for (const auto& stretch : stretches) {
-            if (stretch.Lines == 0) continue;
-            const QRectF target(0, t, static_cast<double>(ring_->Width()), static_cast<double>(stretch.Lines));
-            const QRectF source(0, static_cast<double>(stretch.First), static_cast<double>(ring_->Width()),
-                                static_cast<double>(stretch.Lines));
-            p.drawImage(target, image, source);
-            t += static_cast<double>(stretch.Lines);
-            paintedRows_ += stretch.Lines;
-        }
-        p.restore();
-    }
-
-    // Frequency axis.
+    paintedRows_ = PaintRows(p, plot);
     p.setPen(palette().windowText().color());
+    PaintAxis(p, plot);
+    if (ring_ != nullptr) PaintScale(p, plot);
+}
+
+uint64_t TWaterfallWidget::PaintRows(QPainter& p, const QRect& plot) const {
+    if (ring_ == nullptr || ring_->Added() == 0) return 0;
+    // The ring's memory as an image, without a copy.
+    const QImage image(reinterpret_cast<const uchar*>(ring_->Pixels().data()), static_cast<int>(ring_->Width()),
+                       static_cast<int>(ring_->Rows()), static_cast<qsizetype>(ring_->BytesPerLine()),
+                       QImage::Format_RGB32);
+    const double rows = static_cast<double>(ring_->Rows());
+    const double sx = plot.width() / rows;                                   // per row, to the right
+    const double sy = plot.height() / static_cast<double>(ring_->Width());   // per pixel, upwards
+    // (column u, time t) -> (left + t sx, bottom - u sy): the row is a column of the plot.
+    const QTransform toPlot(0, -sy, sx, 0, plot.left(), plot.top() + plot.height());
+    p.save();
+    p.setClipRect(plot);
+    p.setTransform(toPlot);
+    const auto stretches = ring_->TimeOrder();
+    const size_t kept = stretches[0].Lines + stretches[1].Lines;
+    double t = rows - static_cast<double>(kept);  // the newest row at the right edge
+    uint64_t painted = 0;
+    for (const auto& stretch : stretches) {
+        if (stretch.Lines == 0) continue;
+        const QRectF target(0, t, static_cast<double>(ring_->Width()), static_cast<double>(stretch.Lines));
+        const QRectF source(0, static_cast<double>(stretch.First), static_cast<double>(ring_->Width()),
+                            static_cast<double>(stretch.Lines));
+        p.drawImage(target, image, source);
+        t += static_cast<double>(stretch.Lines);
+        painted += stretch.Lines;
+    }
+    p.restore();
+    return painted;
+}
+
+void TWaterfallWidget::PaintAxis(QPainter& p, const QRect& plot) const {
     p.drawRect(plot.adjusted(0, 0, -1, -1));
     const QFontMetrics fm = p.fontMetrics();
     for (int i = 0; i <= kTicks; ++i) {
@@ -100,25 +106,26 @@ void TWaterfallWidget::paintEvent(QPaintEvent*) {
     p.rotate(-90);
     p.drawText(QRect(-plot.height() / 2, -fm.height() / 2, plot.height(), fm.height()), Qt::AlignCenter, axis_);
     p.restore();
+}
 
-    // Level scale.
-    if (ring_ != nullptr) {
-        const TLevelScale scale = ring_->Scale();
-        const QRect bar(plot.right() + 8, plot.top(), kScaleWidth, plot.height());
-        for (int y = 0; y < bar.height(); ++y) {
-            const float t = 1.0f - static_cast<float>(y) / static_cast<float>(std::max(1, bar.height() - 1));
-            p.setPen(QColor::fromRgb(ScaleColour(t)));
-            p.drawLine(bar.left(), bar.top() + y, bar.right(), bar.top() + y);
-        }
-        p.setPen(palette().windowText().color());
-        for (int i = 0; i <= 4; ++i) {
-            const int y = bar.bottom() - i * (bar.height() - 1) / 4;
-            const double level = scale.Low + (scale.High - scale.Low) * i / 4;
-            p.drawText(QRect(bar.right() + 3, y - fm.height() / 2, kRight - kScaleWidth - 10, fm.height()),
-                       Qt::AlignLeft | Qt::AlignVCenter, Number(level, 0));
-        }
-        p.drawText(QRect(bar.left() - 4, 0, kRight, kTop - 8), Qt::AlignLeft | Qt::AlignVCenter, levels_);
+void TWaterfallWidget::PaintScale(QPainter& p, const QRect& plot) const {
+    const TLevelScale scale = ring_->Scale();
+    const QFontMetrics fm = p.fontMetrics();
+    const QRect bar(plot.right() + 8, plot.top(), kScaleWidth, plot.height());
+    const QPen text = p.pen();
+    for (int y = 0; y < bar.height(); ++y) {
+        const float t = 1.0f - static_cast<float>(y) / static_cast<float>(std::max(1, bar.height() - 1));
+        p.setPen(QColor::fromRgb(ScaleColour(t)));
+        p.drawLine(bar.left(), bar.top() + y, bar.right(), bar.top() + y);
     }
+    p.setPen(text);
+    for (int i = 0; i <= 4; ++i) {
+        const int y = bar.bottom() - i * (bar.height() - 1) / 4;
+        const double level = scale.Low + (scale.High - scale.Low) * i / 4;
+        p.drawText(QRect(bar.right() + 3, y - fm.height() / 2, kRight - kScaleWidth - 10, fm.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, Number(level, 0));
+    }
+    p.drawText(QRect(bar.left() - 4, 0, kRight, kTop - 8), Qt::AlignLeft | Qt::AlignVCenter, levels_);
 }
 
 }  // namespace prog

@@ -10,7 +10,12 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
+
 #include "displays/panorama/WaterfallRing.h"
+
+class QPainter;
+class QRect;
 
 namespace prog {
 
@@ -38,6 +43,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The parts of a paint, each inside or beside `plot`. PaintRows returns the rows it drew.
+    uint64_t PaintRows(QPainter& p, const QRect& plot) const;
+    void PaintAxis(QPainter& p, const QRect& plot) const;  // frequency axis, in the pen's colour
+    void PaintScale(QPainter& p, const QRect& plot) const;  // level scale of the ring (set)
+
     const TWaterfallRing* ring_ = nullptr;
     double low_ = 0;
     double high_ = 0;

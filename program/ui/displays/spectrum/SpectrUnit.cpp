@@ -15,17 +15,6 @@
 
 namespace prog {
 
-namespace {
-
-std::string Msg(int32_t number) {
-    return StringsObject != nullptr ? StringsObject->GetStringByNum(number) : std::string();
-}
-
-// The link between the two markers, as a share of the plot's height from its top.
-constexpr double kLinkHeight = 0.05;
-
-}  // namespace
-
 TfmSpectr::TfmSpectr(TDisplayCapture& capture, TDisplayHandover& handover, std::function<void()> updateSChannel,
                      QWidget* parent)
     : QWidget(parent),
@@ -86,20 +75,7 @@ void TfmSpectr::SetupScope() {
     scope->axisRect()->setRangeDragAxes(scope->xAxis, nullptr);
     scope->axisRect()->setRangeZoomAxes(scope->xAxis, nullptr);
     tbZoomOrHandClick();
-
-    const auto line = [scope](const QColor& color) {
-        auto* item = new QCPItemStraightLine(scope);  // owned by the plot
-        item->setPen(QPen(color));
-        item->setVisible(false);
-        return item;
-    };
-    cursor1_ = line(Qt::red);
-    cursor2_ = line(Qt::blue);
-    link_ = new QCPItemLine(scope);
-    link_->setPen(QPen(Qt::darkGray, 1, Qt::DashLine));
-    link_->start->setTypeY(QCPItemPosition::ptAxisRectRatio);
-    link_->end->setTypeY(QCPItemPosition::ptAxisRectRatio);
-    link_->setVisible(false);
+    markerItems_ = std::make_unique<TPlotMarkerItems>(*scope, Qt::red, Qt::blue, Qt::darkGray);
 
     connect(scope->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this] {
         if (!settingView_) viewMoved_ = true;
@@ -183,7 +159,7 @@ bool TfmSpectr::FilterNumberKey(QKeyEvent* event, bool reference) {
     case TKeyVerdict::Swallow:
         return true;
     case TKeyVerdict::Warn:
-        WarningBox(Msg(kMsgOnlyNumbers));
+        WarningBox(ProgramMessage(kMsgOnlyNumbers));
         return true;
     }
     return true;
@@ -232,7 +208,7 @@ std::optional<double> TfmSpectr::AxisX(const QMouseEvent* event) const {
     const QCustomPlot* scope = ui->SpectrScope;
     const QPoint pos = event->position().toPoint();
     if (!scope->axisRect()->rect().contains(pos)) return std::nullopt;
-    return SnapX(display_.Frame(), scope->xAxis->pixelToCoord(pos.x()));
+    return SnapToPoints(display_.Frame().X, scope->xAxis->pixelToCoord(pos.x()));
 }
 
 void TfmSpectr::ScopeMousePress(QMouseEvent* event) {
@@ -255,16 +231,7 @@ void TfmSpectr::ScopeMouseRelease() {
 }
 
 void TfmSpectr::ShowMarkers() {
-    const TSpectrumMarkers& m = display_.Markers;
-    cursor1_->point1->setCoords(m.X1, 0);
-    cursor1_->point2->setCoords(m.X1, 1);
-    cursor2_->point1->setCoords(m.X2, 0);
-    cursor2_->point2->setCoords(m.X2, 1);
-    link_->start->setCoords(m.X1, kLinkHeight);
-    link_->end->setCoords(m.X2, kLinkHeight);
-    cursor1_->setVisible(m.Visible1);
-    cursor2_->setVisible(m.Visible2);
-    link_->setVisible(m.Two());
+    markerItems_->Show(display_.Markers);
     ui->SpectrScope->replot(QCustomPlot::rpQueuedReplot);
 }
 
@@ -284,7 +251,7 @@ void TfmSpectr::FFT(std::span<const std::byte> buffer, float Fdis) {
         // The transform is made anew already, so the replay may run while the box is up.
         const QSignalBlocker blocker(ui->cbSizeFFT);
         ui->cbSizeFFT->setCurrentIndex(0);
-        ErrorBox(Msg(kMsgBufferTooShort));
+        ErrorBox(ProgramMessage(kMsgBufferTooShort));
     }
 }
 
@@ -294,7 +261,7 @@ void TfmSpectr::TimerRefreshTimer() {
 }
 
 void TfmSpectr::TimerFFTTimer() {
-    if (!display_.ReplayTick()) TimerFFT.stop();
+    if (!display_.ReplayTick() || !display_.Replaying()) TimerFFT.stop();
 }
 
 TAxisRange TfmSpectr::FullView() const {
@@ -397,7 +364,7 @@ void TfmSpectr::tbMaxVNClick() {
     const std::optional<TSpectrControl::TProposal> p = display_.CarrierProposal(View());
     if (!p) return;
     if (p->Confirm) {
-        const std::string text = p->Estimate.Text + " " + Msg(kMsgSetCarrier);
+        const std::string text = p->Estimate.Text + " " + ProgramMessage(kMsgSetCarrier);
         if (Dialogs().MessageBox(text, {}, TMsgIcon::Question, TMsgButtons::OkCancel) != TMsgAnswer::Ok) return;
     }
     display_.ApplyCarrier(p->Estimate.Value);
@@ -408,7 +375,7 @@ void TfmSpectr::tbMaxTIClick() {
     const std::optional<TSpectrControl::TProposal> p = display_.ClockProposal(View());
     if (!p) return;
     if (p->Confirm) {
-        const std::string text = p->Estimate.Text + " " + Msg(kMsgSetClock);
+        const std::string text = p->Estimate.Text + " " + ProgramMessage(kMsgSetClock);
         if (Dialogs().MessageBox(text, {}, TMsgIcon::Question, TMsgButtons::OkCancel) != TMsgAnswer::Ok) return;
     }
     display_.ApplyClock(p->Estimate.Value);
@@ -437,14 +404,14 @@ void TfmSpectr::edUsredEnter() {
         return;
     }
     QApplication::beep();
-    ErrorBox(Msg(kMsgIntegerRange));
+    ErrorBox(ProgramMessage(kMsgIntegerRange));
     ui->edUsred->clear();
 }
 
 void TfmSpectr::edRefEnter() {
     if (display_.EnterReference(ui->edRef->text().toStdString())) return;
     QApplication::beep();
-    ErrorBox(Msg(kMsgRealNumber));
+    ErrorBox(ProgramMessage(kMsgRealNumber));
     ui->edRef->clear();
 }
 

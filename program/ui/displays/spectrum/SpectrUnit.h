@@ -20,12 +20,11 @@
 
 #include "displays/DisplayCapture.h"
 #include "displays/DisplayHandover.h"
+#include "displays/PlotMarkerItems.h"
 #include "displays/spectrum/SpectrControl.h"
 
 class QCustomPlot;
 class QCPGraph;
-class QCPItemStraightLine;
-class QCPItemLine;
 
 namespace Ui {
 class TfmSpectr;
@@ -113,9 +112,7 @@ private:
     QTimer TimerFFT;
     QTimer TimerPaint;
     QCPGraph* graph_ = nullptr;
-    QCPItemStraightLine* cursor1_ = nullptr;
-    QCPItemStraightLine* cursor2_ = nullptr;
-    QCPItemLine* link_ = nullptr;
+    std::unique_ptr<TPlotMarkerItems> markerItems_;  // made with the plot's other items
     TZoomHistory zoom_;
     TAxisRange full_;
     uint64_t paintedSerial_ = 0;

@@ -14,12 +14,6 @@
 
 namespace prog {
 
-namespace {
-std::string Message(int number) {
-    return StringsObject ? StringsObject->GetStringByNum(number) : std::string(MessageText(kLangRussian, number));
-}
-}  // namespace
-
 TfmVectDiag::TfmVectDiag(TZandoHWClass& board, TDisplayHandover& handover, TDisplayCapture& capture, QWidget* parent)
     : QWidget(parent),
       ui(std::make_unique<Ui::TfmVectDiag>()),
@@ -148,29 +142,21 @@ void TfmVectDiag::TakeBuffer(std::span<const std::byte> buffer, const THandoverC
 void TfmVectDiag::DrawVector(std::span<const std::byte> BufF, double ClkFreq, uint8_t ModulKind) {
     ClockFreq = ClkFreq;
     ModKind = ModulKind;
-    // The buffer goes back to the board's ring when the hand-over returns: the replay reads a copy.
-    CopyWords(BufF, words_);
-    replay_.Start(PaceFormat0(BufF.size(), ClockFreq));
     VectTimer1.stop();
-    VectTimer1Timer();
-    if (replay_.Running() && replay_.Pacing().IntervalMs > 0) VectTimer1.start(replay_.Pacing().IntervalMs);
+    if (const auto block = replay_.Start(BufF, PaceFormat0(BufF.size(), ClockFreq))) DrawBlock(*block);
+    if (const int ms = replay_.TimerMs()) VectTimer1.start(ms);
 }
 
 void TfmVectDiag::VectTimer1Timer() {
-    const std::optional<uint32_t> block = replay_.Next();
-    if (!block) {
-        VectTimer1.stop();
-        return;
-    }
-    const size_t start = static_cast<size_t>(*block) * replay_.Pacing().BlockWords;
-    DrawBlock(std::span<const uint32_t>(words_).subspan(start, replay_.Pacing().BlockWords));
+    if (const auto block = replay_.Next()) DrawBlock(*block);
     if (!replay_.Running()) VectTimer1.stop();
 }
 
-void TfmVectDiag::DrawBlock(std::span<const uint32_t> block) {
+void TfmVectDiag::DrawBlock(std::span<const std::byte> block) {
+    CopyWords(block, words_);
     const TVectSettings settings{ModKind, board_.SCModKind, board_.SNRKind, board_.Cod1, board_.Cod2};
-    figure_ = DrawVectBlock(block, settings, stats_, points_);
-    figureText_ = figure_ ? SnrText(*figure_, Message(39), Message(0), DecimalSep) : std::string();
+    figure_ = DrawVectBlock(words_, settings, stats_, points_);
+    figureText_ = figure_ ? SnrText(*figure_, ProgramMessage(39), ProgramMessage(0), DecimalSep) : std::string();
     frameClock_.FrameReady();
 }
 

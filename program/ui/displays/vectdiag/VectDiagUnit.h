@@ -43,7 +43,7 @@ public:
     // ---- the hand-over (GUI thread) ----
     bool DisplayVisible() const override { return isVisible(); }
     void TakeBuffer(std::span<const std::byte> buffer, const THandoverContext& context) override;
-    // Copies the buffer, starts its replay and draws block 0 at once.
+    // Starts the buffer's replay and draws block 0 at once.
     void DrawVector(std::span<const std::byte> BufF, double ClkFreq, uint8_t ModulKind);
 
     // ---- what the window shows ----
@@ -69,7 +69,7 @@ private:
     void VectTimer2Timer();
     void VectTimer3Timer();
     void cbQamGridClick();
-    void DrawBlock(std::span<const uint32_t> block);
+    void DrawBlock(std::span<const std::byte> block);
     void PaintFrame();
     void ResetStatistics() { stats_.Reset(); }
 
@@ -83,10 +83,10 @@ private:
     QTimer VectTimer3;  // request flag, 50 ms
     TDisplayFrameClock frameClock_;
 
-    std::vector<uint32_t> words_;  // the buffer handed over, copied
     double ClockFreq = 0;
     uint8_t ModKind = 0;
-    TBlockReplay replay_;
+    TBufferReplay replay_;
+    std::vector<uint32_t> words_;  // the block drawn last
     TVectStats stats_;
     std::vector<TIQSample> points_;  // the newest block's points
     std::optional<double> figure_;

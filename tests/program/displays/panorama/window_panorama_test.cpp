@@ -62,6 +62,21 @@ protected:
 
     static bool PumpUntil(const std::function<bool()>& done) { return QTest::qWaitFor(done, 30000); }
 
+    // The window's control `name` (there is one).
+    QWidget& Widget(const char* name) {
+        QWidget* w = panorama->findChild<QWidget*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w ? *w : *panorama;
+    }
+    std::string EditText(const char* name) {
+        const auto* edit = qobject_cast<QLineEdit*>(&Widget(name));
+        return edit ? edit->text().toStdString() : std::string("<none>");
+    }
+    // Which of the page's controls take input: centre, speed, averaging, reference.
+    std::vector<bool> Enabled() {
+        return {Widget("edCentrFreq").isEnabled(), Widget("cbSpeed").isEnabled(), Widget("edUsred").isEnabled(),
+                Widget("edOpora").isEnabled()};
+    }
     QCPGraph& Painted(const char* plot) {
         return *panorama->findChild<QCustomPlot*>(QString::fromLatin1(plot))->graph(0);
     }
@@ -219,6 +234,9 @@ TEST_F(PanoramaWindow, FinePageShowsACarrierOnItsSideOfTheCentre) {
     auto* pages = panorama->findChild<QTabWidget*>(QStringLiteral("pgPan"));
     pages->setCurrentIndex(1);
     ASSERT_EQ(panorama->Control().Page(), prog::TPanPage::Fine);
+    // The fine page's own averaging and reference; no centre or speed.
+    EXPECT_EQ(Enabled(), (std::vector<bool>{false, false, true, true}));
+    EXPECT_EQ(EditText("edUsred"), "8");
     EXPECT_NEAR(board->SCCarrFreq, 1011500, 1e-6);
     EXPECT_NEAR(board->SCClockFreq, 5000, 1e-6);
     // The carrier 1 MHz above the tuned centre lies at -1 MHz of the (inverted) IQ data.
@@ -237,7 +255,8 @@ TEST_F(PanoramaWindow, FinePageShowsACarrierOnItsSideOfTheCentre) {
     ASSERT_FALSE(dialogs.boxes.empty());
     EXPECT_EQ(dialogs.boxes.back().icon, prog::TMsgIcon::Warning);
     EXPECT_EQ(panorama->Control().Page(), prog::TPanPage::Coarse);
-    EXPECT_TRUE(panorama->findChild<QLineEdit*>(QStringLiteral("edCentrFreq"))->isEnabled());
+    EXPECT_EQ(Enabled(), (std::vector<bool>{true, true, true, true}));
+    EXPECT_EQ(EditText("edUsred"), "1");  // the coarse page's averaging again (the fixture's)
     panorama->close();
 }
 
@@ -248,6 +267,7 @@ TEST_F(PanoramaWindow, WaterfallTakesARowForEveryBufferAtTheTopRate) {
     auto* pages = panorama->findChild<QTabWidget*>(QStringLiteral("pgPan"));
     pages->setCurrentIndex(2);
     ASSERT_EQ(panorama->Control().Page(), prog::TPanPage::Waterfall);
+    EXPECT_EQ(Enabled(), (std::vector<bool>{false, false, false, false}));
     auto* waterfall = panorama->findChild<prog::TWaterfallWidget*>(QStringLiteral("ScopeWaterfall"));
     ASSERT_NE(waterfall, nullptr);
     EXPECT_DOUBLE_EQ(waterfall->BandLow(), 1000);

@@ -1,7 +1,6 @@
 // What the spectrum plot shows and the searches over it: the mirrored axis (a line at transform
 // frequency f drawn at X = -f), peak searches in zoomed views either side of the centre and in
-// views past the data, the markers' gestures, the estimates' values and texts, and the zoom
-// history.
+// views past the data, and the estimates' values and texts.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -82,7 +81,7 @@ TEST(SpectrumView, APeakNearAPointLooksHundredPointsEachSideHeldToTheData) {
     EXPECT_EQ(*prog::PointIndex(frame, 1e9), 1023u);
     EXPECT_EQ(*prog::PointIndex(frame, 1.0), 512u);   // 512.5 -> 512, halves to even
     EXPECT_EQ(*prog::PointIndex(frame, 3.0), 514u);   // 513.5 -> 514
-    EXPECT_DOUBLE_EQ(prog::SnapX(frame, 200.7), 200);
+    EXPECT_DOUBLE_EQ(prog::SnapToPoints(frame.X, 200.7), 200);
 }
 
 TEST(SpectrumView, AMarkerEstimateAndAPeakEstimateOfTheSameLineAgree) {
@@ -91,7 +90,7 @@ TEST(SpectrumView, AMarkerEstimateAndAPeakEstimateOfTheSameLineAgree) {
         SCOPED_TRACE(harm);
         // The line at transform frequency -120 kHz, drawn at X +120.
         const TSpectrumFrame frame = Frame(1024, 2000, {{static_cast<int>(std::lround(-120 / (2000.0 / 1024))), 0.0f}});
-        const double markerX = prog::SnapX(frame, 119.5);
+        const double markerX = prog::SnapToPoints(frame.X, 119.5);
         const auto peakX = prog::FindPeakInView(frame, frame.X.front(), frame.X.back());
         ASSERT_TRUE(peakX);
         const prog::TEstimate byMarker = prog::CarrierFromMarker(carrier, markerX, harm);
@@ -120,54 +119,6 @@ TEST(SpectrTuning, ValuesAreWrittenWithElevenDigitsAndSixDecimalsAndReadBack) {
     const auto [low, high] = prog::ClockSearchRanges({-1000, 1000});
     EXPECT_EQ(low, (TAxisRange{-1000, -200}));
     EXPECT_EQ(high, (TAxisRange{200, 1000}));
-}
-
-TEST(SpectrumView, MarkersFollowTheMouseGestures) {
-    prog::TSpectrumMarkers m;
-    m.RightPress(50.0);  // a right click leaves one marker
-    EXPECT_TRUE(m.One());
-    EXPECT_TRUE(m.Dragging);
-    EXPECT_EQ(m.X1, 50.0);
-    m.Release();
-    EXPECT_TRUE(m.One());
-    m.Move(70.0);  // not dragging: nothing
-    EXPECT_TRUE(m.One());
-    m.RightPress(10.0);  // a right drag leaves two: pressed and released points
-    m.Move(std::nullopt);
-    m.Move(30.0);
-    m.Release();
-    EXPECT_TRUE(m.Two());
-    EXPECT_EQ(m.X1, 30.0);
-    EXPECT_EQ(m.X2, 10.0);
-    m.RightPress(20.0);  // a new right press starts again with one
-    EXPECT_TRUE(m.One());
-    m.LeftPress(std::nullopt);  // outside the axes: the markers stay
-    EXPECT_TRUE(m.Visible1);
-    EXPECT_FALSE(m.Dragging);
-    m.LeftPress(5.0);
-    EXPECT_FALSE(m.Visible1 || m.Visible2);
-}
-
-TEST(SpectrumView, TheZoomHistoryStepsBackAndForthAndForgetsWhatAnotherZoomReplaced) {
-    prog::TZoomHistory h;
-    EXPECT_FALSE(h.Undo());
-    h.Reset({-100, 100});
-    EXPECT_EQ(prog::ZoomRange({-100, 100}, 0.5), (TAxisRange{-50, 50}));
-    EXPECT_EQ(prog::ZoomRange({0, 100}, 2), (TAxisRange{-50, 150}));
-    h.Push({-50, 50});
-    h.Push({-50, 50});  // the same view again is no step
-    h.Push({0, 50});
-    EXPECT_EQ(*h.Undo(), (TAxisRange{-50, 50}));
-    EXPECT_EQ(*h.Undo(), (TAxisRange{-100, 100}));
-    EXPECT_FALSE(h.Undo());
-    EXPECT_EQ(*h.Redo(), (TAxisRange{-50, 50}));
-    h.Push({10, 20});  // replaces the redo branch
-    EXPECT_FALSE(h.Redo());
-    EXPECT_EQ(*h.Undo(), (TAxisRange{-50, 50}));
-    for (int k = 0; k < 200; ++k) h.Push({0, static_cast<double>(k + 1)});
-    int undos = 0;
-    while (h.Undo()) ++undos;
-    EXPECT_EQ(undos, static_cast<int>(prog::TZoomHistory::kZoomHistory) - 1);
 }
 
 }  // namespace
