@@ -18,7 +18,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -61,12 +60,19 @@ std::string russian(int32_t number) { return std::string(prog::MessageText(prog:
 // The gaps the record threads listed on stderr: buffers lost by their place in the recording
 // (the buffer of the recording they came before), each place checked against its byte offset.
 std::map<uint64_t, uint64_t> listed_gaps(const std::string& err) {
-    static const std::regex line(R"((\d+) buffers lost before its buffer (\d+) \(byte (\d+)\))");
     std::map<uint64_t, uint64_t> gaps;
-    for (std::sregex_iterator it(err.begin(), err.end(), line), end; it != end; ++it) {
-        const uint64_t at = std::stoull((*it)[2]);
-        EXPECT_EQ(std::stoull((*it)[3]), at * kBufferBytes) << it->str();
-        gaps[at] += std::stoull((*it)[1]);
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);) {
+        // "...: <count> buffers lost before its buffer <at> (byte <offset>)"
+        const size_t words = line.find(" buffers lost before its buffer ");
+        const size_t colon = line.rfind(": ", words);
+        if (words == std::string::npos || colon == std::string::npos) continue;
+        unsigned long long count = 0, at = 0, offset = 0;
+        const std::string tail = line.substr(colon + 2);
+        EXPECT_EQ(std::sscanf(tail.c_str(), "%llu buffers lost before its buffer %llu (byte %llu)", &count, &at, &offset), 3)
+            << line;
+        EXPECT_EQ(offset, at * kBufferBytes) << line;
+        gaps[at] += count;
     }
     return gaps;
 }
@@ -150,11 +156,16 @@ TEST_F(RecordTest, EveryBufferOfARecordingArrivesInOrderAndTheDemodulatorDropsIt
             return thread.RecordedBytes() >= kBuffers * kBufferBytes;
         })) << thread.RecordedBytes();
         thread.StopRecord();
-        ASSERT_TRUE(until([&] { return thread.RecordingsClosed() == closedBefore + 1; }));
+        // The thread counts the recording closed before it asks the GUI thread for the capture's
+        // end: both are waited for.
+        const bool captureOff = c.channel == 1 && c.destination == TRecordTarget::Kind::File;
+        ASSERT_TRUE(until([&] {
+            return thread.RecordingsClosed() == closedBefore + 1 && (!captureOff || board.ControlIQ.Master == 0);
+        }));
         while (reader && reader->position() < reader->written()) drain();
         if (c.channel == 1) {
             // A file recording of the IQ channel switches the capture off as it ends.
-            EXPECT_EQ(board.ControlIQ.Master, c.destination == TRecordTarget::Kind::File ? 0 : 1);
+            EXPECT_EQ(board.ControlIQ.Master, captureOff ? 0 : 1);
             iq_capture(false);
         } else {
             demodulator_output(false);
