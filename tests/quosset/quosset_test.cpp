@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -21,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "quosset/layout.h"
 #include "quosset/quosset.h"
 #include "quosset/reader.h"
 
@@ -119,6 +121,55 @@ TEST_F(Ring, AReaderThatFallsBehindCountsTheBlocksItMissed) {
     ASSERT_NE(late, nullptr);
     EXPECT_EQ(late->position(), 7u);
     EXPECT_EQ(late->written(), slots + 7u);
+}
+
+TEST_F(Ring, TheWritersLossesAreMarkedOnTheNextBlockApartFromTheBlocksAReaderMissed) {
+    constexpr uint32_t kSize = 4096;
+    const uint32_t h = connect(212, kSize);
+    auto reader = open();
+    ASSERT_NE(reader, nullptr);
+    const uint32_t slots = reader->slot_count();
+    std::vector<std::byte> out(kSize);
+    // Blocks 0..2, a gap of 5, block 3, gaps of 2 and 1 (one mark), block 4.
+    write(h, kSize, 0, 3);
+    ASSERT_EQ(NoteLostBlocks(h, 5), QUOSSET_OK);
+    write(h, kSize, 3, 1);
+    ASSERT_EQ(NoteLostBlocks(h, 2), QUOSSET_OK);
+    ASSERT_EQ(NoteLostBlocks(h, 1), QUOSSET_OK);
+    ASSERT_EQ(NoteLostBlocks(h, 0), QUOSSET_OK);
+    write(h, kSize, 4, 1);
+    EXPECT_EQ(reader->writer_lost(), 8u);
+    const uint64_t expected[] = {0, 0, 0, 5, 3};
+    for (uint64_t s = 0; s < 5; ++s) {
+        const auto next = reader->next(out);
+        ASSERT_EQ(next.status, Reader::Status::Block);
+        EXPECT_EQ(next.sequence, s);
+        EXPECT_EQ(next.missed, 0u);
+        EXPECT_EQ(next.writer_lost, expected[s]) << "block " << s;
+    }
+    // A writer's gap among blocks this reader missed is still reported, apart from them.
+    ASSERT_EQ(NoteLostBlocks(h, 4), QUOSSET_OK);
+    write(h, kSize, 5, slots + 2);
+    auto next = reader->next(out);
+    ASSERT_EQ(next.status, Reader::Status::Block);
+    EXPECT_EQ(next.missed, 2u);
+    EXPECT_EQ(next.writer_lost, 4u);
+    // A reader that comes later counts from the first block it reads.
+    auto late = open();
+    ASSERT_NE(late, nullptr);
+    ASSERT_EQ(late->position(), 7u);
+    for (uint64_t s = 7; s < slots + 7; ++s) {
+        next = late->next(out);
+        ASSERT_EQ(next.status, Reader::Status::Block);
+        ASSERT_EQ(next.writer_lost, 0u) << s;
+    }
+    ASSERT_EQ(NoteLostBlocks(h, 6), QUOSSET_OK);
+    write(h, kSize, slots + 7, 1);
+    next = late->next(out);
+    ASSERT_EQ(next.status, Reader::Status::Block);
+    EXPECT_EQ(next.writer_lost, 6u);
+    EXPECT_EQ(late->writer_lost(), 18u);
+    EXPECT_EQ(NoteLostBlocks(0x1234, 1), QUOSSET_E_NOT_CONNECTED);
 }
 
 TEST_F(Ring, ConnectAndDisconnectAreIdempotentAndOldHandlesAreRefused) {
@@ -228,6 +279,34 @@ TEST_F(Planted, ASegmentOthersMayAccessIsRefusedByBothSides) {
     EXPECT_EQ(::stat(("/dev/shm" + quosset::segment_name(206)).c_str(), &st), 0) << "left alone";
 }
 
+TEST_F(Planted, ASegmentOfTheEarlierLayoutIsRefusedByTheReaderAndReplacedByTheWriter) {
+    // What a writer of layout version 1 left: its header (the same first 72 bytes) over a ring of
+    // bare stamps.
+    quosset_header v1{};
+    v1.magic = QUOSSET_MAGIC;
+    v1.version = 1;
+    v1.header_bytes = sizeof v1;
+    v1.block_size = 4096;
+    v1.state = QUOSSET_STATE_LIVE;
+    v1.writer_pid = 1;
+    std::string content(reinterpret_cast<const char*>(&v1), sizeof v1);
+    content.resize(8192);
+    plant(213, 0600, content);
+    Reader::OpenResult result{};
+    std::string error;
+    EXPECT_EQ(Reader::open(213, &result, &error), nullptr);
+    EXPECT_EQ(result, Reader::OpenResult::Corrupt);
+    EXPECT_NE(error.find("layout version 1, this library reads version 2"), std::string::npos) << error;
+
+    uint32_t h = 0;
+    ASSERT_EQ(Connect2SharedMem(0, 213, 4096, &h), QUOSSET_OK) << QuossetErrorText();
+    ASSERT_EQ(WriteToMem(h, block_of(4096, 0, 213).data()), QUOSSET_OK);
+    auto reader = Reader::open(213, &result, &error);
+    ASSERT_NE(reader, nullptr) << error;
+    std::vector<std::byte> out(4096);
+    EXPECT_EQ(reader->next(out).status, Reader::Status::Block);
+}
+
 TEST_F(Planted, ACorruptSegmentIsRefusedByTheReaderAndReplacedByTheWriter) {
     plant(207, 0600, std::string(8192, 'x'));
     Reader::OpenResult result{};
@@ -245,6 +324,58 @@ TEST_F(Planted, ACorruptSegmentIsRefusedByTheReaderAndReplacedByTheWriter) {
     const auto next = reader->next(out);
     EXPECT_EQ(next.status, Reader::Status::Block);
     EXPECT_TRUE(holds(out, 0, 207));
+}
+
+// ---- a writer in another process ----
+
+// A child process that connects `device`, writes `blocks` blocks and then waits until it is
+// killed (or the parent goes).
+struct ChildWriter {
+    pid_t pid = -1;
+
+    ChildWriter(uint32_t device, uint32_t blocks) {
+        int ready[2];
+        EXPECT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(ready[0]);
+            uint32_t h = 0;
+            char verdict = Connect2SharedMem(0, device, 4096, &h) == QUOSSET_OK ? 'y' : 'n';
+            for (uint32_t s = 0; s < blocks && verdict == 'y'; ++s)
+                if (WriteToMem(h, block_of(4096, s, device).data()) != QUOSSET_OK) verdict = 'n';
+            (void)!::write(ready[1], &verdict, 1);
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char verdict = 0;
+        EXPECT_EQ(::read(ready[0], &verdict, 1), 1);
+        EXPECT_EQ(verdict, 'y') << "the child could not write";
+        ::close(ready[0]);
+    }
+    // Kills it and waits until it is gone (a zombie would still look alive).
+    void kill() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        pid = -1;
+    }
+    ~ChildWriter() { kill(); }
+};
+
+TEST(WriterProcess, ASegmentAnotherProcessWritesIsRefusedNamingThatProcess) {
+    constexpr uint32_t kDevice = 214;
+    ChildWriter child(kDevice, 1);
+    const pid_t holder = child.pid;
+    uint32_t h = 0;
+    EXPECT_EQ(Connect2SharedMem(0, kDevice, 4096, &h), QUOSSET_E_BUSY);
+    const std::string why = QuossetErrorText();
+    EXPECT_NE(why.find(quosset::segment_name(kDevice)), std::string::npos) << why;
+    EXPECT_NE(why.find("(process " + std::to_string(holder) + ")"), std::string::npos) << why;
+    child.kill();
+    ASSERT_EQ(Connect2SharedMem(0, kDevice, 4096, &h), QUOSSET_OK) << QuossetErrorText();
+    EXPECT_STREQ(QuossetErrorText(), "");
+    EXPECT_EQ(DisconnectSharedMem(0, kDevice), QUOSSET_OK);
 }
 
 // ---- the tool, as a second process ----
@@ -375,6 +506,75 @@ TEST(ReaderProcess, EndsWhenTheWriterGoesFirst) {
     EXPECT_EQ(tool.wait(), 1);
     ::close(pipe_fds[0]);
     EXPECT_NE(tool.err().find("the writer disconnected after 3 of 10 blocks"), std::string::npos) << tool.err();
+}
+
+TEST(ReaderProcess, ReportsTheWritersLossesApartFromItsOwnMisses) {
+    constexpr uint32_t kDevice = 215;
+    uint32_t h = 0;
+    ASSERT_EQ(Connect2SharedMem(0, kDevice, 4096, &h), QUOSSET_OK);
+    for (uint64_t s = 0; s < 4; ++s) {
+        if (s == 2) {
+            ASSERT_EQ(NoteLostBlocks(h, 7), QUOSSET_OK);
+        }
+        ASSERT_EQ(WriteToMem(h, block_of(4096, s, kDevice).data()), QUOSSET_OK);
+    }
+    ASSERT_EQ(NoteLostBlocks(h, 2), QUOSSET_OK);  // after the last block: in the count only
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
+    Tool tool({std::to_string(kDevice)}, "lost", pipe_fds[1]);
+    ::close(pipe_fds[1]);
+    std::vector<char> four(4 * 4096);
+    size_t have = 0;
+    for (ssize_t got; have < four.size() && (got = ::read(pipe_fds[0], four.data() + have, four.size() - have)) > 0;)
+        have += static_cast<size_t>(got);
+    ASSERT_EQ(have, four.size());
+    ASSERT_EQ(DisconnectSharedMem(0, kDevice), QUOSSET_OK);
+    EXPECT_EQ(tool.wait(), 0) << tool.err();
+    ::close(pipe_fds[0]);
+    EXPECT_NE(tool.err().find("the writer lost 7 blocks before block 2"), std::string::npos) << tool.err();
+    EXPECT_NE(tool.err().find("the writer lost 2 blocks after its last block"), std::string::npos) << tool.err();
+    EXPECT_NE(tool.err().find("4 blocks read, 0 missed, 9 lost by the writer"), std::string::npos) << tool.err();
+}
+
+TEST(ReaderProcess, AKilledWritersSegmentIsStaleAndTheNextWriterTakesItOver) {
+    constexpr uint32_t kDevice = 216;
+    ChildWriter child(kDevice, 5);
+    const pid_t writer = child.pid;
+    Reader::OpenResult result{};
+    std::string error;
+    auto reader = Reader::open(kDevice, &result, &error);
+    ASSERT_NE(reader, nullptr) << error;
+    EXPECT_EQ(reader->writer_pid(), writer);
+    EXPECT_FALSE(reader->writer_died());
+    child.kill();
+
+    // A reader that follows it reads what is left, then learns that the writer died.
+    std::vector<std::byte> out(4096);
+    for (uint64_t s = 0; s < 5; ++s) ASSERT_EQ(reader->next(out).status, Reader::Status::Block) << s;
+    // The process is looked at now and then: a wait learns it.
+    EXPECT_EQ(reader->wait_next(out, 20000).status, Reader::Status::Abandoned);
+    EXPECT_TRUE(reader->writer_died());
+    // The tool, coming after the death, reads nothing of the stale segment and fails.
+    Tool tool({std::to_string(kDevice)}, "dead");
+    EXPECT_EQ(tool.wait(), 1) << tool.err();
+    EXPECT_NE(tool.err().find("(process " + std::to_string(writer) + ") ended without disconnecting"), std::string::npos)
+        << tool.err();
+    EXPECT_NE(tool.err().find("5 blocks are stale"), std::string::npos) << tool.err();
+
+    // The next writer takes the name over with a fresh ring.
+    uint32_t h = 0;
+    ASSERT_EQ(Connect2SharedMem(0, kDevice, 4096, &h), QUOSSET_OK) << QuossetErrorText();
+    auto fresh = Reader::open(kDevice, &result, &error);
+    ASSERT_NE(fresh, nullptr) << error;
+    EXPECT_EQ(fresh->written(), 0u);
+    EXPECT_EQ(fresh->writer_pid(), ::getpid());
+    EXPECT_FALSE(fresh->writer_died());
+    ASSERT_EQ(WriteToMem(h, block_of(4096, 0, kDevice).data()), QUOSSET_OK);
+    const auto next = fresh->next(out);
+    EXPECT_EQ(next.status, Reader::Status::Block);
+    EXPECT_TRUE(holds(out, 0, kDevice));
+    EXPECT_EQ(DisconnectSharedMem(0, kDevice), QUOSSET_OK);
+    EXPECT_EQ(fresh->next(out).status, Reader::Status::Closed);
 }
 
 TEST(ReaderProcess, WithoutASegmentItSaysSoAndFails) {

@@ -1,17 +1,30 @@
 // The record threads against the simulated board in its counter pattern: every buffer of a
 // recording, in order, to a file and to shared memory; the demodulator's first buffer dropped;
-// stop and restart; lost buffers counted; errors that stop a recording but not its thread; and
-// shutdown while a display hand-over waits.
+// stop and restart; lost buffers counted, listed on stderr and carried in the shared-memory ring;
+// errors that stop a recording but not its thread (a file-size limit among them, in a process of
+// its own); targets never written (a link, a file another writer holds); the threads' priority;
+// and shutdown while a display hand-over waits.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
+#include <sstream>
+#include <thread>
 
 #include "text/StringsClassUnit.h"
 #include "quosset/quosset.h"
 #include "quosset/reader.h"
+#include "record/RecordFile.h"
 #include "record_fixture.h"
 
 namespace zando_test {
@@ -41,6 +54,54 @@ struct Case {
     TRecordTarget::Kind destination;
     const char* name;
 };
+
+std::string russian(int32_t number) { return std::string(prog::MessageText(prog::kLangRussian, number)); }
+
+// The gaps the record threads listed on stderr: buffers lost by their place in the recording
+// (the buffer of the recording they came before), each place checked against its byte offset.
+std::map<uint64_t, uint64_t> listed_gaps(const std::string& err) {
+    std::map<uint64_t, uint64_t> gaps;
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);) {
+        // "...: <count> buffers lost before its buffer <at> (byte <offset>)"
+        const size_t words = line.find(" buffers lost before its buffer ");
+        const size_t colon = line.rfind(": ", words);
+        if (words == std::string::npos || colon == std::string::npos) continue;
+        unsigned long long count = 0, at = 0, offset = 0;
+        const std::string tail = line.substr(colon + 2);
+        EXPECT_EQ(std::sscanf(tail.c_str(), "%llu buffers lost before its buffer %llu (byte %llu)", &count, &at, &offset), 3)
+            << line;
+        EXPECT_EQ(offset, at * kBufferBytes) << line;
+        gaps[at] += count;
+    }
+    return gaps;
+}
+
+// The nice value of this process's thread named `name`, or nothing while there is none.
+std::optional<int> thread_nice(const std::string& name) {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string n;
+        std::getline(comm, n);
+        if (n != name) continue;
+        std::ifstream stat(task.path() / "stat");
+        std::string text{std::istreambuf_iterator<char>(stat), {}};
+        const size_t close = text.rfind(')');
+        if (close == std::string::npos) return std::nullopt;
+        std::istringstream fields(text.substr(close + 2));  // from field 3 (the state) on
+        std::string field;
+        for (int i = 3; i <= 19 && fields >> field; ++i)
+            if (i == 19) return std::stoi(field);
+    }
+    return std::nullopt;
+}
+
+// Whether this process may raise a thread's priority to nice -10 (tried on a thread of its own).
+bool may_raise_priority() {
+    bool allowed = false;
+    std::thread([&] { allowed = ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), -10) == 0; }).join();
+    return allowed;
+}
 
 TEST_F(RecordTest, EveryBufferOfARecordingArrivesInOrderAndTheDemodulatorDropsItsFirst) {
     prog::TRWThread_IQ iq(setup());
@@ -95,11 +156,16 @@ TEST_F(RecordTest, EveryBufferOfARecordingArrivesInOrderAndTheDemodulatorDropsIt
             return thread.RecordedBytes() >= kBuffers * kBufferBytes;
         })) << thread.RecordedBytes();
         thread.StopRecord();
-        ASSERT_TRUE(until([&] { return thread.RecordingsClosed() == closedBefore + 1; }));
+        // The thread counts the recording closed before it asks the GUI thread for the capture's
+        // end: both are waited for.
+        const bool captureOff = c.channel == 1 && c.destination == TRecordTarget::Kind::File;
+        ASSERT_TRUE(until([&] {
+            return thread.RecordingsClosed() == closedBefore + 1 && (!captureOff || board.ControlIQ.Master == 0);
+        }));
         while (reader && reader->position() < reader->written()) drain();
         if (c.channel == 1) {
             // A file recording of the IQ channel switches the capture off as it ends.
-            EXPECT_EQ(board.ControlIQ.Master, c.destination == TRecordTarget::Kind::File ? 0 : 1);
+            EXPECT_EQ(board.ControlIQ.Master, captureOff ? 0 : 1);
             iq_capture(false);
         } else {
             demodulator_output(false);
@@ -150,64 +216,132 @@ TEST_F(RecordTest, AStopAndStartWithinOneBufferNeverWritesIntoTheOldFile) {
     std::remove(b.c_str());
 }
 
-TEST_F(RecordTest, BuffersRefilledBeforeTheThreadTookThemAreCountedAndShowAsAGap) {
+TEST_F(RecordTest, BuffersRefilledBeforeTheThreadTookThemAreCountedAndEveryReaderLearnsWhere) {
     rivak::Control::set_dma_symbol_rate(0, 1e6);
     prog::TRWThread_IQ iq(setup());
     CountingDisplay display;
     iq.Handover().Attach(prog::TDisplayKind::Spectr, &display);
     iq.Resume();
-    const std::string path = temp_file("gap");
-    iq.StartRecord(file_target(path));
-    iq_capture(true);
-    ASSERT_TRUE(until([&] { return iq.RecordedBytes() >= 2 * kBufferBytes; }));
-    // The spectrum asks for a buffer and the GUI thread does not come round to it while the ring
-    // wraps twice: the thread waits in the hand-over and the board refills what it did not take.
-    iq.Handover().SpectrGo = true;
     const uint32_t ringSize = prog::DriverBuffersPerCH();
-    ASSERT_TRUE(eventually([&] { return iq.Handover().Waiting(); }));
-    const uint32_t waitingAt = completed(1);
-    ASSERT_TRUE(eventually([&] { return completed(1) >= waitingAt + 2 * ringSize + 2; }));
-    ASSERT_TRUE(until([&] { return iq.Handover().Served() == 1; }));
-    ASSERT_TRUE(until([&] { return iq.RecordedBytes() >= 20 * kBufferBytes; }));
-    iq.StopRecord();
-    ASSERT_TRUE(until([&] { return iq.RecordingsClosed() == 1; }));
-
-    const auto seq = sequences(file_bytes(path), 1);
-    uint64_t gaps = 0;
-    for (size_t i = 0; i < seq.size(); ++i) {
-        ASSERT_GE(seq[i], 0) << "buffer " << i << " is not whole";
-        if (i > 0) {
-            ASSERT_GT(seq[i], seq[i - 1]) << "never out of order";
-            gaps += static_cast<uint64_t>(seq[i] - seq[i - 1] - 1);
+    constexpr uint32_t kDevice = 241;
+    for (const auto destination : {TRecordTarget::Kind::File, TRecordTarget::Kind::SharedMemory}) {
+        const bool memory = destination == TRecordTarget::Kind::SharedMemory;
+        SCOPED_TRACE(memory ? "shared memory" : "file");
+        view.last.clear();
+        const std::string path = temp_file("gap");
+        TRecordTarget target = file_target(path);
+        std::unique_ptr<quosset::Reader> reader;
+        if (memory) {
+            target.Destination = TRecordTarget::Kind::SharedMemory;
+            ASSERT_EQ(Connect2SharedMem(0, kDevice, kBufferBytes, &target.MemHandle), QUOSSET_OK);
+            quosset::Reader::OpenResult result{};
+            std::string error;
+            reader = quosset::Reader::open(kDevice, &result, &error);
+            ASSERT_NE(reader, nullptr) << error;
         }
+        const uint64_t closedBefore = iq.RecordingsClosed();
+        const uint64_t servedBefore = iq.Handover().Served();
+        ::testing::internal::CaptureStderr();
+        iq.StartRecord(target);
+        iq_capture(true);
+        ASSERT_TRUE(until([&] { return iq.RecordedBytes() >= 2 * kBufferBytes; }));
+        // The spectrum asks for a buffer and the GUI thread does not come round to it while the
+        // ring wraps twice: the thread waits in the hand-over and the board refills what it did
+        // not take.
+        iq.Handover().SpectrGo = true;
+        ASSERT_TRUE(eventually([&] { return iq.Handover().Waiting(); }));
+        const uint32_t waitingAt = completed(1);
+        ASSERT_TRUE(eventually([&] { return completed(1) >= waitingAt + 2 * ringSize + 2; }));
+        ASSERT_TRUE(until([&] { return iq.Handover().Served() == servedBefore + 1; }));
+        ASSERT_TRUE(until([&] { return iq.RecordedBytes() >= 20 * kBufferBytes; }));
+        iq.StopRecord();
+        ASSERT_TRUE(until([&] { return iq.RecordingsClosed() == closedBefore + 1; }));
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        iq_capture(false);
+
+        // The recording as its reader finds it, and the gaps the ring marks.
+        std::vector<int64_t> seq;
+        std::vector<uint64_t> marked;
+        std::vector<std::byte> block(kBufferBytes);
+        for (auto n = reader ? reader->next(block) : quosset::Reader::Next{};
+             n.status == quosset::Reader::Status::Block; n = reader->next(block)) {
+            EXPECT_EQ(n.missed, 0u);
+            seq.push_back(sequence_of(block.data(), block.size(), 1));
+            marked.push_back(n.writer_lost);
+        }
+        if (!memory) seq = sequences(file_bytes(path), 1);
+        std::map<uint64_t, uint64_t> gaps;
+        uint64_t lost = 0;
+        for (size_t i = 0; i < seq.size(); ++i) {
+            ASSERT_GE(seq[i], 0) << "buffer " << i << " is not whole";
+            if (i == 0) continue;
+            ASSERT_GT(seq[i], seq[i - 1]) << "never out of order";
+            const auto gap = static_cast<uint64_t>(seq[i] - seq[i - 1] - 1);
+            if (gap > 0) gaps[i] = gap;
+            lost += gap;
+            if (memory) {
+                EXPECT_EQ(marked[i], gap) << "the ring marks block " << i;
+            }
+        }
+        EXPECT_GE(lost, ringSize) << "the thread waited through more than a ring";
+        EXPECT_EQ(iq.LostBuffers(), lost) << "every missing buffer is counted";
+        EXPECT_EQ(listed_gaps(err), gaps) << err;
+        EXPECT_NE(err.find("ended: " + std::to_string(seq.size()) + " buffers recorded, " + std::to_string(lost) + " lost"),
+                  std::string::npos)
+            << err;
+        if (memory) {
+            EXPECT_EQ(reader->writer_lost(), lost);
+            EXPECT_EQ(DisconnectSharedMem(0, kDevice), QUOSSET_OK);
+        }
+        ASSERT_TRUE(until([&] { return view.last.count(1) && view.last[1].Closed; }));
+        EXPECT_EQ(view.last[1].LostBuffers, lost);
+        std::remove(path.c_str());
     }
-    EXPECT_GE(gaps, ringSize) << "the thread waited through more than a ring";
-    EXPECT_EQ(iq.LostBuffers(), gaps) << "every missing buffer is counted";
-    ASSERT_TRUE(until([&] { return view.last.count(1) && view.last[1].Closed; }));
-    EXPECT_EQ(view.last[1].LostBuffers, gaps);
-    ASSERT_EQ(display.taken.size(), 1u);
+    ASSERT_EQ(display.taken.size(), 2u);
     EXPECT_GE(display.taken[0], 0) << "the display got a whole copy";
-    std::remove(path.c_str());
 }
 
-TEST_F(RecordTest, WhatTheBoardDroppedWhileTheBusStalledIsCounted) {
+TEST_F(RecordTest, WhatTheBoardDroppedWhileTheBusStalledIsCountedAndCarriedInTheRing) {
     rivak::Control::set_dma_symbol_rate(0, 2e6);  // 8 ms a buffer
     prog::TRWThread_IQ iq(setup());
     iq.Resume();
-    const std::string path = temp_file("stall");
-    iq.StartRecord(file_target(path));
-    iq_capture(true);
-    ASSERT_TRUE(until([&] { return iq.RecordedBytes() >= 3 * kBufferBytes; }));
-    rivak::Control::stall_dma(0, 1000);
-    const uint64_t after = iq.RecordedBytes() + 10 * kBufferBytes;
-    ASSERT_TRUE(until([&] { return iq.RecordedBytes() >= after; }));
-    iq.StopRecord();
-    ASSERT_TRUE(until([&] { return iq.RecordingsClosed() == 1 && view.last.count(1) && view.last[1].Closed; }));
-    const uint32_t overflow = board.ReadPort(prog::DemBase + 0x0A) >> 16;
-    EXPECT_GT(overflow, 0u) << "the stall made the board drop data";
-    EXPECT_EQ(view.last[1].LostBuffers, overflow) << "shown, not hidden";
-    EXPECT_NE(prog::RecordSizeText(view.last[1]).find(std::to_string(overflow)), std::string::npos);
-    std::remove(path.c_str());
+    constexpr uint32_t kDevice = 242;
+    for (const auto destination : {TRecordTarget::Kind::File, TRecordTarget::Kind::SharedMemory}) {
+        const bool memory = destination == TRecordTarget::Kind::SharedMemory;
+        SCOPED_TRACE(memory ? "shared memory" : "file");
+        view.last.clear();
+        const std::string path = temp_file("stall");
+        TRecordTarget target = file_target(path);
+        std::unique_ptr<quosset::Reader> reader;
+        if (memory) {
+            target.Destination = TRecordTarget::Kind::SharedMemory;
+            ASSERT_EQ(Connect2SharedMem(0, kDevice, kBufferBytes, &target.MemHandle), QUOSSET_OK);
+            quosset::Reader::OpenResult result{};
+            std::string error;
+            reader = quosset::Reader::open(kDevice, &result, &error);
+            ASSERT_NE(reader, nullptr) << error;
+        }
+        const uint64_t closedBefore = iq.RecordingsClosed();
+        const uint32_t overflowBefore = board.ReadPort(prog::DemBase + 0x0A) >> 16;
+        iq.StartRecord(target);
+        iq_capture(true);
+        ASSERT_TRUE(until([&] { return iq.RecordedBytes() >= 3 * kBufferBytes; }));
+        rivak::Control::stall_dma(0, 1000);
+        const uint64_t after = iq.RecordedBytes() + 10 * kBufferBytes;
+        ASSERT_TRUE(until([&] { return iq.RecordedBytes() >= after; }));
+        iq.StopRecord();
+        ASSERT_TRUE(until([&] { return iq.RecordingsClosed() == closedBefore + 1 && view.last.count(1) && view.last[1].Closed; }));
+        const uint32_t overflow = (board.ReadPort(prog::DemBase + 0x0A) >> 16) - overflowBefore;
+        EXPECT_GT(overflow, 0u) << "the stall made the board drop data";
+        EXPECT_EQ(view.last[1].LostBuffers, overflow) << "shown, not hidden";
+        EXPECT_NE(prog::RecordSizeText(view.last[1]).find(std::to_string(overflow)), std::string::npos);
+        if (memory) {
+            EXPECT_EQ(reader->writer_lost(), overflow) << "a reader of the ring learns it too";
+            EXPECT_EQ(DisconnectSharedMem(0, kDevice), QUOSSET_OK);
+        }
+        iq_capture(false);
+        std::remove(path.c_str());
+    }
 }
 
 TEST_F(RecordTest, ShutdownWhileAHandOverWaitsAbandonsIt) {
@@ -228,38 +362,141 @@ TEST_F(RecordTest, ShutdownWhileAHandOverWaitsAbandonsIt) {
     EXPECT_TRUE(display.taken.empty()) << "an abandoned hand-over is never served";
 }
 
-TEST_F(RecordTest, AFullDiskStopsTheRecordingWithAMessageAndTheThreadRecordsAgain) {
-    rivak::Control::set_dma_symbol_rate(0, 1e6);
-    ::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = 3 * kBufferBytes + kBufferBytes / 2;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+// A file-size limit (prlimit --fsize) with its signal at the default, which ends a process: the
+// recording takes it as a full disk (a message, whole buffers only) and the process goes on. Run
+// in a process of its own, since the limit and the signal are the process's; what went wrong
+// comes back on its stderr.
+TEST_F(RecordTest, AFileSizeLimitIsAFullDiskAndTheProgramGoesOn) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto trial = [&]() -> std::string {
+        ::signal(SIGXFSZ, SIG_DFL);
+        rivak::Control::set_dma_symbol_rate(0, 1e6);
+        rlimit old{};
+        if (::getrlimit(RLIMIT_FSIZE, &old) != 0) return "getrlimit failed";
+        rlimit small = old;
+        small.rlim_cur = 3 * kBufferBytes + kBufferBytes / 2;
+        if (::setrlimit(RLIMIT_FSIZE, &small) != 0) return "setrlimit failed";
+        prog::TRWThread_IQ iq(setup());
+        iq.Resume();
+        const std::string path = temp_file("full");
+        iq.StartRecord(file_target(path));
+        iq_capture(true);
+        if (!until([&] { return !view.stopped[1].empty(); })) return "the recording did not stop";
+        const std::string& text = view.stopped[1][0];
+        if (text.rfind("E202 ", 0) != 0 || text.find(std::strerror(EFBIG)) == std::string::npos ||
+            text.find(path) == std::string::npos)
+            return "message: " + text;
+        const auto seq = sequences(file_bytes(path), 1);
+        if (seq.size() != 3 || !in_order(seq)) return "the file holds " + std::to_string(seq.size()) + " buffers, not 3 whole ones";
+        if (iq.IsTerminated()) return "the thread ended";
+        if (::setrlimit(RLIMIT_FSIZE, &old) != 0) return "setrlimit failed";
+        iq.StartRecord(file_target(path));
+        iq_capture(true);  // the failed file recording switched the capture off
+        if (!until([&] { return iq.RecordedBytes() >= 5 * kBufferBytes; })) return "no second recording";
+        iq.StopRecord();
+        if (!until([&] { return iq.RecordingsClosed() == 2; })) return "the second recording did not close";
+        if (!in_order(sequences(file_bytes(path), 1))) return "the second recording is not whole";
+        if (view.stopped[1].size() != 1) return "more than one stop";
+        std::remove(path.c_str());
+        return {};
+    };
+    EXPECT_EXIT(
+        {
+            const std::string problem = trial();
+            std::fprintf(stderr, "%s\n", problem.empty() ? "trial passed" : problem.c_str());
+            std::fflush(stderr);
+            std::_Exit(problem.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "trial passed");
+}
 
+TEST_F(RecordTest, TheThreadNeverWritesThroughALinkNorIntoAFileAnotherWriterHolds) {
+    rivak::Control::set_dma_symbol_rate(0, 1e6);
+    const std::string outside = temp_file("outside");
+    std::ofstream(outside) << "somebody else's file";
+    const std::string link = temp_file("link");
+    std::remove(link.c_str());
+    std::filesystem::create_symlink(outside, link);
+    const std::string held = temp_file("held");
+    std::ofstream(held) << "another writer's recording";
+    const int other = ::open(held.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
     prog::TRWThread_IQ iq(setup());
     iq.Resume();
-    const std::string path = temp_file("full");
-    iq.StartRecord(file_target(path));
-    iq_capture(true);
-    ASSERT_TRUE(until([&] { return !view.stopped[1].empty(); }));
-    EXPECT_EQ(view.stopped[1][0].rfind("E202 ", 0), 0u) << view.stopped[1][0];
-    EXPECT_NE(view.stopped[1][0].find(std::strerror(EFBIG)), std::string::npos) << view.stopped[1][0];
-    EXPECT_NE(view.stopped[1][0].find(path), std::string::npos) << view.stopped[1][0];
-    const auto seq = sequences(file_bytes(path), 1);
-    ASSERT_EQ(seq.size(), 3u) << "whole buffers only";
-    EXPECT_TRUE(in_order(seq));
-    EXPECT_FALSE(iq.IsTerminated());
+    const struct {
+        std::string path;
+        int32_t reason;
+    } cases[] = {{link, prog::kMsgRecordLink}, {held, prog::kMsgRecordBusy}};
+    size_t stops = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        iq.StartRecord(file_target(c.path));
+        iq_capture(true);
+        ASSERT_TRUE(until([&] { return view.stopped[1].size() == stops + 1; }));
+        EXPECT_EQ(view.stopped[1][stops], russian(prog::kMsgRecordFileOpen) + " " + c.path + ": " + russian(c.reason));
+        ++stops;
+    }
+    ::close(other);
+    EXPECT_EQ(std::filesystem::file_size(outside), 20u);
+    EXPECT_EQ(std::filesystem::file_size(held), 26u);
+    std::remove(link.c_str());
+    std::remove(outside.c_str());
+    std::remove(held.c_str());
+}
 
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
-    iq.StartRecord(file_target(path));
-    iq_capture(true);  // the failed file recording switched the capture off
-    ASSERT_TRUE(until([&] { return iq.RecordedBytes() >= 5 * kBufferBytes; }));
-    iq.StopRecord();
-    ASSERT_TRUE(until([&] { return iq.RecordingsClosed() == 2; }));
-    EXPECT_TRUE(in_order(sequences(file_bytes(path), 1)));
-    EXPECT_EQ(view.stopped[1].size(), 1u);
-    std::remove(path.c_str());
+TEST_F(RecordTest, TheRecordThreadsAskForAHigherPriorityAndSayOnceWhenItIsRefused) {
+    // Where the process may raise it, both threads run at nice -10.
+    if (may_raise_priority()) {
+        prog::TRWThread_IQ iq(setup());
+        prog::TRWThread_DMD dmd(setup());
+        iq.Resume();
+        dmd.Resume();
+        EXPECT_TRUE(eventually([] { return thread_nice("zando-rec-ch1") == -10 && thread_nice("zando-rec-ch0") == -10; }));
+    }
+    // Where it may not, they keep the normal one, and the program says so once. In a process of
+    // its own, without the privilege: the line is said once per process.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto trial = [&]() -> std::string {
+        const std::string errPath = temp_file("priority-err");
+        const int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (errFd < 0) return "no stderr file";
+        const int savedErr = ::dup(2);
+        ::dup2(errFd, 2);
+        const rlimit none{0, 0};
+        ::setrlimit(RLIMIT_NICE, &none);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return "cannot give up root";
+        if (may_raise_priority()) return "the privilege is still there";
+        {
+            prog::TRWThread_IQ iq(setup());
+            prog::TRWThread_DMD dmd(setup());
+            iq.Resume();
+            dmd.Resume();
+            iq_capture(true);
+            demodulator_output(true);
+            // A thread takes buffers only after its priority was asked for.
+            if (!eventually([&] { return iq.IRQCounter() > 0 && dmd.IRQCounter() > 0; })) return "no buffers taken";
+            if (thread_nice("zando-rec-ch1") != 0 || thread_nice("zando-rec-ch0") != 0) return "a thread's priority changed";
+        }
+        ::dup2(savedErr, 2);
+        std::ifstream in(errPath);
+        const std::string err{std::istreambuf_iterator<char>(in), {}};
+        size_t lines = 0;
+        for (size_t at = err.find("the record threads keep the normal priority"); at != std::string::npos;
+             at = err.find("the record threads keep the normal priority", at + 1))
+            ++lines;
+        if (lines != 1 || err.find("nice -10 was refused") == std::string::npos)
+            return std::to_string(lines) + " lines about the priority in: " + err;
+        return {};
+    };
+    EXPECT_EXIT(
+        {
+            const std::string problem = trial();
+            std::fprintf(stderr, "%s\n", problem.empty() ? "trial passed" : problem.c_str());
+            std::fflush(stderr);
+            std::_Exit(problem.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "trial passed");
 }
 
 TEST_F(RecordTest, AChannelEventThatCannotBeOpenedStopsTheRecordingWithAMessage) {
@@ -329,6 +566,7 @@ TEST(RecordText, TheSizeFieldShowsRoundedKilobytesAndTheLostBuffers) {
         {prog::kLangEnglish, {1536, 0, false}, "2 Kb"},
         {prog::kLangEnglish, {0x20000, 7, true}, "128 Kb, buffers lost: 7"},
         {prog::kLangRussian, {0, 2, true}, "0 кБ, потеряно буферов: 2"},
+        {prog::kLangEnglish, {3 * 0x20000, 0, true}, "384 Kb, buffers lost: 0"},
     };
     for (const Case& c : cases) {
         strings.Language = c.language;

@@ -36,18 +36,31 @@ struct Reader::Impl {
     uint64_t bytes = 0;
     Header* header = nullptr;
     uint64_t position = 0;
-    uint64_t missed = 0;  // not yet reported
+    uint64_t missed = 0;        // not yet reported
+    bool have_total = false;    // lost_total seen: the writer's count up to the last block read
+    uint64_t lost_total = 0;
+    bool died = false;          // the writer was found dead (it stays so)
+    std::chrono::steady_clock::time_point next_check{};
 
     ~Impl() {
         if (base) ::munmap(base, bytes);
         if (fd >= 0) ::close(fd);
     }
     uint64_t written() const { return atomic64(header->write_sequence).load(std::memory_order_acquire); }
-    // Closed by its writer, or its writer died without disconnecting.
-    bool writer_gone() const {
-        if (atomic32(header->state).load(std::memory_order_acquire) != kStateLive) return true;
-        const pid_t pid = header->writer_pid;
-        return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
+    uint32_t state() const { return atomic32(header->state).load(std::memory_order_acquire); }
+    uint64_t lost_now() const { return atomic64(header->lost_blocks).load(std::memory_order_acquire); }
+    // Closed by its writer, or its writer died without disconnecting. The process is looked
+    // at every 50 ms at most: a reader that waits polls this often.
+    bool writer_gone() {
+        const uint32_t s = state();
+        if (s == kStateAbandoned) died = true;
+        if (s != kStateLive) return true;
+        if (died) return true;
+        const auto now = std::chrono::steady_clock::now();
+        if (now < next_check) return false;
+        next_check = now + std::chrono::milliseconds(50);
+        died = !writer_alive(*header);
+        return died;
     }
 };
 
@@ -102,6 +115,13 @@ uint32_t Reader::block_size() const { return impl_->header->block_size; }
 uint32_t Reader::slot_count() const { return impl_->header->slot_count; }
 uint64_t Reader::position() const { return impl_->position; }
 uint64_t Reader::written() const { return impl_->written(); }
+uint64_t Reader::writer_lost() const { return impl_->lost_now(); }
+int32_t Reader::writer_pid() const { return impl_->header->writer_pid; }
+bool Reader::writer_died() const {
+    Impl& r = *impl_;
+    r.next_check = {};
+    return r.writer_gone() && r.died;
+}
 
 Reader::Next Reader::next(std::span<std::byte> out) {
     Impl& r = *impl_;
@@ -113,8 +133,13 @@ Reader::Next Reader::next(std::span<std::byte> out) {
         if (r.position >= w) {
             // Read the state after the sequence: a block written before the close is not lost.
             if (r.writer_gone() && r.position >= r.written()) {
-                result.status = Status::Closed;
+                result.status = r.died ? Status::Abandoned : Status::Closed;
                 result.missed = std::exchange(r.missed, 0);
+                // Losses after the last block: counted in the header only.
+                const uint64_t total = r.lost_now();
+                if (r.have_total && total > r.lost_total) result.writer_lost = total - r.lost_total;
+                r.lost_total = total;
+                r.have_total = true;
             }
             return result;
         }
@@ -123,8 +148,11 @@ Reader::Next Reader::next(std::span<std::byte> out) {
             r.position = w - h.slot_count;
         }
         const uint64_t n = r.position;
-        std::atomic_ref<uint64_t> stamp(stamps(r.base, h)[n % h.slot_count]);
+        Slot& slot = slots(r.base, h)[n % h.slot_count];
+        std::atomic_ref<uint64_t> stamp(slot.stamp);
         if (stamp.load(std::memory_order_acquire) == done_stamp(n)) {
+            const uint64_t before = atomic64(slot.lost_before).load(std::memory_order_relaxed);
+            const uint64_t total = atomic64(slot.lost_total).load(std::memory_order_relaxed);
             std::memcpy(out.data(), slot_data(r.base, h, n), h.block_size);
             copy_fence();
             if (stamp.load(std::memory_order_seq_cst) == done_stamp(n)) {
@@ -132,6 +160,11 @@ Reader::Next Reader::next(std::span<std::byte> out) {
                 result.status = Status::Block;
                 result.sequence = n;
                 result.missed = std::exchange(r.missed, 0);
+                // The first block read reports its own gap; later ones whatever the writer
+                // lost since the block read before (gaps before missed blocks included).
+                result.writer_lost = r.have_total ? total - r.lost_total : before;
+                r.lost_total = total;
+                r.have_total = true;
                 return result;
             }
         }

@@ -1,10 +1,15 @@
 #include "segment.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "quosset/reader.h"
 
@@ -20,9 +25,9 @@ Geometry geometry_for(uint32_t block_size) {
     g.slot_stride = static_cast<uint32_t>(round_up(block_size, kAlign));
     const uint64_t slots = kRingBytes / g.slot_stride;
     g.slot_count = static_cast<uint32_t>(std::clamp<uint64_t>(slots, kMinSlots, kMaxSlots));
-    g.stamps_offset = sizeof(Header);
+    g.slots_offset = sizeof(Header);
     // Data page-aligned, so that block copies start on a page.
-    g.data_offset = round_up(g.stamps_offset + uint64_t{g.slot_count} * sizeof(uint64_t), 4096);
+    g.data_offset = round_up(g.slots_offset + uint64_t{g.slot_count} * sizeof(Slot), 4096);
     g.total_bytes = g.data_offset + uint64_t{g.slot_count} * g.slot_stride;
     return g;
 }
@@ -47,15 +52,51 @@ bool header_valid(const Header& h, uint64_t bytes, std::string* why) {
     if (bytes < sizeof(Header)) return fail("the segment is shorter than its header");
     if (std::atomic_ref<const uint64_t>(h.magic).load(std::memory_order_acquire) != kMagic)
         return fail("the segment does not start with the library's magic");
-    if (h.version != kVersion) return fail("the segment has another layout version");
+    if (h.version != kVersion) {
+        if (why) {
+            char text[128];
+            std::snprintf(text, sizeof text, "the segment has layout version %u, this library reads version %u",
+                          static_cast<unsigned>(h.version), static_cast<unsigned>(kVersion));
+            *why = text;
+        }
+        return false;
+    }
     if (h.header_bytes != sizeof(Header)) return fail("the segment's header size is wrong");
     if (h.block_size == 0 || h.block_size > 0x4000000u) return fail("the segment's block size is out of range");
     const Geometry g = geometry_for(h.block_size);
-    if (h.slot_count != g.slot_count || h.slot_stride != g.slot_stride || h.stamps_offset != g.stamps_offset ||
+    if (h.slot_count != g.slot_count || h.slot_stride != g.slot_stride || h.slots_offset != g.slots_offset ||
         h.data_offset != g.data_offset || h.total_bytes != g.total_bytes)
         return fail("the segment's geometry does not follow from its block size");
     if (h.total_bytes != bytes) return fail("the segment's size does not match its header");
     return true;
+}
+
+uint64_t process_start(int pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
+    std::ifstream in(path);
+    const std::string line{std::istreambuf_iterator<char>(in), {}};
+    // The name (field 2) may hold blanks and parentheses: fields are counted after its last ')'.
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) return 0;
+    const char* p = line.c_str() + close + 1;
+    for (int field = 3; field <= 22; ++field) {
+        while (*p == ' ') ++p;
+        if (*p == '\0') return 0;
+        if (field == 22) return std::strtoull(p, nullptr, 10);
+        while (*p != ' ' && *p != '\0') ++p;
+    }
+    return 0;
+}
+
+bool writer_alive(const Header& h) {
+    const pid_t pid = h.writer_pid;
+    if (pid <= 0) return true;  // nothing to tell by
+    if (::kill(pid, 0) != 0 && errno == ESRCH) return false;
+    const uint64_t recorded = std::atomic_ref<const uint64_t>(h.writer_start).load(std::memory_order_relaxed);
+    if (recorded == 0) return true;
+    const uint64_t now = process_start(pid);
+    return now == 0 || now == recorded;
 }
 
 }  // namespace quosset::detail

@@ -1,5 +1,5 @@
 // The layout of a device's shared segment, and the checks that both sides make before trusting
-// one. Internal to libquosset.
+// one. Internal to libquosset; the layout itself is public (quosset/layout.h).
 #ifndef QUOSSET_SEGMENT_H
 #define QUOSSET_SEGMENT_H
 
@@ -10,12 +10,15 @@
 #include <cstdint>
 #include <string>
 
+#include "quosset/layout.h"
+
 namespace quosset::detail {
 
-inline constexpr uint64_t kMagic = 0x544553534F55515Aull;  // "ZQUOSSET" in memory order
-inline constexpr uint32_t kVersion = 1;
-inline constexpr uint32_t kStateLive = 1;
-inline constexpr uint32_t kStateClosed = 2;
+inline constexpr uint64_t kMagic = QUOSSET_MAGIC;
+inline constexpr uint32_t kVersion = QUOSSET_LAYOUT_VERSION;
+inline constexpr uint32_t kStateLive = QUOSSET_STATE_LIVE;
+inline constexpr uint32_t kStateClosed = QUOSSET_STATE_CLOSED;
+inline constexpr uint32_t kStateAbandoned = QUOSSET_STATE_ABANDONED;
 inline constexpr size_t kAlign = 64;
 inline constexpr uint32_t kMaxSlots = 4096;
 inline constexpr uint32_t kMinSlots = 16;
@@ -23,23 +26,10 @@ inline constexpr uint32_t kMinSlots = 16;
 // recording rate still misses nothing.
 inline constexpr uint64_t kRingBytes = 32ull << 20;
 
-// At the start of the segment. Fields written after creation are reached through atomic_ref.
-struct Header {
-    uint64_t magic;           // written last at creation (release): a reader sees all or nothing
-    uint32_t version;
-    uint32_t header_bytes;    // sizeof(Header)
-    uint32_t block_size;
-    uint32_t slot_count;
-    uint32_t slot_stride;     // bytes between slots: block_size rounded up to kAlign
-    uint32_t device;
-    uint64_t stamps_offset;   // slot_count uint64_t stamps
-    uint64_t data_offset;
-    uint64_t total_bytes;
-    uint64_t write_sequence;  // blocks completely written; block n lies in slot n % slot_count
-    uint32_t state;           // kStateLive, kStateClosed
-    int32_t writer_pid;
-    uint8_t reserved[56];
-};
+// The layout is public (quosset/layout.h); fields written after creation are reached through
+// atomic_ref.
+using Header = ::quosset_header;
+using Slot = ::quosset_slot;
 static_assert(sizeof(Header) % kAlign == 0);
 static_assert(std::atomic_ref<uint64_t>::is_always_lock_free);
 static_assert(std::atomic_ref<uint32_t>::is_always_lock_free);
@@ -52,7 +42,7 @@ struct Geometry {
     uint32_t block_size = 0;
     uint32_t slot_count = 0;
     uint32_t slot_stride = 0;
-    uint64_t stamps_offset = 0;
+    uint64_t slots_offset = 0;
     uint64_t data_offset = 0;
     uint64_t total_bytes = 0;
 };
@@ -63,6 +53,13 @@ std::string name_of(uint32_t device);
 // Whether the open segment file is this user's own and private to it.
 bool owned_privately(int fd);
 
+// The start time of process `pid` in clock ticks after boot (/proc/<pid>/stat), 0 when unknown.
+uint64_t process_start(int pid);
+
+// Whether the writer a header names still runs: its pid exists and, when both start times are
+// known, started when the header says (a pid taken by a later process is not the writer).
+bool writer_alive(const Header& h);
+
 // Checks a mapped header of `bytes` bytes against itself and the file size: magic, version,
 // geometry. *why names the first fault.
 bool header_valid(const Header& h, uint64_t bytes, std::string* why);
@@ -70,8 +67,8 @@ bool header_valid(const Header& h, uint64_t bytes, std::string* why);
 inline std::atomic_ref<uint64_t> atomic64(uint64_t& v) { return std::atomic_ref<uint64_t>(v); }
 inline std::atomic_ref<uint32_t> atomic32(uint32_t& v) { return std::atomic_ref<uint32_t>(v); }
 
-inline uint64_t* stamps(void* base, const Header& h) {
-    return reinterpret_cast<uint64_t*>(static_cast<std::byte*>(base) + h.stamps_offset);
+inline Slot* slots(void* base, const Header& h) {
+    return reinterpret_cast<Slot*>(static_cast<std::byte*>(base) + h.slots_offset);
 }
 inline std::byte* slot_data(void* base, const Header& h, uint64_t sequence) {
     return static_cast<std::byte*>(base) + h.data_offset + (sequence % h.slot_count) * h.slot_stride;

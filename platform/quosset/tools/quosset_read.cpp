@@ -1,8 +1,12 @@
 // quosset_read <device> [--blocks N] [--out FILE]: follows a device's ring of recorded blocks
 // from the oldest one it still holds and writes their bytes, in order, to FILE or to standard
-// output; blocks the writer overwrote before they were read are reported on standard error.
+// output. On standard error it reports, apart, the blocks the writer overwrote before they were
+// read (missed here) and the blocks the writer itself lost (never in the ring), each gap where it
+// lies, and a total line at the end.
 // Without --blocks it reads until the writer disconnects. Exit status 0 when it read what was
-// asked, 1 when the writer went away first, 2 for bad arguments or when there is no segment.
+// asked (or all until a clean disconnect); 1 when the writer disconnected first, or died without
+// disconnecting (its segment is stale: nothing of it is read when it was dead already); 2 for bad
+// arguments or when there is no usable segment.
 #include <unistd.h>
 
 #include <cerrno>
@@ -66,6 +70,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quosset_read: %s\n", error.c_str());
         return 2;
     }
+    if (reader->writer_died()) {
+        std::fprintf(stderr,
+                     "quosset_read: the writer of %s (process %d) ended without disconnecting: its %" PRIu64
+                     " blocks are stale; nothing read\n",
+                     quosset::segment_name(static_cast<uint32_t>(device)).c_str(), static_cast<int>(reader->writer_pid()),
+                     reader->written());
+        return 1;
+    }
     FILE* out = stdout;
     if (out_path) {
         out = std::fopen(out_path, "wb");
@@ -77,6 +89,7 @@ int main(int argc, char** argv) {
     std::vector<std::byte> block(reader->block_size());
     uint64_t read = 0;
     uint64_t missed = 0;
+    uint64_t lost = 0;
     int status = 0;
     while (wanted == 0 || read < wanted) {
         const auto next = reader->wait_next(block, 1000);
@@ -84,6 +97,22 @@ int main(int argc, char** argv) {
             missed += next.missed;
             std::fprintf(stderr, "quosset_read: missed %" PRIu64 " blocks before block %" PRIu64 "\n", next.missed,
                          next.status == quosset::Reader::Status::Block ? next.sequence : reader->position());
+        }
+        if (next.writer_lost) {
+            lost += next.writer_lost;
+            if (next.status == quosset::Reader::Status::Block)
+                std::fprintf(stderr, "quosset_read: the writer lost %" PRIu64 " blocks before block %" PRIu64 "\n",
+                             next.writer_lost, next.sequence);
+            else
+                std::fprintf(stderr, "quosset_read: the writer lost %" PRIu64 " blocks after its last block\n",
+                             next.writer_lost);
+        }
+        if (next.status == quosset::Reader::Status::Abandoned) {
+            std::fprintf(stderr, "quosset_read: the writer (process %d) ended without disconnecting after %" PRIu64
+                                 " blocks\n",
+                         static_cast<int>(reader->writer_pid()), reader->written());
+            status = 1;
+            break;
         }
         if (next.status == quosset::Reader::Status::Closed) {
             if (wanted != 0) {
@@ -107,6 +136,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quosset_read: cannot close %s: %s\n", out_path, std::strerror(errno));
         status = 1;
     }
-    std::fprintf(stderr, "quosset_read: %" PRIu64 " blocks read, %" PRIu64 " missed\n", read, missed);
+    std::fprintf(stderr, "quosset_read: %" PRIu64 " blocks read, %" PRIu64 " missed, %" PRIu64 " lost by the writer\n",
+                 read, missed, lost);
     return status;
 }

@@ -4,8 +4,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <thread>
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include "text/StringsClassUnit.h"
 #include "board/ZandoHWClass.h"
 #include "board/ZandoRegisterMap.h"
+#include "quosset/quosset.h"
 #include "zport/zport.h"
 
 namespace prog {
@@ -25,6 +28,23 @@ namespace {
 constexpr auto kStatusPeriod = std::chrono::milliseconds(100);
 // The board's overflow register: IQ in the high half, demodulated data in the low half.
 constexpr uint32_t kOverflowRegister = 0x0A;
+// The record threads' priority: the ring holds only a few buffers.
+constexpr int kRecordNice = -10;
+// Gaps listed on stderr per recording; more are only counted.
+constexpr uint64_t kGapLines = 100;
+
+// As high a priority as asked for; without the privilege the thread keeps the normal one, and
+// the program says so once.
+void RaisePriority() {
+    static std::atomic<bool> told{false};
+    if (::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kRecordNice) == 0) return;
+    const int err = errno;
+    if (told.exchange(true)) return;
+    std::fprintf(stderr,
+                 "ZANDO_TDMA_1CH: the record threads keep the normal priority: raising it to nice %d was refused (%s), "
+                 "so buffers may be lost on a loaded machine; CAP_SYS_NICE or an RLIMIT_NICE of %d allows it\n",
+                 kRecordNice, std::strerror(err), 20 - kRecordNice);
+}
 
 std::string Msg(int32_t number) {
     return ProgramMessage(number);
@@ -41,7 +61,8 @@ std::string RecordSizeText(const TRecordStatus& status) {
     const uint64_t kb = (status.Bytes + 512) / 1024;
     std::snprintf(text, sizeof text, "%" PRIu64 " ", kb);
     std::string out = text + Msg(3);
-    if (status.LostBuffers > 0) {
+    // The last text of a recording always gives its count: it is what is left to judge it by.
+    if (status.LostBuffers > 0 || status.Closed) {
         std::snprintf(text, sizeof text, " %" PRIu64, status.LostBuffers);
         out += ", " + Msg(kMsgRecordLost) + text;
     }
@@ -131,7 +152,7 @@ void TRecordChannel::StartRecord(const TRecordTarget& target) {
         request_.Generation += 1;
         request_.Go = true;
         request_.Target = target;
-        stats_ = TStats{request_.Generation, 0, 0};
+        stats_ = TStats{request_.Generation, 0, 0, 0};
         requestGeneration_.store(request_.Generation, std::memory_order_release);
     }
     go_.store(true, std::memory_order_release);
@@ -139,6 +160,13 @@ void TRecordChannel::StartRecord(const TRecordTarget& target) {
 }
 
 void TRecordChannel::StopRecord() {
+    if (readOverflow_ && go_.load(std::memory_order_acquire)) {
+        // What the board dropped up to the stop, for the ring the thread closes.
+        const uint32_t now = readOverflow_().value_or(overflowBase_);
+        if (now < overflowBase_) overflowBase_ = 0;
+        std::scoped_lock lock(requestMutex_, statsMutex_);
+        if (request_.Go && stats_.Generation == request_.Generation) stats_.BoardLost = now - overflowBase_;
+    }
     {
         std::lock_guard lock(requestMutex_);
         request_.Generation += 1;
@@ -165,10 +193,41 @@ uint64_t TRecordChannel::RecordedBytes() const {
     return stats_.Bytes;
 }
 
+std::string TRecordChannel::TargetText() const {
+    if (fileRecording_) return "record file " + target_.FileName;
+    char text[64];
+    std::snprintf(text, sizeof text, "recording to shared memory (device %u)", static_cast<unsigned>(target_.MemHandle & 0xFFu));
+    return text;
+}
+
 void TRecordChannel::AddLost(uint64_t count) {
+    if (count == 0) return;
+    // Where the gap lies, for whoever reads the recording later: the buffers before it are in.
+    if (gapLines_ < kGapLines) {
+        std::fprintf(stderr, "ZANDO_TDMA_1CH: %s: %" PRIu64 " buffers lost before its buffer %" PRIu64 " (byte %" PRIu64 ")\n",
+                     TargetText().c_str(), count, recordedBuffers_, recordedBytes_);
+    } else if (gapLines_ == kGapLines) {
+        std::fprintf(stderr, "ZANDO_TDMA_1CH: %s: further gaps are counted, not listed\n", TargetText().c_str());
+    }
+    ++gapLines_;
     lostHere_ += count;
     std::lock_guard lock(statsMutex_);
     if (stats_.Generation == generation_) stats_.Lost += count;
+}
+
+void TRecordChannel::NoteLostInRing() {
+    if (fileRecording_ || !sink_.IsOpen()) return;
+    uint64_t board = 0;
+    {
+        std::lock_guard lock(statsMutex_);
+        if (stats_.Generation == generation_) board = stats_.BoardLost;
+    }
+    const uint64_t due = lostHere_ + board;
+    if (due <= ringNoted_) return;
+    // A connection closed by a stop refuses it: nothing more goes into that ring anyway.
+    const uint64_t more = due - ringNoted_;
+    NoteLostBlocks(target_.MemHandle, static_cast<uint32_t>(std::min<uint64_t>(more, UINT32_MAX)));
+    ringNoted_ = due;
 }
 
 void TRecordChannel::ResetCounter() {
@@ -201,9 +260,7 @@ void TRecordChannel::Run(std::stop_token stop) {
     char name[16];
     std::snprintf(name, sizeof name, "zando-rec-ch%u", static_cast<unsigned>(channel_));
     ::pthread_setname_np(::pthread_self(), name);
-    // As high a priority as the process may give itself: the ring holds only a few buffers.
-    // Without the privilege the thread keeps the normal one.
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), -10);
+    RaisePriority();
     ThreadStarted();
     {
         std::lock_guard lock(ringMutex_);
@@ -243,6 +300,10 @@ void TRecordChannel::ApplyRequest() {
     fileRecording_ = target_.Destination == TRecordTarget::Kind::File;
     dropPending_ = dropFirst_;
     lostHere_ = 0;
+    ringNoted_ = 0;
+    recordedBuffers_ = 0;
+    recordedBytes_ = 0;
+    gapLines_ = 0;
     lastShown_ = std::chrono::steady_clock::now();
     if (event_ == nullptr) event_ = zp_event_open(eventName_.c_str());
     if (event_ == nullptr) FailRecording(kMsgRecordEventMissing, eventName_);
@@ -331,24 +392,46 @@ void TRecordChannel::Process(uint32_t n, uint32_t perChannel, const TRingSnapsho
     }
     std::string error;
     if (!sink_.IsOpen() && !sink_.Open(target_, &error)) {
-        FailRecording(fileRecording_ ? kMsgRecordFileOpen : kMsgRecordMemoryWrite, error);
+        const int32_t reason = RecordFileFaultMessage(sink_.FileError().Fault);
+        if (fileRecording_ && reason != 0)
+            FailRecording(kMsgRecordFileOpen, target_.FileName + ": ", reason);
+        else
+            FailRecording(fileRecording_ ? kMsgRecordFileOpen : kMsgRecordMemoryWrite, error);
         return;
     }
+    NoteLostInRing();
+    const uint64_t size = copy_.size();
     switch (sink_.Write(copy_, &error)) {
     case TRecordSink::TWrite::Written: break;
     case TRecordSink::TWrite::Dropped:  // the disk has fallen a long way behind
         AddLost(1);
         return;
     case TRecordSink::TWrite::Failed:
+        // A stop asked for meanwhile closes the shared memory without waiting for this thread,
+        // and the connection then refuses the block: it came after the stop and is dropped.
+        if (!fileRecording_ && requestGeneration_.load(std::memory_order_acquire) != generation_) return;
         FailRecording(fileRecording_ ? kMsgRecordFileWrite : kMsgRecordMemoryWrite, error);
         return;
     }
+    recordedBuffers_ += 1;
+    recordedBytes_ += size;
     std::lock_guard lock(statsMutex_);
     if (stats_.Generation == generation_) stats_.Bytes = sink_.Bytes();
 }
 
 void TRecordChannel::EndRecording(bool captureOff) {
     if (!recording_) return;
+    NoteLostInRing();
+    uint64_t board = 0;
+    {
+        std::lock_guard lock(statsMutex_);
+        if (stats_.Generation == generation_) board = stats_.BoardLost;
+    }
+    if (lostHere_ + board > 0)
+        std::fprintf(stderr,
+                     "ZANDO_TDMA_1CH: %s ended: %" PRIu64 " buffers recorded, %" PRIu64
+                     " lost (%" PRIu64 " of them dropped by the board)\n",
+                     TargetText().c_str(), recordedBuffers_, lostHere_ + board, board);
     std::string error;
     if (!sink_.Close(&error)) {
         // The last buffers did not reach the file.
@@ -366,12 +449,15 @@ void TRecordChannel::EndRecording(bool captureOff) {
     if (fileRecording_ && captureOff) FileRecordingEnded(generation_);
 }
 
-void TRecordChannel::FailRecording(int32_t message, const std::string& detail) {
+void TRecordChannel::FailRecording(int32_t message, const std::string& detail, int32_t reason) {
     EndRecording(true);
     const uint32_t channel = channel_;
     TRecordView* view = &view_;
-    PostWhileAlive([view, channel, message, detail] {
-        view->RecordStopped(channel, detail.empty() ? Msg(message) : Msg(message) + " " + detail);
+    // The texts are taken on the GUI thread, in the language it has then.
+    PostWhileAlive([view, channel, message, detail, reason] {
+        std::string text = detail.empty() ? Msg(message) : Msg(message) + " " + detail;
+        if (reason != 0) text += Msg(reason);
+        view->RecordStopped(channel, text);
     });
 }
 
@@ -381,12 +467,16 @@ void TRecordChannel::ShowStatus(bool closed) {
     status.Bytes = sink_.Bytes();
     status.LostBuffers = lostHere_;
     status.Closed = closed;
-    PostWhileAlive([this, status]() mutable {
+    PostWhileAlive([this, status, generation = generation_]() mutable {
         if (readOverflow_) {
             // The board clears its count at every master start.
             const uint32_t now = readOverflow_().value_or(overflowBase_);
             if (now < overflowBase_) overflowBase_ = 0;
-            status.LostBuffers += now - overflowBase_;
+            const uint64_t board = now - overflowBase_;
+            status.LostBuffers += board;
+            // For the ring of a shared-memory recording, which carries every loss.
+            std::lock_guard lock(statsMutex_);
+            if (stats_.Generation == generation) stats_.BoardLost = board;
         }
         view_.ShowRecordStatus(channel_, status);
     });

@@ -7,7 +7,9 @@
 // n mod BuffersPerCH and is whole while fewer than BuffersPerCH buffers have completed after it.
 // Each buffer is copied out of the ring and the counter checked again, so a buffer the board
 // began to refill meanwhile is never recorded: it is counted as lost. Lost buffers are counted
-// per recording, together with what the board itself dropped (its overflow counter), and shown.
+// per recording, together with what the board itself dropped (its overflow counter), and shown;
+// each gap is written to stderr with its place in the recording, and a shared-memory recording
+// carries its losses in the ring (NoteLostBlocks), so that a reader knows where its data has holes.
 //
 // Threads. The owner (the main window) calls every public function on the GUI thread, except
 // Terminate, IsTerminated and the counters, which any thread may call. The record thread alone
@@ -60,7 +62,8 @@ struct TRecordStatus {
 };
 
 // rounded(bytes / 1024), a blank and message 3 ("кБ"/"Kb"); then, when buffers were lost, the
-// lost label and their number. In the language of StringsObject. GUI thread.
+// lost label and their number; the last text of a recording (Closed) gives the number also when it
+// is 0. In the language of StringsObject. GUI thread.
 std::string RecordSizeText(const TRecordStatus& status);
 
 // The main window's side of the recording. Every call comes on the GUI thread.
@@ -178,7 +181,11 @@ private:
     // captureOff: no recording follows, so a file recording of the IQ channel switches the
     // capture off.
     void EndRecording(bool captureOff);
-    void FailRecording(int32_t message, const std::string& detail);
+    // `reason`: a message whose text follows the detail (0: none).
+    void FailRecording(int32_t message, const std::string& detail, int32_t reason = 0);
+    // Hands the losses not yet in a shared-memory recording's ring to it.
+    void NoteLostInRing();
+    std::string TargetText() const;
     void ShowStatus(bool closed);
     void Wake();
 
@@ -206,6 +213,10 @@ private:
     bool recording_ = false;      // a recording of generation_ runs
     bool dropPending_ = false;    // its first buffer is still to be dropped
     uint64_t lostHere_ = 0;       // buffers it lacks
+    uint64_t ringNoted_ = 0;      // losses handed to the shared-memory ring
+    uint64_t recordedBuffers_ = 0;
+    uint64_t recordedBytes_ = 0;
+    uint64_t gapLines_ = 0;       // gaps listed on stderr
     bool fileRecording_ = false;
     TRecordTarget target_;
     TRecordSink sink_;
@@ -222,6 +233,7 @@ private:
         uint64_t Generation = 0;
         uint64_t Bytes = 0;
         uint64_t Lost = 0;
+        uint64_t BoardLost = 0;  // dropped by the board, as the GUI thread last read it
     };
     void AddLost(uint64_t count);
     mutable std::mutex statsMutex_;

@@ -1,13 +1,12 @@
 #include "record/RecordControl.h"
 
-#include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <thread>
+#include <cstring>
 
 #include "settings/ProgramSettings.h"
 #include "record/RecordChannel.h"
 #include "app/ProgramGlobals.h"
+#include "record/RecordFile.h"
 #include "text/StringsClassUnit.h"
 #include "app/SystemDialogs.h"
 #include "board/ZandoHWClass.h"
@@ -18,11 +17,11 @@ namespace prog {
 
 namespace {
 
-// Creates the file anew (or empties it) and closes it again: whether the name is usable.
-bool CreateEmpty(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    return std::fclose(f) == 0;
+// Message 22 with the name and what is wrong with it.
+std::string BadFileText(const std::string& name, const TRecordFileError& error) {
+    const int32_t reason = RecordFileFaultMessage(error.Fault);
+    const std::string why = reason != 0 ? ProgramMessage(reason) : std::string(std::strerror(error.Errno));
+    return ProgramMessage(kMsgBadRecordFile) + "\n" + (name.empty() ? why : name + ": " + why);
 }
 
 }  // namespace
@@ -60,21 +59,28 @@ bool TRecordControl::Start(std::string_view nameText, std::string* sizeText) {
 bool TRecordControl::StartFile(std::string_view nameText) {
     settings_.RecFName = std::string(nameText);
     const std::string& name = settings_.RecFName;
-    if (name.empty() || !iq_ || !dmd_) {
+    if (!iq_ || !dmd_) {
         ErrorBox(ProgramMessage(kMsgBadRecordFile));
         return false;
     }
-    std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::path(name), ec)) {
+    // The file's lock is ours before anything touches it, and stays ours while the operator
+    // decides: a file another writer holds is refused, never cut.
+    TRecordFile file;
+    if (!file.Open(name)) {
+        ErrorBox(BadFileText(name, file.Error()));
+        return false;
+    }
+    if (!file.Created()) {
         // Emptying a file that holds an earlier recording is the operator's decision.
         const TMsgAnswer answer = Dialogs().MessageBox(ProgramMessage(kMsgRecordFileExists) + "\n" + name, {},
                                                        TMsgIcon::Question, TMsgButtons::YesNo);
         if (answer != TMsgAnswer::Yes) return false;
     }
-    if (!CreateEmpty(name)) {
-        ErrorBox(ProgramMessage(kMsgBadRecordFile));
+    if (!file.Empty()) {
+        ErrorBox(BadFileText(name, file.Error()));
         return false;
     }
+    file.Close();
     TRecordTarget target;
     target.Destination = TRecordTarget::Kind::File;
     target.FileName = name;
@@ -86,9 +92,11 @@ bool TRecordControl::StartSharedMem() {
     uint32_t handle = 0;
     const int32_t result = Connect2SharedMem(0, devNum_, kRecordBlockSize, &handle);
     if (result != 0 || !iq_ || !dmd_) {
+        // Which segment, and who holds it.
+        const std::string why = result != 0 ? QuossetErrorText() : std::string();
         // A connection made for a start that cannot go on is not kept.
         if (result == 0) DisconnectSharedMem(0, devNum_);
-        ErrorBox(ProgramMessage(kMsgConnectFailed));
+        ErrorBox(why.empty() ? ProgramMessage(kMsgConnectFailed) : ProgramMessage(kMsgConnectFailed) + "\n" + why);
         return false;
     }
     TRecordTarget target;
@@ -103,7 +111,6 @@ void TRecordControl::Begin(const TRecordTarget& target) {
     recording_ = true;
     source_ = board_.WriteDemDec;
     dest_ = board_.MemOrFile;
-    active_ = nullptr;
     const TSourceCapture capture = CaptureOf(source_);
     if (capture.IQChannel) {
         board_.ControlIQ.Format = capture.Format;
@@ -113,13 +120,9 @@ void TRecordControl::Begin(const TRecordTarget& target) {
             Timer(true);
         }
         // The thread has its target before the board delivers the first buffer for it.
-        active_ = iq_;
-        activeClosed_ = iq_->RecordingsClosed();
         iq_->StartRecord(target);
         board_.SetIQControl();
     } else if (source_ == kRecSourceDecoder) {
-        active_ = dmd_;
-        activeClosed_ = dmd_->RecordingsClosed();
         dmd_->StartRecord(target);
         dmdWordBefore_ = dmdWord_;
         dmdWordWritten_ = true;
@@ -128,25 +131,17 @@ void TRecordControl::Begin(const TRecordTarget& target) {
     }
 }
 
-void TRecordControl::AwaitClosed(TRecordChannel* thread, uint64_t closedBefore) {
-    // The thread closes at once when woken; a thread that was never started, or one waiting for
-    // a display hand-over, is not waited for long.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (thread->RecordingsClosed() == closedBefore && !thread->IsTerminated() &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
 void TRecordControl::Stop() {
     if (!recording_) return;
     Timer(false);
     const TSourceCapture capture = CaptureOf(source_);
     const bool display = DisplayOpen();
-    if (!display && capture.IQChannel) {
+    // The IQ control word is written for every source while no display holds the capture.
+    if (!display) {
         board_.ControlIQ.SingleMode = 0;
         // A file recording's capture is switched off by the thread as it closes the file; after
         // shared memory nothing would, and the board would go on delivering unused buffers.
-        if (dest_ == kRecDestSharedMem) board_.ControlIQ.Master = 0;
+        if (dest_ == kRecDestSharedMem && capture.IQChannel) board_.ControlIQ.Master = 0;
         board_.SetIQControl();
     }
     // The recording ends also while a display holds the capture: only the capture stays.
@@ -158,13 +153,9 @@ void TRecordControl::Stop() {
         board_.WritePort(DemBase + reg::kDmdControl, dmdWordBefore_);
     }
     recording_ = false;
-    if (dest_ == kRecDestSharedMem) {
-        // A block written after the disconnect would be refused and reported as a failed
-        // recording: the thread closes its target first.
-        if (active_) AwaitClosed(active_, activeClosed_);
-        if (DisconnectSharedMem(0, devNum_) != 0) ErrorBox(ProgramMessage(kMsgDisconnectFailed));
-    }
-    active_ = nullptr;
+    // Not waited for: the library lets a write in progress finish first and refuses the ones
+    // after, which the thread, told to stop, drops without a word.
+    if (dest_ == kRecDestSharedMem && DisconnectSharedMem(0, devNum_) != 0) ErrorBox(ProgramMessage(kMsgDisconnectFailed));
 }
 
 void TRecordControl::StopForLoad() {

@@ -7,11 +7,11 @@
 // (demodulator channel). Destinations (MemOrFile): 0 a file, 1 the shared memory of libquosset.
 // A source outside 0..3 starts no capture: the control is then "recording" nothing until Stop.
 //
-// What a stop undoes: the re-arm timer, the single-shot mode, the IQ capture after a
-// shared-memory recording of an IQ source (a file recording's capture is switched off by the IQ
-// thread as it closes the file), and the decoder record word (back to the word it replaced). All
-// of that is left alone while a display window holds the IQ capture, except the recording
-// itself, which always ends.
+// What a stop undoes: the re-arm timer, the single-shot mode (the IQ control word is written at
+// every stop, whatever the source), the IQ capture after a shared-memory recording of an IQ source
+// (a file recording's capture is switched off by the IQ thread as it closes the file), and the
+// decoder record word (back to the word it replaced). All of that is left alone while a display
+// window holds the IQ capture, except the recording itself, which always ends.
 //
 // Boxes go through Dialogs() with the message table's texts (StringsObject). GUI thread only.
 #ifndef PROGRAM_CORE_RECORDCONTROL_H
@@ -87,12 +87,17 @@ public:
     // Starts a recording of WriteDemDec into MemOrFile. `nameText` is the file-name edit's text:
     // it becomes RecFName for a file recording (so a typed name counts without Enter). A file that
     // exists is emptied only when the operator agrees (question box); a "No" cancels the start.
+    // The file's lock is taken first: a file another writer holds is refused and never cut, and
+    // so is a symbolic link or a name that is no regular file. Message 22 and message 20 name the
+    // file or the shared memory and say what is wrong (the reason's own message, the system's
+    // text, or the shared-memory library's, which names the process that holds the segment).
     // True when the control is recording now; *sizeText (when given) then holds the size
     // display's first text. False after a refusal, its box shown (messages 16, 20, 22), or a
     // cancel; nothing else changed then. Nothing when a recording runs already (false).
     bool Start(std::string_view nameText, std::string* sizeText);
-    // Ends the recording (see above); shared memory is disconnected after the threads closed it
-    // (bounded wait), a failure shown with message 15. Nothing when idle.
+    // Ends the recording (see above); shared memory is disconnected at once, a failure shown with
+    // message 15. The stop is never reported as a failure of the recording: a block the thread
+    // hands over after it is dropped. Nothing when idle.
     void Stop();
     // Stop with an information box (message 234) saying why; for a load of settings. Nothing when idle.
     void StopForLoad();
@@ -116,8 +121,6 @@ private:
     void Timer(bool on) const {
         if (hooks_.ReArmTimer) hooks_.ReArmTimer(on);
     }
-    // Waits (bounded) until `thread` closed the recording it had at Start.
-    static void AwaitClosed(TRecordChannel* thread, uint64_t closedBefore);
 
     TZandoHWClass& board_;
     TProgramSettings& settings_;
@@ -129,8 +132,6 @@ private:
     bool recording_ = false;
     uint8_t source_ = 0;
     uint8_t dest_ = 0;
-    TRecordChannel* active_ = nullptr;  // the thread recording, if any
-    uint64_t activeClosed_ = 0;         // its RecordingsClosed at the start
     uint32_t dmdWord_ = 0;
     uint32_t dmdWordBefore_ = 0;
     bool dmdWordWritten_ = false;

@@ -1,8 +1,7 @@
 #include "record/RecordSink.h"
 
-#include <fcntl.h>
 #include <pthread.h>
-#include <sys/file.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include <thread>
 
 #include "quosset/quosset.h"
+#include "record/RecordFile.h"
 
 namespace prog {
 
@@ -31,6 +31,7 @@ struct TRecordSink::TFileWriter {
     bool failed = false;
     bool failureTold = false;
     std::string error;
+    TRecordFileError openError;
     std::atomic<uint64_t> written{0};
     std::jthread thread;
 
@@ -47,19 +48,20 @@ struct TRecordSink::TFileWriter {
 
     void Run() {
         ::pthread_setname_np(::pthread_self(), "zando-rec-file");
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0) return Fail(name + ": " + std::strerror(errno));
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            const int err = errno;
-            ::close(fd);
-            return Fail(name + ": " + (err == EWOULDBLOCK ? "another writer has the file open" : std::strerror(err)));
-        }
+        // A write past the process's file-size limit fails with EFBIG, reported as a full disk;
+        // the limit's signal, whose default ends the process, stays pending on this thread and
+        // goes with it.
+        sigset_t xfsz;
+        sigemptyset(&xfsz);
+        sigaddset(&xfsz, SIGXFSZ);
+        ::pthread_sigmask(SIG_BLOCK, &xfsz, nullptr);
         // Emptied only once the lock is ours, so another writer's file is never cut.
-        if (::ftruncate(fd, 0) != 0) {
-            const int err = errno;
-            ::close(fd);
-            return Fail(name + ": " + std::strerror(err));
+        TRecordFile file;
+        if (!file.Open(name) || !file.Empty()) {
+            openError = file.Error();
+            return Fail(name + ": " + (file.Error().Errno != 0 ? std::strerror(file.Error().Errno) : "refused"));
         }
+        const int fd = file.Fd();
         {
             std::lock_guard lock(mutex);
             opened = true;
@@ -86,7 +88,6 @@ struct TRecordSink::TFileWriter {
                 break;
             }
         }
-        ::close(fd);
     }
 
     bool WriteWhole(int fd, std::span<const std::byte> block, std::string* why) {
@@ -121,6 +122,7 @@ bool TRecordSink::Open(const TRecordTarget& target, std::string* error) {
     std::string ignored;
     Close(&ignored);
     file_.reset();
+    fileError_ = {};
     target_ = target;
     memoryBytes_ = 0;
     if (target.Destination == TRecordTarget::Kind::SharedMemory) {
@@ -134,6 +136,7 @@ bool TRecordSink::Open(const TRecordTarget& target, std::string* error) {
     }
     if (target.FileName.empty()) {
         *error = "no file name";
+        fileError_ = {TRecordFileFault::NoName, 0};
         return false;
     }
     auto writer = std::make_unique<TFileWriter>();
@@ -144,6 +147,7 @@ bool TRecordSink::Open(const TRecordTarget& target, std::string* error) {
     w->changed.wait(lock, [&] { return w->opened; });
     if (w->failed) {
         *error = w->error;
+        fileError_ = w->openError;
         lock.unlock();
         writer->thread.join();
         return false;

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "record/RecordFile.h"
+
 namespace prog {
 
 // A recording's destination, fixed when the recording starts and handed to the thread whole.
@@ -39,8 +41,9 @@ public:
     TRecordSink& operator=(const TRecordSink&) = delete;
 
     // Opens the destination. File: created or emptied and locked against other writers (a second
-    // writer is refused), by the writer thread, whose verdict this waits for. False with a UTF-8
-    // reason in *error.
+    // writer is refused before the file is touched; a link or a file that is not a regular one is
+    // refused), by the writer thread, whose verdict this waits for. False with a UTF-8 reason in
+    // *error; for a file, FileError() then says what was wrong with it.
     bool Open(const TRecordTarget& target, std::string* error);
     // Appends one whole buffer. File: the buffer's contents are taken over (the vector comes back
     // with a recycled one of the same size); Dropped when the queue is full; Failed when the
@@ -53,6 +56,8 @@ public:
     bool Close(std::string* error);
 
     bool IsOpen() const { return open_; }
+    // Why the last Open of a file failed (Fault None when it did not).
+    const TRecordFileError& FileError() const { return fileError_; }
     // Bytes recorded since Open: in the file, or handed to shared memory.
     uint64_t Bytes() const;
 
@@ -65,6 +70,7 @@ private:
     uint64_t memoryBytes_ = 0;
     std::vector<std::byte> block_;  // shared memory: a short buffer padded to the block size
     std::unique_ptr<TFileWriter> file_;
+    TRecordFileError fileError_;
 };
 
 }  // namespace prog

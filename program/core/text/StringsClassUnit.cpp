@@ -192,6 +192,16 @@ constexpr TMessageRow kLaterRows[] = {
      "Recording stopped: new settings are being loaded."},
     {235, "E235 Значение не помещается в поле! Наибольшее допустимое значение:",
      "E235 The value does not fit its field! The largest value allowed:"},
+    // Why a record file cannot be used, after message 22 or 201 and the file's name, where the
+    // system's own text would not say it.
+    {236, "имя файла не задано",
+     "no file name is given"},
+    {237, "это символическая ссылка, а запись не пишет по ссылкам",
+     "the name is a symbolic link, and a recording never follows one"},
+    {238, "файл записывает другая программа",
+     "another program is writing the file"},
+    {239, "это не обычный файл",
+     "it is not a regular file"},
 };
 
 constexpr std::array<std::string_view, kMessageCount> BuildTable(bool russian) {

@@ -17,6 +17,7 @@ namespace {
 
 int g_writeFd = -1;
 struct sigaction g_previous[2];
+struct sigaction g_previousXfsz;
 constexpr int kSignals[2] = {SIGTERM, SIGINT};
 
 void OnSignal(int signal) {
@@ -39,10 +40,17 @@ TSignalCloser::TSignalCloser() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (int i = 0; i < 2; ++i) sigaction(kSignals[i], &action, &g_previous[i]);
+    // A file-size limit (ulimit -f) makes a write that would pass it fail with EFBIG, which the
+    // recording and the settings report; its signal would end the program mid-buffer, unsaved.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, &g_previousXfsz);
 }
 
 TSignalCloser::~TSignalCloser() {
     for (int i = 0; i < 2; ++i) sigaction(kSignals[i], &g_previous[i], nullptr);
+    sigaction(SIGXFSZ, &g_previousXfsz, nullptr);
     g_writeFd = -1;
     notifier_.reset();
     ::close(fds_[0]);

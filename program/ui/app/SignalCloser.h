@@ -1,7 +1,8 @@
 // SIGTERM and SIGINT end the program as closing its main window does: the signal only notes
 // itself (a write to a pipe, the one thing a handler may safely do); the GUI thread then leaves
 // every event loop, including the loop of an open message box, and the caller runs the
-// shutdown once the outermost loop has returned.
+// shutdown once the outermost loop has returned. SIGXFSZ is ignored meanwhile: a write past the
+// process's file-size limit fails with EFBIG instead of ending the program.
 #ifndef PROGRAM_UI_SIGNALCLOSER_H
 #define PROGRAM_UI_SIGNALCLOSER_H
 
@@ -17,8 +18,8 @@ class TSignalCloser final : public QObject {
     Q_OBJECT
 
 public:
-    // Installs the handlers (one object per process; create on the GUI thread after the
-    // application object). The destructor restores the previous handlers.
+    // Installs the handlers and ignores SIGXFSZ (one object per process; create on the GUI
+    // thread after the application object). The destructor restores the previous handlers.
     TSignalCloser();
     ~TSignalCloser() override;
 

@@ -1,15 +1,23 @@
 // Recordings started and stopped as the record tab does it, on a simulated board in its counter
 // pattern with the program's record threads: every source into a file holds whole buffers of its
 // channel in order, in the format the source sets; shared memory is read back by the reader tool
-// in a second process; and the refusals, the question before emptying a file, and what a stop
-// undoes on the board.
+// in a second process; and the refusals (each saying why), the question before emptying a file,
+// a file another writer holds or a link that is never touched, a stop that meets a write, and
+// what a stop undoes on the board.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -26,13 +34,43 @@
 #include "settings/ProgramSettings.h"
 #include "record/RecordControl.h"
 #include "app/ProgramGlobals.h"
+#include "record/RecordFile.h"
 #include "text/StringsClassUnit.h"
 #include "board/ZandoRegisterMap.h"
 #include "board_wrapper_support.h"
 #include "rivak/control.h"
 #include "rivak/types.h"
+#include "quosset/quosset.h"
+#include "quosset/reader.h"
 
 extern char** environ;
+
+// The shared-memory library's WriteToMem as the record threads reach it, with a gate in front that
+// a test can close: the next write then waits there, inside the thread's write, until the test
+// opens it again. Open, it is the library's own function.
+namespace write_gate {
+std::mutex mutex;
+std::condition_variable changed;
+bool armed = false;   // the next write stops at the gate
+bool inside = false;  // a write waits at the gate
+bool open = true;
+}  // namespace write_gate
+
+extern "C" int32_t WriteToMem(uint32_t Handle, const void* Block) {
+    using TWrite = int32_t (*)(uint32_t, const void*);
+    static const auto library = reinterpret_cast<TWrite>(::dlsym(RTLD_NEXT, "WriteToMem"));
+    {
+        std::unique_lock lock(write_gate::mutex);
+        if (write_gate::armed) {
+            write_gate::armed = false;
+            write_gate::inside = true;
+            write_gate::changed.notify_all();
+            write_gate::changed.wait(lock, [] { return write_gate::open; });
+            write_gate::inside = false;
+        }
+    }
+    return library(Handle, Block);
+}
 
 namespace {
 
@@ -245,37 +283,187 @@ TEST_F(RecordControlTest, SharedMemoryIsReadBackByTheReaderToolInASecondProcess)
     EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.texts().front();
 }
 
-TEST_F(RecordControlTest, RefusalsLeaveTheControlIdle) {
+// The system's text for what opening `path` for writing gives, as a second opinion.
+std::string SystemReason(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        ::close(fd);
+        return "(the system allowed it)";
+    }
+    return std::strerror(errno);
+}
+
+TEST_F(RecordControlTest, RefusalsLeaveTheControlIdleAndSayWhy) {
+    const std::string outside = Path("outside.bin");
+    std::ofstream(outside) << "not a recording";
+    std::filesystem::create_symlink(outside, Path("link.bin"));
+    std::filesystem::create_directory(Path("folder.bin"));
+    ASSERT_EQ(::mkfifo(Path("pipe.bin").c_str(), 0600), 0);
+    // sysfs takes no new files, whoever asks (the system's reason varies with the machine).
+    const std::string unwritable = "/sys/zando-record.bin";
     struct Case {
         const char* name;
         uint8_t source;
         bool display;
-        std::string file;
+        std::string file;  // as typed; relative names lie in the test's folder
         bool threads;
-        int32_t message;
-        program_test::TBox box;
+        std::string text;  // the whole box
     };
+    const std::string e22 = Text(kMsgBadRecordFile) + "\n";
     const Case cases[] = {
-        {"IQ source with a display open", kRecSourceIQ16, true, "x.bin", true, kMsgDisplayOpenIQ, {}},
-        {"ADC source with a display open", kRecSourceAdc16, true, "x.bin", true, kMsgDisplayOpenIQ, {}},
-        {"empty file name", kRecSourceIQ16, false, "", true, kMsgBadRecordFile, {}},
-        {"file in a missing folder", kRecSourceIQ16, false, "no/such/x.bin", true, kMsgBadRecordFile, {}},
-        {"no record threads", kRecSourceIQ16, false, "x.bin", false, kMsgBadRecordFile, {}},
+        {"IQ source with a display open", kRecSourceIQ16, true, Path("x.bin"), true, Text(kMsgDisplayOpenIQ)},
+        {"ADC source with a display open", kRecSourceAdc16, true, Path("x.bin"), true, Text(kMsgDisplayOpenIQ)},
+        {"empty file name", kRecSourceIQ16, false, "", true, e22 + Text(kMsgRecordNoName)},
+        {"file in a missing folder", kRecSourceIQ16, false, Path("no/such/x.bin"), true,
+         e22 + Path("no/such/x.bin") + ": " + std::strerror(ENOENT)},
+        {"folder the program may not write", kRecSourceIQ16, false, unwritable, true,
+         e22 + unwritable + ": " + SystemReason(unwritable)},
+        {"a folder's name", kRecSourceIQ16, false, Path("folder.bin"), true,
+         e22 + Path("folder.bin") + ": " + std::strerror(EISDIR)},
+        {"a symbolic link", kRecSourceIQ16, false, Path("link.bin"), true,
+         e22 + Path("link.bin") + ": " + Text(kMsgRecordLink)},
+        {"a pipe nobody reads", kRecSourceDecoder, false, Path("pipe.bin"), true,
+         e22 + Path("pipe.bin") + ": " + Text(kMsgRecordNotRegular)},
+        {"no record threads", kRecSourceIQ16, false, Path("x.bin"), false, Text(kMsgBadRecordFile)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         dialogs.boxes.clear();
+        dialogs.answers = {TMsgAnswer::Yes};  // a question would be answered, and be seen
         board->WriteDemDec = c.source;
         board->MemOrFile = kRecDestFile;
         displayOpen = c.display;
         control->SetThreads(c.threads ? iq.get() : nullptr, c.threads ? dmd.get() : nullptr);
         const uint32_t iqWord = board->IQCtrl;
-        EXPECT_FALSE(control->Start(c.file.empty() ? "" : Path(c.file.c_str()), nullptr));
+        EXPECT_FALSE(control->Start(c.file, nullptr));
         EXPECT_FALSE(control->Recording());
         EXPECT_FALSE(iq->Go());
+        EXPECT_FALSE(dmd->Go());
         EXPECT_EQ(board->IQCtrl, iqWord);
-        ASSERT_EQ(dialogs.boxes.size(), 1u);
-        EXPECT_EQ(dialogs.boxes[0].text, Text(c.message));
+        ASSERT_EQ(dialogs.boxes.size(), 1u) << dialogs.texts().front();
+        EXPECT_EQ(dialogs.boxes[0].text, c.text);
+    }
+    EXPECT_EQ(std::filesystem::file_size(outside), 15u) << "what the link points to is untouched";
+    EXPECT_FALSE(std::filesystem::exists(Path("x.bin"))) << "a refused start creates nothing";
+}
+
+TEST_F(RecordControlTest, AFileAnotherWriterHoldsIsNeverCut) {
+    // Program A records into the file; program B (another board, the same folder) starts a
+    // recording to the same name and would answer Yes.
+    board->WriteDemDec = kRecSourceIQ16;
+    board->MemOrFile = kRecDestFile;
+    const std::string path = Path("rec.bin");
+    ASSERT_TRUE(control->Start(path, nullptr));
+    ASSERT_TRUE(Until([&] { return iq->RecordedBytes() >= 3 * kBufferBytes; }));
+    TProgramSettings settingsB;
+    TRecordControl programB(*board, settingsB, {});
+    programB.SetThreads(iq.get(), dmd.get());
+    dialogs.answers = {TMsgAnswer::Yes};
+    EXPECT_FALSE(programB.Start(path, nullptr));
+    ASSERT_EQ(dialogs.boxes.size(), 1u) << "no question: the file is not B's to empty";
+    EXPECT_EQ(dialogs.boxes[0].text, Text(kMsgBadRecordFile) + "\n" + path + ": " + Text(kMsgRecordBusy));
+    // A writes on into a file that still holds everything from its first buffer.
+    const uint64_t more = iq->RecordedBytes() + 3 * kBufferBytes;
+    ASSERT_TRUE(Until([&] { return iq->RecordedBytes() >= more; }));
+    control->Stop();
+    ASSERT_TRUE(Until([&] { return iq->RecordingsClosed() == 1; }));
+    size_t count = 0;
+    ASSERT_TRUE(WholeAndInOrder(FileBytes(path), 1, &count));
+    EXPECT_EQ(count * kBufferBytes, iq->RecordedBytes());
+    EXPECT_TRUE(view.stopped.empty()) << view.stopped.front();
+}
+
+TEST_F(RecordControlTest, AStopThatMeetsAWriteToSharedMemoryIsNoFailure) {
+    board->WriteDemDec = kRecSourceIQ16;
+    board->MemOrFile = kRecDestSharedMem;
+    const uint32_t device = static_cast<uint32_t>(200 + ::getpid() % 50);
+    {
+        std::lock_guard lock(write_gate::mutex);
+        write_gate::armed = true;
+        write_gate::open = false;
+    }
+    ASSERT_TRUE(control->Start("", nullptr));
+    quosset::Reader::OpenResult result{};
+    std::string error;
+    auto reader = quosset::Reader::open(device, &result, &error);
+    ASSERT_NE(reader, nullptr) << error;
+    // The thread is inside its first write when the operator stops.
+    ASSERT_TRUE(Until([] {
+        std::lock_guard lock(write_gate::mutex);
+        return write_gate::inside;
+    }));
+    const uint64_t closed = iq->RecordingsClosed();
+    control->Stop();
+    EXPECT_FALSE(control->Recording());
+    {
+        std::lock_guard lock(write_gate::mutex);
+        write_gate::open = true;
+    }
+    write_gate::changed.notify_all();
+    ASSERT_TRUE(Until([&] { return iq->RecordingsClosed() == closed + 1; }));
+    gui.RunPending();
+    EXPECT_TRUE(view.stopped.empty()) << view.stopped.front();
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.texts().front();
+    std::vector<std::byte> block(kBufferBytes);
+    EXPECT_EQ(reader->next(block).status, quosset::Reader::Status::Closed) << "the block after the stop was dropped";
+    // The next recording into shared memory goes on as usual.
+    ASSERT_TRUE(control->Start("", nullptr));
+    ASSERT_TRUE(Until([&] { return iq->RecordedBytes() >= 2 * kBufferBytes; }));
+    control->Stop();
+    EXPECT_TRUE(view.stopped.empty()) << view.stopped.front();
+}
+
+TEST_F(RecordControlTest, ASharedMemoryAnotherProcessHoldsIsNamedWithThatProcess) {
+    const uint32_t device = static_cast<uint32_t>(200 + ::getpid() % 50);
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(done, O_CLOEXEC), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        ::close(ready[0]);
+        ::close(done[1]);
+        uint32_t handle = 0;
+        const char verdict = Connect2SharedMem(0, device, kBufferBytes, &handle) == 0 ? 'y' : 'n';
+        (void)!::write(ready[1], &verdict, 1);
+        char byte;
+        (void)!::read(done[0], &byte, 1);  // until the test closes its end
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(done[0]);
+    char verdict = 0;
+    ASSERT_EQ(::read(ready[0], &verdict, 1), 1);
+    ::close(ready[0]);
+    board->WriteDemDec = kRecSourceIQ16;
+    board->MemOrFile = kRecDestSharedMem;
+    const bool started = control->Start("", nullptr);
+    ::close(done[1]);
+    int status = 0;
+    ::waitpid(holder, &status, 0);
+    ASSERT_EQ(verdict, 'y');
+    EXPECT_FALSE(started);
+    EXPECT_FALSE(control->Recording());
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, Text(kMsgConnectFailed) + "\nthe shared memory " + quosset::segment_name(device) +
+                                         " is written by another process (process " + std::to_string(holder) + ")");
+}
+
+TEST_F(RecordControlTraced, StoppingADecoderRecordingWritesTheIQControlWordUnlessADisplayHoldsIt) {
+    board->WriteDemDec = kRecSourceDecoder;
+    board->MemOrFile = kRecDestFile;
+    for (const bool display : {false, true}) {
+        SCOPED_TRACE(display ? "display open" : "no display");
+        displayOpen = display;
+        board->ControlIQ.SingleMode = 1;
+        ASSERT_TRUE(control->Start(Path(display ? "dec-display.bin" : "dec.bin"), nullptr));
+        const auto before = TracedValues(DemBase + reg::kIQControl);
+        control->Stop();
+        const auto after = TracedValues(DemBase + reg::kIQControl);
+        ASSERT_EQ(after.size(), before.size() + (display ? 0 : 1));
+        if (!display) {
+            EXPECT_EQ((after.back() >> 5) & 1u, 0u) << "single-shot mode off";
+            EXPECT_EQ(board->ControlIQ.SingleMode, 0);
+        }
     }
 }
 

@@ -243,8 +243,9 @@ TEST_F(RecordingWindowTest, TheTabRecordsAFileAndShowsItsSize) {
     EXPECT_EQ(bytes % kBufferBytes, 0u);
     EXPECT_GE(bytes, 4 * kBufferBytes);
     ASSERT_TRUE(Until([&] {
-        char expected[32];
-        std::snprintf(expected, sizeof expected, "%llu Kb", static_cast<unsigned long long>(bytes / 1024));
+        char expected[64];
+        // The last text gives the lost buffers' count, none here.
+        std::snprintf(expected, sizeof expected, "%llu Kb, buffers lost: 0", static_cast<unsigned long long>(bytes / 1024));
         return form.edRecFileSize->text().toStdString() == expected;
     })) << form.edRecFileSize->text().toStdString();
     EXPECT_TRUE(script.boxes.empty()) << script.texts().front();

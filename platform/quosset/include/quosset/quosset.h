@@ -3,13 +3,14 @@
  *
  * One segment per device number, named "/zando_quosset_<uid>_<device>" (the user id keeps the
  * segments of different users apart), created for this user only (mode 0600). The segment is a
- * header (magic, version, block size, slot count, write sequence, state), a sequence stamp per
- * slot and a ring of slots of one block each. The writer fills the ring in order and never waits
- * for readers; a reader (quosset/reader.h, or the tool quosset_read) follows it from another
- * process and sees every block in order, or learns how many it missed.
+ * header, a record per slot and a ring of slots of one block each; quosset/layout.h gives it
+ * byte by byte. The writer fills the ring in order and never waits for readers; a reader
+ * (quosset/reader.h, or the tool quosset_read) follows it from another process and sees every
+ * block in order, or learns how many it missed itself and how many the writer lost (blocks its
+ * source never delivered, which the writer reports with NoteLostBlocks).
  *
- * The three writer functions are exported in C; each returns 0 on success or a QUOSSET_E_* code.
- * All three may be called from any thread; connect and disconnect are serialised with writes of
+ * The writer functions are exported in C; each returns 0 on success or a QUOSSET_E_* code. All
+ * may be called from any thread; connect and disconnect are serialised with writes of
  * the same device, so a disconnect that meets a write in progress waits for it to finish (one
  * block's copy) and the write after it is refused.
  */
@@ -48,8 +49,9 @@ extern "C" {
  * bytes, creating the device's segment, and fills *Handle. Mode is reserved and must be 0.
  * Connecting a device that this process has connected with the same block size hands out the
  * same handle again and returns 0. A segment left by a writer that is gone (or built with
- * another layout) is replaced by a fresh one; a segment that another living process writes is
- * refused (QUOSSET_E_BUSY), and one that is not this user's own (QUOSSET_E_FOREIGN).
+ * another layout) is replaced by a fresh one, and readers still following the old one learn that
+ * its writer died; a segment that another living process writes is refused (QUOSSET_E_BUSY), and
+ * one that is not this user's own (QUOSSET_E_FOREIGN). On failure QuossetErrorText says why.
  */
 QUOSSET_API int32_t Connect2SharedMem(int32_t Mode, uint32_t DeviceNum, uint32_t BlockSize, uint32_t* Handle);
 
@@ -63,6 +65,14 @@ QUOSSET_API int32_t Connect2SharedMem(int32_t Mode, uint32_t DeviceNum, uint32_t
 QUOSSET_API int32_t WriteToMem(uint32_t Handle, const void* Block);
 
 /**
+ * Reports that Count blocks were lost before the next block this connection writes (its source
+ * never delivered them): the segment's lost count grows by Count at once, and the next block
+ * written carries the gap (quosset/layout.h, Losses). Several calls before one block add up.
+ * Returns 0 (also for Count 0); QUOSSET_E_NOT_CONNECTED as WriteToMem.
+ */
+QUOSSET_API int32_t NoteLostBlocks(uint32_t Handle, uint32_t Count);
+
+/**
  * Disconnects device `DeviceNum`: marks the segment closed (readers then read what is left and
  * end), removes its name and unmaps it; every handle of the connection becomes invalid. A device
  * that is not connected gives 0 as well. Mode is reserved and must be 0.
@@ -71,6 +81,14 @@ QUOSSET_API int32_t DisconnectSharedMem(int32_t Mode, uint32_t DeviceNum);
 
 /** A static English text for a result code. */
 QUOSSET_API const char* QuossetResultText(int32_t Result);
+
+/**
+ * Why the calling thread's last Connect2SharedMem or DisconnectSharedMem failed, in English,
+ * naming the segment and, when another process writes it, that process's id: "the shared memory
+ * /zando_quosset_1000_0 is written by another process (process 4711)". Empty after a success.
+ * The text stays valid until the thread's next call of either function.
+ */
+QUOSSET_API const char* QuossetErrorText(void);
 
 #ifdef __cplusplus
 }

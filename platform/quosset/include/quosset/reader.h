@@ -1,5 +1,6 @@
 // The reader side of libquosset: follows one device's ring of blocks from another process (or
-// thread), in order, and counts the blocks the writer overwrote before they were read.
+// thread), in order; counts the blocks the writer overwrote before they were read (missed) apart
+// from the blocks the writer itself lost before it wrote them (quosset/layout.h, Losses).
 //
 // A Reader belongs to one thread at a time. It never writes to the segment, so any number of
 // readers may follow one writer; a slow reader slows nobody.
@@ -43,16 +44,26 @@ public:
     uint64_t position() const;
     // Blocks written so far.
     uint64_t written() const;
+    // Blocks the writer lost so far (its whole recording, also before this reader came).
+    uint64_t writer_lost() const;
+    // The writing process, as the segment names it.
+    int32_t writer_pid() const;
+    // The writer ended without disconnecting (it died, or a later writer took its name over):
+    // what the ring holds is the last it wrote, and nothing more will come.
+    bool writer_died() const;
 
     enum class Status {
-        Block,    // a block was copied
-        Pending,  // the next block is not written yet
-        Closed,   // the writer disconnected (or died) and every block left was read or missed
+        Block,      // a block was copied
+        Pending,    // the next block is not written yet
+        Closed,     // the writer disconnected and every block left was read or missed
+        Abandoned,  // the writer died (writer_died) and every block left was read or missed
     };
     struct Next {
         Status status = Status::Pending;
-        uint64_t sequence = 0;  // Block: its sequence number
-        uint64_t missed = 0;    // blocks skipped (overwritten unread) since the previous result
+        uint64_t sequence = 0;     // Block: its sequence number
+        uint64_t missed = 0;       // blocks skipped (overwritten unread) since the previous result
+        uint64_t writer_lost = 0;  // blocks the writer lost since the previous result: with a
+                                   // Block, directly before it (or before the blocks missed)
     };
     // Copies the next block into out, which must hold block_size() bytes (a shorter span gives
     // Pending and copies nothing). Never blocks.
