@@ -77,20 +77,20 @@ public:
     // The panorama registers as TDisplayKind::Panorama for all its pages. nullptr unregisters.
     void Register(TDisplayKind kind, std::function<void()> close);
 
-    // Opening steps 1 to 3 for `kind`. The open display, if another, is closed through its
+    // The start of opening `kind`: the open display, if another, is closed through its
     // registered close; should that close not give the capture back (not registered, or it
     // failed to), the settings are given back here, so the saved ones are always those from
     // before any display. Then Settle and the settings item disabled. `kind` counts as open from
     // here on.
     void BeginOpen(TDisplayKind kind);
-    // Opening step 4: saves Master, Mode, Format (once per opening: a second call keeps the
+    // Opening, the capture taken: saves Master, Mode, Format (once per opening: a second call keeps the
     // first saved values), writes `request` and calls SetIQControl.
     void TakeOver(TDisplayKind kind, const TCaptureRequest& request);
     // Opening, after TakeOver where a display wants it: carrier and clock tracking off while it
     // is open. Saves SCCarrMon and SCClockFreqMon (once per opening, as TakeOver), sets both to 1
     // and calls SetKindOFModulation.
     void TrackingOff(TDisplayKind kind);
-    // Opening step 5: ShowEn := 1.
+    // The end of opening: ShowEn := 1.
     void Opened(TDisplayKind kind);
 
     // Closing: writes the saved Master, Mode, Format back, then `musor` and SingleMode := 0 when

@@ -95,7 +95,7 @@ public:
     bool EnterReference(std::string_view text);
 
     // ---- opening and closing ----
-    // Opening steps after the window's own (marker flag, focus): the other display closed, the
+    // Opening, after the window's own part (marker flag, focus): the other display closed, the
     // settings item disabled, second gain stage in spectrum mode, capture taken over (master on,
     // spectrum mode, 16-bit IQ, one-shot off), tracking off; then `beforeOpened` (the window
     // repaints and starts its request timer), then ShowEn.
