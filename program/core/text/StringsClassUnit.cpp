@@ -192,6 +192,15 @@ constexpr TMessageRow kLaterRows[] = {
      "Recording stopped: new settings are being loaded."},
     {235, "E235 Значение не помещается в поле! Наибольшее допустимое значение:",
      "E235 The value does not fit its field! The largest value allowed:"},
+    // The message boxes' own titles (error, warning, information, confirmation) and buttons.
+    {236, "Ошибка", "Error"},
+    {237, "Предупреждение", "Warning"},
+    {238, "Информация", "Information"},
+    {239, "Подтверждение", "Confirm"},
+    {240, "ОК", "OK"},
+    {241, "Отмена", "Cancel"},
+    {242, "Да", "Yes"},
+    {243, "Нет", "No"},
 };
 
 constexpr std::array<std::string_view, kMessageCount> BuildTable(bool russian) {

@@ -562,3 +562,30 @@ TEST_F(RecordingWindowTest, ADecoderFileIsLoadedAndAppliedAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether `edit` shows its whole text (its text's width against the room inside the frame).
+bool ShowsWhole(const QLineEdit& edit) {
+    const int room = edit.contentsRect().width() - edit.textMargins().left() - edit.textMargins().right() - 4;
+    return edit.fontMetrics().horizontalAdvance(edit.text()) <= room;
+}
+
+TEST_F(RecordingWindowTest, RecordSizeAndLostBuffersAreReadWholeInBothLanguages) {
+    window->setFixedSize(607, 575);  // the main window's size
+    form.MainPageControl->setCurrentWidget(form.tsRec);
+    for (const uint8_t language : {kLangRussian, kLangEnglish}) {
+        strings.Language = language;
+        TRecordStatus status;
+        status.Bytes = uint64_t{99'999'999} * 1024;  // about 100 GB
+        status.LostBuffers = 1'234'567;
+        for (const uint32_t channel : {0u, 1u}) recordTab->ShowRecordStatus(channel, status);
+        QApplication::processEvents();
+        EXPECT_EQ(form.edRecFileSize->text().toStdString(), "99999999 " + std::string(MessageText(language, 3)));
+        EXPECT_EQ(form.edRecLost->text().toStdString(), std::string(MessageText(language, kMsgRecordLost)) + " 1234567");
+        EXPECT_TRUE(ShowsWhole(*form.edRecFileSize)) << form.edRecFileSize->text().toStdString();
+        EXPECT_TRUE(ShowsWhole(*form.edRecLost)) << form.edRecLost->text().toStdString();
+    }
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/SystemDialogs.h"
 #include "text/StringsClassUnit.h"
 
 using prog::MessageText;
@@ -81,6 +82,25 @@ TEST(ProgramMessages, LookUpIsBoundsCheckedAndEmptyWithoutText) {
     EXPECT_EQ(strings.GetStringByNum(185), "");
     EXPECT_EQ(prog::RuStrings.size(), 145u);
     EXPECT_EQ(prog::EnStrings[61], "E61 Inside error!");
+}
+
+TEST(ProgramMessages, BoxTitlesAndButtonsSpeakTheInterfaceLanguage) {
+    TStringsClass strings;
+    TStringsClass* const before = prog::StringsObject;
+    prog::StringsObject = &strings;
+    strings.Language = prog::kLangEnglish;
+    EXPECT_EQ(prog::BoxTitle(prog::TMsgIcon::Error), "Error");
+    EXPECT_EQ(prog::BoxTitle(prog::TMsgIcon::Question), "Confirm");
+    EXPECT_EQ(prog::BoxButtonText(prog::TMsgAnswer::Cancel), "Cancel");
+    strings.Language = prog::kLangRussian;
+    EXPECT_EQ(prog::BoxTitle(prog::TMsgIcon::Warning), "Предупреждение");
+    EXPECT_EQ(prog::BoxTitle(prog::TMsgIcon::Information), "Информация");
+    EXPECT_EQ(prog::BoxButtonText(prog::TMsgAnswer::Yes), "Да");
+    EXPECT_EQ(prog::BoxButtonText(prog::TMsgAnswer::No), "Нет");
+    EXPECT_EQ(prog::BoxButtonText(prog::TMsgAnswer::Ok), "ОК");
+    prog::StringsObject = nullptr;  // before the strings object exists: Russian
+    EXPECT_EQ(prog::BoxTitle(prog::TMsgIcon::Error), "Ошибка");
+    prog::StringsObject = before;
 }
 
 TEST(ProgramMessages, MainWindowCaption) {
