@@ -6,7 +6,8 @@
 //   zando_screenshot [--model E|M1|M] [--out FILE.png] [--wait MS] [--tab PAGE] [WINDOW ...]
 //
 // A named window is shown before the pictures are taken and saved as FILE-<name>.png; --tab
-// shows that page of the main window (tsDem, tsDec, tsRec).
+// shows that page of the main window (tsDem, tsDec, tsRec) or of a named window (tbPath of
+// fmOptions; a hidden page such as tbRegs is shown first); it may be given more than once.
 #include <QApplication>
 #include <QPixmap>
 #include <QTabWidget>
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
     std::string model = "E";
     std::string out = "zando-main.png";
     int waitMs = 2500;
-    std::string tab;
+    std::vector<std::string> tabs;
     std::vector<std::string> extra;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
             const std::string value = argv[++i];
             if (arg == "--model") model = value;
             else if (arg == "--out") out = value;
-            else if (arg == "--tab") tab = value;
+            else if (arg == "--tab") tabs.push_back(value);
             else waitMs = std::atoi(value.c_str());
         } else if (!arg.empty() && arg[0] != '-') {
             extra.push_back(arg);
@@ -82,12 +83,6 @@ int main(int argc, char** argv) {
         prog::CmdLineValid = 1;
         QTimer::singleShot(0, &app, [&] {
             windows.fmMain->show();
-            if (!tab.empty()) {
-                auto* pages = windows.fmMain->findChild<QTabWidget*>(QStringLiteral("MainPageControl"));
-                QWidget* page = windows.fmMain->findChild<QWidget*>(QString::fromStdString(tab));
-                if (pages && page) pages->setCurrentWidget(page);
-                else std::fprintf(stderr, "zando_screenshot: no page %s\n", tab.c_str());
-            }
             for (const std::string& name : extra) {
                 bool found = false;
                 for (QWidget* w : QApplication::topLevelWidgets())
@@ -96,6 +91,22 @@ int main(int argc, char** argv) {
                         found = true;
                     }
                 if (!found) std::fprintf(stderr, "zando_screenshot: no window %s\n", name.c_str());
+            }
+            for (const std::string& tab : tabs) {
+                bool found = false;
+                for (QWidget* w : QApplication::topLevelWidgets()) {
+                    if (w != windows.fmMain.get() && !w->isVisible()) continue;
+                    QWidget* page = w->findChild<QWidget*>(QString::fromStdString(tab));
+                    if (!page) continue;
+                    for (QTabWidget* pages : w->findChildren<QTabWidget*>()) {
+                        const int index = pages->indexOf(page);
+                        if (index < 0) continue;
+                        pages->setTabVisible(index, true);
+                        pages->setCurrentIndex(index);
+                        found = true;
+                    }
+                }
+                if (!found) std::fprintf(stderr, "zando_screenshot: no page %s\n", tab.c_str());
             }
             // The pictures are taken once the windows have run for a while after the start-up.
             QTimer::singleShot(waitMs, &app, [&] {
