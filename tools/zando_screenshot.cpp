@@ -5,10 +5,11 @@
 //
 //   zando_screenshot [--model E|M1|M] [--out FILE.png] [--wait MS] [--tab PAGE] [WINDOW ...]
 //
-// --tab shows that page of the main window (tsDem, tsDec, tsRec). The named windows are taken one
-// after the other, each on its own: shown, left to run for the wait, saved as FILE-<name>.png and
-// closed before the next is shown (the signal displays share the board's capture, so only one is
-// open at a time).
+// --tab shows that page of the main window (tsDem, tsDec, tsRec) or of a named window (tbPath of
+// fmOptions; a hidden page such as tbRegs is shown first); it may be given more than once. The named
+// windows are taken one after the other, each on its own: shown, left to run for the wait, saved as
+// FILE-<name>.png and closed before the next is shown (the signal displays share the board's
+// capture, so only one is open at a time).
 #include <QApplication>
 #include <QPixmap>
 #include <QTabWidget>
@@ -28,6 +29,20 @@
 #include "app/SystemDialogs.h"
 
 namespace {
+
+// Shows the pages named in `tabs` that `window` holds (a hidden tab is made visible first).
+void ShowPages(QWidget& window, const std::vector<std::string>& tabs) {
+    for (const std::string& tab : tabs) {
+        QWidget* page = window.findChild<QWidget*>(QString::fromStdString(tab));
+        if (!page) continue;
+        for (QTabWidget* pages : window.findChildren<QTabWidget*>()) {
+            const int index = pages->indexOf(page);
+            if (index < 0) continue;
+            pages->setTabVisible(index, true);
+            pages->setCurrentIndex(index);
+        }
+    }
+}
 
 class TToolDialogs final : public prog::TStderrDialogs {
 public:
@@ -50,7 +65,7 @@ int main(int argc, char** argv) {
     std::string model = "E";
     std::string out = "zando-main.png";
     int waitMs = 2500;
-    std::string tab;
+    std::vector<std::string> tabs;
     std::vector<std::string> extra;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -58,7 +73,7 @@ int main(int argc, char** argv) {
             const std::string value = argv[++i];
             if (arg == "--model") model = value;
             else if (arg == "--out") out = value;
-            else if (arg == "--tab") tab = value;
+            else if (arg == "--tab") tabs.push_back(value);
             else waitMs = std::atoi(value.c_str());
         } else if (!arg.empty() && arg[0] != '-') {
             extra.push_back(arg);
@@ -108,6 +123,7 @@ int main(int argc, char** argv) {
             }
             QWidget* window = find(extra[next]);
             window->show();
+            ShowPages(*window, tabs);
             QTimer::singleShot(waitMs, &app, [&, window, next] {
                 if (window->isVisible()) {
                     save(*window, stem + "-" + extra[next] + ".png");
@@ -121,12 +137,7 @@ int main(int argc, char** argv) {
         };
         QTimer::singleShot(0, &app, [&] {
             windows.fmMain->show();
-            if (!tab.empty()) {
-                auto* pages = windows.fmMain->findChild<QTabWidget*>(QStringLiteral("MainPageControl"));
-                QWidget* page = windows.fmMain->findChild<QWidget*>(QString::fromStdString(tab));
-                if (pages && page) pages->setCurrentWidget(page);
-                else std::fprintf(stderr, "zando_screenshot: no page %s\n", tab.c_str());
-            }
+            ShowPages(*windows.fmMain, tabs);
             // The pictures are taken once the windows have run for a while after the start-up.
             QTimer::singleShot(waitMs, &app, [&] {
                 save(*windows.fmMain, out);

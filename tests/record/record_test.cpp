@@ -334,7 +334,7 @@ TEST_F(RecordTest, WhatTheBoardDroppedWhileTheBusStalledIsCountedAndCarriedInThe
         const uint32_t overflow = (board.ReadPort(prog::DemBase + 0x0A) >> 16) - overflowBefore;
         EXPECT_GT(overflow, 0u) << "the stall made the board drop data";
         EXPECT_EQ(view.last[1].LostBuffers, overflow) << "shown, not hidden";
-        EXPECT_NE(prog::RecordSizeText(view.last[1]).find(std::to_string(overflow)), std::string::npos);
+        EXPECT_NE(prog::RecordLossText(view.last[1]).find(std::to_string(overflow)), std::string::npos);
         if (memory) {
             EXPECT_EQ(reader->writer_lost(), overflow) << "a reader of the ring learns it too";
             EXPECT_EQ(DisconnectSharedMem(0, kDevice), QUOSSET_OK);
@@ -551,26 +551,29 @@ TEST_F(RecordTest, ARestartedRingIsFollowedFromItsFirstBuffer) {
     EXPECT_EQ(iq.LostBuffers(), 0u);
 }
 
-TEST(RecordText, TheSizeFieldShowsRoundedKilobytesAndTheLostBuffers) {
+TEST(RecordText, TheSizeFieldShowsRoundedKilobytesAndTheLossFieldTheLostBuffers) {
     prog::TStringsClass strings;
     prog::StringsObject = &strings;
     struct Case {
         uint8_t language;
         prog::TRecordStatus status;
-        const char* text;
+        const char* size;
+        const char* loss;
     };
     const Case cases[] = {
-        {prog::kLangRussian, {0x20000, 0, false}, "128 кБ"},
-        {prog::kLangEnglish, {3 * 0x20000, 0, false}, "384 Kb"},
-        {prog::kLangEnglish, {1535, 0, false}, "1 Kb"},
-        {prog::kLangEnglish, {1536, 0, false}, "2 Kb"},
-        {prog::kLangEnglish, {0x20000, 7, true}, "128 Kb, buffers lost: 7"},
-        {prog::kLangRussian, {0, 2, true}, "0 кБ, потеряно буферов: 2"},
-        {prog::kLangEnglish, {3 * 0x20000, 0, true}, "384 Kb, buffers lost: 0"},
+        {prog::kLangRussian, {0x20000, 0, false}, "128 кБ", ""},
+        {prog::kLangEnglish, {3 * 0x20000, 0, false}, "384 Kb", ""},
+        {prog::kLangEnglish, {1535, 0, false}, "1 Kb", ""},
+        {prog::kLangEnglish, {1536, 0, false}, "2 Kb", ""},
+        {prog::kLangEnglish, {0x20000, 5, false}, "128 Kb", "buffers lost: 5"},
+        {prog::kLangEnglish, {0x20000, 7, true}, "128 Kb", "buffers lost: 7"},
+        {prog::kLangRussian, {0, 2, true}, "0 кБ", "потеряно буферов: 2"},
+        {prog::kLangEnglish, {3 * 0x20000, 0, true}, "384 Kb", "buffers lost: 0"},
     };
     for (const Case& c : cases) {
         strings.Language = c.language;
-        EXPECT_EQ(prog::RecordSizeText(c.status), c.text);
+        EXPECT_EQ(prog::RecordSizeText(c.status), c.size);
+        EXPECT_EQ(prog::RecordLossText(c.status), c.loss);
     }
     prog::StringsObject = nullptr;
     for (int32_t number = prog::kMsgRecordEventMissing; number <= prog::kMsgDisplayFailed; ++number) {

@@ -17,6 +17,11 @@ enum class TMsgIcon { Error, Warning, Information, Question };
 enum class TMsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class TMsgAnswer { Ok, Cancel, Yes, No };
 
+// A box's own texts in the interface's language (StringsObject's; Russian while there is none):
+// the title of a box without caption, by its icon, and the text of each button.
+std::string BoxTitle(TMsgIcon icon);
+std::string BoxButtonText(TMsgAnswer button);
+
 class TSystemDialogs {
 public:
     virtual ~TSystemDialogs() = default;

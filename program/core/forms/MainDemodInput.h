@@ -49,10 +49,10 @@ enum class TKeyVerdict {
 
 // The verdict on one typed character (Unicode code point). Taken: Backspace (8), Enter (13),
 // '0'..'9' and the decimal separator as the real-number texts use it (RealText.h: an unusable
-// separator counts as '.'). Everything else is refused: signs, the other separator ('.' where the
-// separator is ','), letters, blanks, control characters (the clipboard shortcuts' among them)
-// and every character above code 255 that is not the separator. The window judges characters
-// only: keys that type none (arrows, Home, Delete as a key) are not passed here.
+// separator counts as '.'). Every other printable character is refused: signs, the other
+// separator ('.' where the separator is ','), letters, blanks and every character above code 255
+// that is not the separator. The window judges printable characters only (FieldKeys.h): editing
+// keys and shortcuts (Delete, Tab, Escape, Ctrl+V...) are the edit's own and never come here.
 TKeyVerdict FilterNumericKey(char32_t ch, char16_t decimalSep);
 TKeyVerdict FilterNumericKey(char32_t ch);  // with DecimalSep
 

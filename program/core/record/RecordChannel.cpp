@@ -60,13 +60,15 @@ std::string RecordSizeText(const TRecordStatus& status) {
     char text[96];
     const uint64_t kb = (status.Bytes + 512) / 1024;
     std::snprintf(text, sizeof text, "%" PRIu64 " ", kb);
-    std::string out = text + Msg(3);
+    return text + Msg(3);
+}
+
+std::string RecordLossText(const TRecordStatus& status) {
     // The last text of a recording always gives its count: it is what is left to judge it by.
-    if (status.LostBuffers > 0 || status.Closed) {
-        std::snprintf(text, sizeof text, " %" PRIu64, status.LostBuffers);
-        out += ", " + Msg(kMsgRecordLost) + text;
-    }
-    return out;
+    if (status.LostBuffers == 0 && !status.Closed) return {};
+    char count[32];
+    std::snprintf(count, sizeof count, " %" PRIu64, status.LostBuffers);
+    return Msg(kMsgRecordLost) + count;
 }
 
 TRingSnapshot SnapshotRing(TZandoHWClass& board, uint32_t channel) {

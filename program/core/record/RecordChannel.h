@@ -61,10 +61,14 @@ struct TRecordStatus {
     bool Closed = false;       // the recording has ended
 };
 
-// rounded(bytes / 1024), a blank and message 3 ("кБ"/"Kb"); then, when buffers were lost, the
-// lost label and their number; the last text of a recording (Closed) gives the number also when it
-// is 0. In the language of StringsObject. GUI thread.
+// rounded(bytes / 1024), a blank and message 3 ("кБ"/"Kb"). In the language of StringsObject.
+// GUI thread.
 std::string RecordSizeText(const TRecordStatus& status);
+
+// The lost label and the number of lost buffers, or an empty text while none were lost; the last
+// text of a recording (Closed) gives the number also when it is 0. In the language of
+// StringsObject. GUI thread.
+std::string RecordLossText(const TRecordStatus& status);
 
 // The main window's side of the recording. Every call comes on the GUI thread.
 class TRecordView {

@@ -202,6 +202,15 @@ constexpr TMessageRow kLaterRows[] = {
      "another program is writing the file"},
     {239, "это не обычный файл",
      "it is not a regular file"},
+    // The message boxes' own titles (error, warning, information, confirmation) and buttons.
+    {240, "Ошибка", "Error"},
+    {241, "Предупреждение", "Warning"},
+    {242, "Информация", "Information"},
+    {243, "Подтверждение", "Confirm"},
+    {244, "ОК", "OK"},
+    {245, "Отмена", "Cancel"},
+    {246, "Да", "Yes"},
+    {247, "Нет", "No"},
 };
 
 constexpr std::array<std::string_view, kMessageCount> BuildTable(bool russian) {

@@ -268,6 +268,8 @@ constexpr TTranslationRow kOptionsRows[] = {
 constexpr TTranslationRow kVerInfRows[] = {
     Window("О программе", "About"),
     {"Panel", P::Caption, 0, "Версия программы : ", "Version : ", TBuiltText::VersionLine},
+    Caption("Memo1", "v1.00:\n- совместная поддержка устройств ЗАНДО-М, ЗАНДО-Е и ЗАНДО-М1",
+            "v1.00:\n- joint support of the ZANDO-M, ZANDO-E and ZANDO-M1 boards"),
     Caption("bApply", "Закрыть", "Close"),
 };
 

@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QProcess>
 #include <QStringList>
 #include <QTimer>
 
 #include <cstdio>
+#include <utility>
 
 namespace prog {
 
@@ -18,16 +20,6 @@ QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_
 std::optional<std::string> Chosen(const QString& path) {
     if (path.isEmpty()) return std::nullopt;
     return path.toStdString();
-}
-
-const char* DefaultCaption(TMsgIcon icon) {
-    switch (icon) {
-    case TMsgIcon::Error: return "Error";
-    case TMsgIcon::Warning: return "Warning";
-    case TMsgIcon::Information: return "Information";
-    case TMsgIcon::Question: return "Confirm";
-    }
-    return "";
 }
 
 TMsgAnswer Declined(TMsgButtons buttons) {
@@ -49,7 +41,7 @@ bool TQtSystemDialogs::Headless() {
 
 TMsgAnswer TQtSystemDialogs::MessageBox(std::string_view text, std::string_view caption, TMsgIcon icon,
                                         TMsgButtons buttons) {
-    const std::string title = caption.empty() ? DefaultCaption(icon) : std::string(caption);
+    const std::string title = caption.empty() ? BoxTitle(icon) : std::string(caption);
     if (Headless()) {
         std::fprintf(stderr, "%s: %.*s\n", title.c_str(), static_cast<int>(text.size()), text.data());
         return Declined(buttons);
@@ -69,6 +61,14 @@ TMsgAnswer TQtSystemDialogs::MessageBox(std::string_view text, std::string_view 
     case TMsgButtons::YesNoCancel: qbuttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
     }
     QMessageBox box(qicon, Q(title), Q(text), qbuttons, QApplication::activeWindow());
+    // The buttons speak the interface's language, not the toolkit's.
+    const std::pair<QMessageBox::StandardButton, TMsgAnswer> named[] = {
+        {QMessageBox::Ok, TMsgAnswer::Ok},
+        {QMessageBox::Cancel, TMsgAnswer::Cancel},
+        {QMessageBox::Yes, TMsgAnswer::Yes},
+        {QMessageBox::No, TMsgAnswer::No}};
+    for (const auto& [standard, answer] : named)
+        if (QAbstractButton* button = box.button(standard)) button->setText(Q(BoxButtonText(answer)));
     switch (box.exec()) {
     case QMessageBox::Ok: return TMsgAnswer::Ok;
     case QMessageBox::Yes: return TMsgAnswer::Yes;

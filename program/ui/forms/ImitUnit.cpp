@@ -1,9 +1,9 @@
 #include "forms/ImitUnit.h"
 
 #include <QCloseEvent>
-#include <QKeyEvent>
 #include <QShowEvent>
 
+#include "forms/FieldKeyFilter.h"
 #include "forms/ImitSettings.h"
 #include "forms/MainDemodInput.h"
 #include "settings/ProgramSettings.h"
@@ -23,8 +23,13 @@ TfmImit::TfmImit(TDialogLinks links, QWidget* parent)
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::WindowStaysOnTopHint);
-    ui->Edit2->installEventFilter(this);
-    ui->Edit3->installEventFilter(this);
+    // The carrier and clock edits take digits and the decimal separator (the texts the dialog
+    // writes there); other characters are dropped.
+    auto* keys = new TFieldKeyFilter(
+        this, [](char32_t c) { return FilterNumericKey(c) == TKeyVerdict::Insert ? TFieldChar::Take : TFieldChar::Drop; },
+        {});
+    keys->Watch(ui->Edit2);
+    keys->Watch(ui->Edit3);
     connect(ui->bPath, &QPushButton::clicked, this, [this] { Guarded([this] { bPathClick(); }); });
     connect(ui->BitBtn1, &QPushButton::clicked, this, [this] { Guarded([this] { BitBtn1Click(); }); });
 }
@@ -71,19 +76,6 @@ void TfmImit::BitBtn1Click() {
 
 void TfmImit::FormCloseQuery() {
     if (TZandoHWClass* board = links_.Board()) StopImit(*board);
-}
-
-bool TfmImit::eventFilter(QObject* watched, QEvent* event) {
-    // The carrier and clock edits take digits and the decimal separator (the texts the dialog
-    // writes there); other characters are dropped.
-    if (event->type() == QEvent::KeyPress && (watched == ui->Edit2 || watched == ui->Edit3)) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const QString text = key->text();
-        if (key->key() != Qt::Key_Backspace && !text.isEmpty() && text.front().isPrint() &&
-            FilterNumericKey(text.toUcs4().value(0)) != TKeyVerdict::Insert)
-            return true;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace prog

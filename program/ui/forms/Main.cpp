@@ -16,6 +16,7 @@
 #include "forms/MainDemodControls.h"
 #include "record/MainRecordTab.h"
 #include "forms/MainStatusPoll.h"
+#include "forms/MenuShortcutsFirst.h"
 #include "app/ProgramGlobals.h"
 #include "app/ProgramStartup.h"
 #include "app/QtGuiPoster.h"
@@ -39,6 +40,8 @@ void SetLamp(QFrame& lamp, TLampState& state, bool on) {
 
 TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TfmMain>()) {
     ui->setupUi(this);
+    // The menu's shortcuts work from every field (Ctrl+A saves the decoder configuration).
+    new TMenuShortcutsFirst(*this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(607, 575);

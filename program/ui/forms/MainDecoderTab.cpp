@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -21,6 +20,7 @@
 #include "text/StringsClassUnit.h"
 #include "app/SystemDialogs.h"
 #include "board/ZandoHWClass.h"
+#include "forms/FieldKeyFilter.h"
 #include "forms/MainStatusPoll.h"
 #include "ui_Main.h"
 
@@ -52,7 +52,16 @@ TMainDecoderTab::TMainDecoderTab(Ui::TfmMain& ui, TZandoHWClass& board, TDecoder
       board_(board),
       decoder_(decoder),
       startDecoderTimers_(std::move(startDecoderTimers)),
-      digits_(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this)) {
+      digits_(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this)),
+      // Five hex digits typed at most; a longer value from a file is shown and kept whole.
+      hexKeys_(new TFieldKeyFilter(
+          this, [](char32_t ch) { return HexKeyAccepted(ch) ? TFieldChar::Take : TFieldChar::Refuse; },
+          [] {
+              Guarded([] {
+                  WarningBox(MessageText(StringsObject ? StringsObject->Language : kLangRussian, kMsgHexOnly));
+              });
+          },
+          kHexTypingLimit)) {
     for (QWidget* w : ui_.tsDec->findChildren<QWidget*>()) w->setEnabled(true);
     connect(ui_.ComboBox5, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index < 0) return;
@@ -79,15 +88,20 @@ void TMainDecoderTab::ConnectFlag(QCheckBox* box, QCheckBox* twin, uint8_t& fiel
 }
 
 template <typename TField>
-void TMainDecoderTab::ConnectDecimal(QLineEdit* edit, uint32_t max, TField& field) {
+void TMainDecoderTab::ConnectDecimal(QLineEdit* edit, int typingLimit, uint32_t max, TField& field) {
     edit->setValidator(digits_);
+    // The validator keeps letters out silently; the filter holds the typing limit.
+    auto* keys = new TFieldKeyFilter(
+        this, [](char32_t ch) { return ch >= U'0' && ch <= U'9' ? TFieldChar::Take : TFieldChar::Drop; }, {},
+        typingLimit);
+    keys->Watch(edit);
     connect(edit, &QLineEdit::returnPressed, this, [this, edit, max, &field] {
         Guarded([&] { DecimalEntered(edit, max, [&field](uint32_t v) { field = static_cast<TField>(v); }); });
     });
 }
 
 void TMainDecoderTab::ConnectHex(QLineEdit* edit, uint32_t& field) {
-    edit->installEventFilter(this);
+    hexKeys_->Watch(edit);
     connect(edit, &QLineEdit::returnPressed, this, [edit, &field] {
         field = static_cast<uint32_t>(TBitClass().MyHexToDec(edit->text().toStdString()));
     });
@@ -106,22 +120,22 @@ void TMainDecoderTab::ConnectNskPage() {
     ui_.CategoryPanel2->setChecked(false);
 
     ConnectList(ui_.ComboBox1, decoder_.UWord_1.Speed);
-    ConnectDecimal(ui_.Edit1, kMaxPacketSize, decoder_.UWord_1.PacketSize);
+    ConnectDecimal(ui_.Edit1, 5, kMaxPacketSize, decoder_.UWord_1.PacketSize);
     ConnectHex(ui_.Edit2, decoder_.UWord_1.ADD_SCR_IQ_Pol);
     ConnectHex(ui_.Edit3, decoder_.UWord_1.ADD_SCR_IQ_Set);
-    ConnectDecimal(ui_.Edit4, kMaxShift, decoder_.UWord_1.INF_SCR_Set_Shift);
+    ConnectDecimal(ui_.Edit4, 3, kMaxShift, decoder_.UWord_1.INF_SCR_Set_Shift);
     ConnectHex(ui_.Edit5, decoder_.UWord_1.Inf_SCR_Pol);
     ConnectHex(ui_.Edit6, decoder_.UWord_1.Inf_SCR_Set);
 
     ConnectList(ui_.ComboBox3, decoder_.UWord_2.Speed);
-    ConnectDecimal(ui_.Edit7, kMaxPacketSize, decoder_.UWord_2.PacketSize);
+    ConnectDecimal(ui_.Edit7, 5, kMaxPacketSize, decoder_.UWord_2.PacketSize);
     ConnectHex(ui_.Edit8, decoder_.UWord_2.ADD_SCR_IQ_Pol);
     ConnectHex(ui_.Edit9, decoder_.UWord_2.ADD_SCR_IQ_Set);
-    ConnectDecimal(ui_.Edit10, kMaxShift, decoder_.UWord_2.INF_SCR_Set_Shift);
+    ConnectDecimal(ui_.Edit10, 3, kMaxShift, decoder_.UWord_2.INF_SCR_Set_Shift);
     ConnectHex(ui_.Edit11, decoder_.UWord_2.Inf_SCR_Pol);
     ConnectHex(ui_.Edit12, decoder_.UWord_2.Inf_SCR_Set);
 
-    ConnectDecimal(ui_.Edit13, kMaxPacketSize, decoder_.OutPacketSize);
+    ConnectDecimal(ui_.Edit13, 5, kMaxPacketSize, decoder_.OutPacketSize);
     ConnectList(ui_.ComboBox2, decoder_.Inf_SCR_Type);
     // Twin boxes on the NSK and DVB-RCS pages edit one field and show it alike.
     ConnectFlag(ui_.CheckBox1, ui_.CheckBox5, decoder_.ABBA);
@@ -132,8 +146,8 @@ void TMainDecoderTab::ConnectSskPage() {
     ui_.Edit16->setReadOnly(true);
     ConnectFlag(ui_.CheckBox3, nullptr, decoder_.SSK.Inv);
     ConnectFlag(ui_.CheckBox4, nullptr, decoder_.SSK.Tail);
-    ConnectDecimal(ui_.Edit14, kMaxSSKAddres, decoder_.SSK.Addres);
-    ConnectDecimal(ui_.Edit15, kMaxSSKLen, decoder_.SSK.Len);
+    ConnectDecimal(ui_.Edit14, 4, kMaxSSKAddres, decoder_.SSK.Addres);
+    ConnectDecimal(ui_.Edit15, 5, kMaxSSKLen, decoder_.SSK.Len);
 
     QTableWidget* grid = ui_.ValueListEditor1;
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -150,30 +164,6 @@ void TMainDecoderTab::ConnectDvbPage() {
     for (QComboBox* list : {ui_.ComboBox4, ui_.ComboBox6, ui_.ComboBox7}) list->setEditable(false);
     ConnectFlag(ui_.CheckBox5, ui_.CheckBox1, decoder_.ABBA);
     ConnectFlag(ui_.CheckBox6, ui_.CheckBox2, decoder_.SpectrInv);
-}
-
-bool TMainDecoderTab::IsHexEdit(QObject* o) const {
-    for (QLineEdit* e : {ui_.Edit2, ui_.Edit3, ui_.Edit5, ui_.Edit6, ui_.Edit8, ui_.Edit9, ui_.Edit11, ui_.Edit12})
-        if (o == e) return true;
-    return false;
-}
-
-bool TMainDecoderTab::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && IsHexEdit(watched)) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const QString text = key->text();
-        // Keys that type nothing (arrows, Home, Delete) move or edit as usual.
-        if (!text.isEmpty()) {
-            const char32_t ch = text.toUcs4().value(0);
-            if (!HexKeyAccepted(ch)) {
-                Guarded([] {
-                    WarningBox(ProgramMessage(kMsgHexOnly));
-                });
-                return true;
-            }
-        }
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 void TMainDecoderTab::DecimalEntered(QLineEdit* edit, uint32_t max, const std::function<void(uint32_t)>& store) {

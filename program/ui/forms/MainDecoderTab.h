@@ -24,6 +24,7 @@ class TfmMain;
 
 namespace prog {
 
+class TFieldKeyFilter;
 class TZandoHWClass;
 class TDecoderClass;
 
@@ -53,9 +54,6 @@ public:
     // for SSK the packet count in Edit16.
     void ShowDecoderErrors();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     // One connect per page of the tab's notebook; the decoder type list and the apply are the
     // tab's own.
@@ -66,22 +64,24 @@ private:
     void ConnectList(QComboBox* box, uint8_t& field);
     // A check box into a 0/1 field; `twin` (may be null) shows the same field on another page.
     void ConnectFlag(QCheckBox* box, QCheckBox* twin, uint8_t& field);
-    // Digits only; Enter stores the value when it is at most `max` (DecimalEntered).
+    // Digits only, at most `typingLimit` typed; Enter stores the value when it is at most `max`
+    // (DecimalEntered).
     template <typename TField>
-    void ConnectDecimal(QLineEdit* edit, uint32_t max, TField& field);
-    // The hexadecimal key filter (eventFilter); Enter stores the text's value.
+    void ConnectDecimal(QLineEdit* edit, int typingLimit, uint32_t max, TField& field);
+    // The hexadecimal key filter (hexKeys_); Enter stores the text's value.
     void ConnectHex(QLineEdit* edit, uint32_t& field);
     TDecoderTabTexts ReadTab() const;
     // A decimal edit's Enter: the text into the field, or a warning and the field unchanged.
     void DecimalEntered(QLineEdit* edit, uint32_t max, const std::function<void(uint32_t)>& store);
-    bool IsHexEdit(QObject* o) const;
 
     Ui::TfmMain& ui_;
     TZandoHWClass& board_;
     TDecoderClass& decoder_;
     std::function<void()> startDecoderTimers_;
     bool updating_ = false;
+    static constexpr int kHexTypingLimit = 5;
     QValidator* digits_;
+    TFieldKeyFilter* hexKeys_;
 };
 
 }  // namespace prog

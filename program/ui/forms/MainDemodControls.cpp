@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "forms/FieldKeyFilter.h"
 #include "forms/MainDemodInput.h"
 #include "forms/MainStatusPoll.h"
 #include "text/StringsClassUnit.h"
@@ -109,7 +110,15 @@ void TMainDemodControls::ConnectSwitches() {
 }
 
 void TMainDemodControls::ConnectFrequencies() {
-    for (QLineEdit* edit : {ui_.edCarrFreq, ui_.edClockFreq, ui_.edPerStep}) edit->installEventFilter(this);
+    auto* keys = new TFieldKeyFilter(
+        this, [](char32_t ch) { return FilterNumericKey(ch) == TKeyVerdict::Refuse ? TFieldChar::Refuse : TFieldChar::Take; },
+        [] {
+            Guarded([] { Dialogs().MessageBox(Message(kMsgOnlyNumbers), {}, TMsgIcon::Information, TMsgButtons::Ok); });
+        });
+    for (QLineEdit* edit : {ui_.edCarrFreq, ui_.edClockFreq, ui_.edPerStep}) {
+        keys->Watch(edit);
+        edit->installEventFilter(this);
+    }
     connect(ui_.sbCarrFreqUp, &QToolButton::clicked, this, [this] { Guarded([this] { CarrierSpin(true); }); });
     connect(ui_.sbCarrFreqDown, &QToolButton::clicked, this, [this] { Guarded([this] { CarrierSpin(false); }); });
     connect(ui_.sbClockFreqUp, &QToolButton::clicked, this, [this] { Guarded([this] { ClockSpin(true); }); });
@@ -136,7 +145,7 @@ bool TMainDemodControls::eventFilter(QObject* watched, QEvent* event) {
             // Focus may still move on.
             return key.key() != Qt::Key_Tab && key.key() != Qt::Key_Backtab;
         }
-        if (auto* edit = qobject_cast<QLineEdit*>(watched)) return !NumericKey(*edit, key);
+        if (auto* edit = qobject_cast<QLineEdit*>(watched)) return EnterKey(*edit, key);
     }
     if (event->type() == QEvent::MouseButtonRelease && board_.SCRRU1 == 1) {
         if (watched == ui_.edAru1Hard || watched == ui_.edAru1Soft) {
@@ -147,26 +156,15 @@ bool TMainDemodControls::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-bool TMainDemodControls::NumericKey(QLineEdit& edit, QKeyEvent& key) {
-    const QString text = key.text();
-    // Keys that type nothing (arrows, Home, Delete) edit as usual.
-    if (text.isEmpty()) return true;
-    const char32_t ch = text.toUcs4().value(0);
-    switch (FilterNumericKey(ch)) {
-    case TKeyVerdict::Insert:
-        return true;
-    case TKeyVerdict::Refuse:
-        Guarded([] { Dialogs().MessageBox(Message(kMsgOnlyNumbers), {}, TMsgIcon::Information, TMsgButtons::Ok); });
-        return false;
-    case TKeyVerdict::Apply:
-        Guarded([&] {
-            if (&edit == ui_.edCarrFreq) ApplyCarrier();
-            else if (&edit == ui_.edClockFreq) ApplyClock();
-            else ApplyStep();
-        });
-        return false;
-    }
-    return false;
+bool TMainDemodControls::EnterKey(QLineEdit& edit, const QKeyEvent& key) {
+    if (key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter) return false;
+    if (&edit != ui_.edCarrFreq && &edit != ui_.edClockFreq && &edit != ui_.edPerStep) return false;
+    Guarded([&] {
+        if (&edit == ui_.edCarrFreq) ApplyCarrier();
+        else if (&edit == ui_.edClockFreq) ApplyClock();
+        else ApplyStep();
+    });
+    return true;
 }
 
 void TMainDemodControls::ApplyCarrier() {

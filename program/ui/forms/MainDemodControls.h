@@ -48,8 +48,9 @@ private:
     void ConnectSwitches();
     void ConnectFrequencies();
     void ConnectGains();
-    // The numeric edits' keys: false when the key is consumed here.
-    bool NumericKey(QLineEdit& edit, QKeyEvent& key);
+    // Enter in a frequency edit stores its value: true when the key is consumed here. The edits'
+    // other keys go through their TFieldKeyFilter.
+    bool EnterKey(QLineEdit& edit, const QKeyEvent& key);
     void ApplyCarrier();
     void ApplyClock();
     void ApplyStep();

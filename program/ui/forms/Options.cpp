@@ -4,9 +4,12 @@
 #include <QKeyEvent>
 #include <QShowEvent>
 
+#include "forms/FieldKeyFilter.h"
+#include "forms/MainDemodInput.h"
 #include "settings/ProgramSettings.h"
 #include "app/ProgramGlobals.h"
 #include "text/StringsClassUnit.h"
+#include "text/Translations.h"
 #include "app/SystemDialogs.h"
 #include "board/ZandoHWClass.h"
 #include "ui_Options.h"
@@ -18,14 +21,16 @@ namespace {
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 std::string S(const QString& text) { return text.toStdString(); }
 
-// The character a key types, as a key-press handler sees it (8 Backspace, 13 Enter), or 0 for a
-// key that types none.
-char32_t TypedChar(const QKeyEvent& key) {
-    if (key.key() == Qt::Key_Backspace) return 8;
-    if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) return 13;
-    const QString text = key.text();
-    if (text.isEmpty()) return 0;
-    return text.toUcs4().value(0);
+// The poll button at rest shows its own caption ("Чтение" / "Read"); message 38 only where the
+// caption has no row.
+std::string ReadCaption(uint8_t language) {
+    if (const TTranslationTable* table = FindTranslationTable("fmOptions")) {
+        for (const TTranslationRow& row : table->rows) {
+            if (row.control != "bReadReg" || row.property != TTextProperty::Caption) continue;
+            if (auto text = TranslatedText(row, language, {})) return *text;
+        }
+    }
+    return std::string(MessageText(language, 38));
 }
 
 bool ModifierOnly(const QKeyEvent& key) {
@@ -80,6 +85,21 @@ TfmOptions::TfmOptions(TDialogLinks links, QWidget* parent)
     // Key preview over every control.
     installEventFilter(this);
     for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+    // The fields' own key filters run before the preview (the last installed filter runs first).
+    auto* limitKeys = new TFieldKeyFilter(
+        this, [](char32_t c) { return FilterLimitKey(c) == TLimitKey::Refuse ? TFieldChar::Refuse : TFieldChar::Take; },
+        [this] {
+            Guarded([this] {
+                const TStringsClass* strings = links_.Strings();
+                Dialogs().MessageBox(MessageText(strings ? strings->Language : kLangRussian, kMsgOnlyNumbers), {},
+                                     TMsgIcon::Information, TMsgButtons::Ok);
+            });
+        });
+    limitKeys->Watch(ui->edMaxARU2);
+    // Register addresses and values: eight hex digits typed at most, other characters dropped.
+    auto* registerKeys = new TFieldKeyFilter(
+        this, [](char32_t c) { return RegisterKeyPasses(c) ? TFieldChar::Take : TFieldChar::Drop; }, {}, 8);
+    for (QLineEdit* edit : {ui->edWriteAdr, ui->edWriteVal, ui->edReadAdr}) registerKeys->Watch(edit);
 }
 
 TfmOptions::~TfmOptions() = default;
@@ -245,7 +265,8 @@ void TfmOptions::TimerRegTimer() {
 void TfmOptions::SetPollCaption() {
     const bool polling = regs_ && regs_->Polling();
     const TStringsClass* strings = links_.Strings();
-    ui->bReadReg->setText(Q(ProgramMessage(strings, polling ? 37 : 38)));
+    const uint8_t language = strings ? strings->Language : kLangRussian;
+    ui->bReadReg->setText(Q(polling ? std::string(MessageText(language, 37)) : ReadCaption(language)));
 }
 
 void TfmOptions::BitBtn1Click() {
@@ -297,24 +318,14 @@ bool TfmOptions::PreviewKey(QObject* watched, QKeyEvent* key) {
     }
     if (watched == ui->cbInverse || watched == ui->cbDemMode)
         return key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab;
-    // Ctrl combinations are commands (the gesture, the clipboard), not typed characters.
-    const char32_t c = key->modifiers().testFlag(Qt::ControlModifier) ? 0 : TypedChar(*key);
-    if (c == 0) return false;
+    // Enter reads the limit; in the register edits it does nothing (the buttons act).
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (!enter || key->modifiers().testFlag(Qt::ControlModifier)) return false;
     if (watched == ui->edMaxARU2) {
-        switch (FilterLimitKey(c)) {
-        case TLimitKey::Insert: return false;
-        case TLimitKey::Apply: edMaxARU2Enter(); return true;
-        case TLimitKey::Refuse: {
-            const TStringsClass* strings = links_.Strings();
-            Dialogs().MessageBox(ProgramMessage(strings, 10), {},
-                                 TMsgIcon::Information, TMsgButtons::Ok);
-            return true;
-        }
-        }
+        edMaxARU2Enter();
+        return true;
     }
-    if (watched == ui->edWriteAdr || watched == ui->edWriteVal || watched == ui->edReadAdr)
-        return !RegisterKeyPasses(c) || c == 13;
-    return false;
+    return watched == ui->edWriteAdr || watched == ui->edWriteVal || watched == ui->edReadAdr;
 }
 
 }  // namespace prog

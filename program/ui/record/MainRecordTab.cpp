@@ -6,13 +6,29 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+
 #include "settings/ProgramSettings.h"
+#include "text/StringsClassUnit.h"
 #include "app/ProgramGlobals.h"
 #include "app/SystemDialogs.h"
 #include "board/ZandoHWClass.h"
 #include "ui_Main.h"
 
 namespace prog {
+
+namespace {
+
+// The size and the lost-buffer count in fields of their own, so that both are read whole in
+// either language.
+void ShowSizeAndLoss(Ui::TfmMain& ui, const TRecordStatus& status) {
+    ui.edRecFileSize->setText(QString::fromStdString(RecordSizeText(status)));
+    ui.edRecLost->setText(QString::fromStdString(RecordLossText(status)));
+}
+
+}  // namespace
 
 TMainRecordTab::TMainRecordTab(Ui::TfmMain& ui, TZandoHWClass& board, TProgramSettings& settings, TRecordHooks hooks)
     : ui_(ui), board_(board), settings_(settings), control_(board, settings, std::move(hooks)) {
@@ -77,8 +93,10 @@ void TMainRecordTab::bRecFeleNameClick() {
 
 void TMainRecordTab::bRecStartClick() {
     std::string sizeText;
-    if (control_.Start(ui_.edRecFileName->text().toStdString(), &sizeText))
+    if (control_.Start(ui_.edRecFileName->text().toStdString(), &sizeText)) {
         ui_.edRecFileSize->setText(QString::fromStdString(sizeText));
+        ui_.edRecLost->clear();
+    }
     ShowState();
 }
 
@@ -99,7 +117,7 @@ void TMainRecordTab::bBitFlowClick() { viewers_.Launch(TViewer::BitFlow, setting
 void TMainRecordTab::ShowRecordStatus(uint32_t channel, const TRecordStatus& status) {
     // Only the channel of the (last) recording has the size to show.
     if (channel != control_.RecordingChannel()) return;
-    ui_.edRecFileSize->setText(QString::fromStdString(RecordSizeText(status)));
+    ShowSizeAndLoss(ui_, status);
 }
 
 void TMainRecordTab::RecordStopped(uint32_t channel, const std::string& message) {

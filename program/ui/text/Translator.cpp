@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -129,6 +130,7 @@ std::optional<QString> CaptionOf(QObject& control) {
     if (auto* label = qobject_cast<QLabel*>(&control)) return label->text();
     if (auto* button = qobject_cast<QAbstractButton*>(&control)) return button->text();
     if (auto* group = qobject_cast<QGroupBox*>(&control)) return group->title();
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(&control)) return memo->toPlainText();
     if (auto* widget = qobject_cast<QWidget*>(&control)) {
         if (auto [tabs, index] = TabOf(*widget); tabs) return tabs->tabText(index);
         if (widget->isWindow()) return widget->windowTitle();
@@ -151,6 +153,8 @@ bool SetCaption(QObject& control, const QString& text) {
         button->setText(text);
     } else if (auto* group = qobject_cast<QGroupBox*>(&control)) {
         group->setTitle(text);
+    } else if (auto* memo = qobject_cast<QPlainTextEdit*>(&control)) {
+        memo->setPlainText(text);
     } else if (auto* widget = qobject_cast<QWidget*>(&control); widget && TabOf(*widget).first) {
         const auto [tabs, index] = TabOf(*widget);
         tabs->setTabText(index, text);

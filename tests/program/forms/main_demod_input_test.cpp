@@ -42,9 +42,6 @@ TEST(ProgramDemodInput, NumericKeyFilterTakesDigitsTheSeparatorBackspaceAndEnter
         {u',', U'-', TKeyVerdict::Refuse},   {u',', U'+', TKeyVerdict::Refuse},
         {u',', U'e', TKeyVerdict::Refuse},   {u',', U'E', TKeyVerdict::Refuse},
         {u',', U' ', TKeyVerdict::Refuse},   {u',', U'a', TKeyVerdict::Refuse},
-        {u',', 0x16, TKeyVerdict::Refuse},   {u',', 0x03, TKeyVerdict::Refuse},  // Ctrl+V, Ctrl+C
-        {u',', 0x18, TKeyVerdict::Refuse},   {u',', 10, TKeyVerdict::Refuse},    // Ctrl+X, line feed
-        {u',', 0x7F, TKeyVerdict::Refuse},   {u',', 0, TKeyVerdict::Refuse},
         {u',', 0xA0, TKeyVerdict::Refuse},   {u',', U'Б', TKeyVerdict::Refuse},
         {u',', 0x0663, TKeyVerdict::Refuse},  // an Arabic-Indic digit three
         {u',', 0x1F600, TKeyVerdict::Refuse},

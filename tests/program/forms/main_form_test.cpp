@@ -232,16 +232,16 @@ TEST_F(ProgramMainForm, StateAtCreation) {
 
     // Displays take no typed text; the tuning edits do.
     for (const char* name : {"edCarrFreqMon", "edClockFreqMon", "edAru1Hard", "edAru1Soft", "edAru2", "edDecErrors",
-                             "Edit16", "Edit17", "edRecFileSize"})
+                             "Edit16", "Edit17", "edRecFileSize", "edRecLost"})
         EXPECT_TRUE(control<QLineEdit>(w, name)->isReadOnly()) << name;
     for (const char* name : {"edCarrFreq", "edClockFreq", "edPerStep"}) {
         EXPECT_FALSE(control<QLineEdit>(w, name)->isReadOnly()) << name;
         EXPECT_TRUE(control<QLineEdit>(w, name)->isEnabled()) << name;
     }
-    // Lengths of the decoder fields.
-    const std::pair<const char*, int> lengths[] = {{"Edit1", 5}, {"Edit2", 5}, {"Edit4", 3}, {"Edit10", 3},
-                                                   {"Edit12", 5}, {"Edit13", 5}, {"Edit14", 4}, {"Edit15", 5}};
-    for (const auto& [name, length] : lengths) EXPECT_EQ(control<QLineEdit>(w, name)->maxLength(), length) << name;
+    // The decoder fields cut no value they are given: their lengths bind typing only (the key
+    // filters, tested with the running window).
+    for (const char* name : {"Edit1", "Edit2", "Edit4", "Edit10", "Edit12", "Edit13", "Edit14", "Edit15"})
+        EXPECT_EQ(control<QLineEdit>(w, name)->maxLength(), QLineEdit().maxLength()) << name;
 
     // Manual gain spins hidden until their stage is manual; the measurement buttons never work.
     EXPECT_TRUE(control<QWidget>(w, "sbRRU1")->isHidden());

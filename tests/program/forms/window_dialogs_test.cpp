@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -41,6 +42,7 @@
 #include "forms/Sigpunit.h"
 #include "text/StringsClassUnit.h"
 #include "text/Translations.h"
+#include "text/Translator.h"
 #include "forms/VerInfUnit.h"
 #include "board/ZandoRegisterMap.h"
 #include "board_wrapper_support.h"
@@ -172,10 +174,39 @@ TEST_F(DialogWindows, SettingsShowTheBoardAndTheSettings) {
     EXPECT_EQ(Child<QComboBox>(o, "cbLang")->currentIndex(), 1);
     EXPECT_TRUE(Child<QTimer>(o, "TempTimer")->isActive());
     EXPECT_FALSE(Child<QTimer>(o, "TimerReg")->isActive());
-    EXPECT_EQ(Child<QPushButton>(o, "bReadReg")->text().toStdString(), Msg(38));
+    EXPECT_EQ(Child<QPushButton>(o, "bReadReg")->text().toStdString(), "Read");
+    EXPECT_EQ(Child<QComboBox>(o, "cbLang")->itemText(0).toStdString(), "Russian");
     QTabWidget* pages = Child<QTabWidget>(o, "pcOptions");
     EXPECT_FALSE(pages->isTabVisible(pages->indexOf(Child<QWidget>(o, "tbRegs"))));
     EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
+}
+
+// Whether `edit` shows its whole text (its text's width against the room inside the frame).
+bool ShowsWhole(QLineEdit& edit) {
+    const int room = edit.contentsRect().width() - edit.textMargins().left() - edit.textMargins().right() - 4;
+    return edit.fontMetrics().horizontalAdvance(edit.text()) <= room;
+}
+
+TEST_F(DialogWindows, SettingsPathsAndTabsAreReadableInBothLanguages) {
+    settings.SignalPath = "/opt/zando/viewers/signal_view";
+    settings.BitFlowPath = "/opt/zando/viewers/bitflow_view";
+    DBaseDir = "/home/operator/zando/database/";
+    TfmOptions& o = Options();
+    for (const uint8_t language : {kLangEnglish, kLangRussian}) {
+        strings.Language = language;
+        TranslateWindow(o, language);
+        o.ShowDialog();
+        QTabWidget* pages = Child<QTabWidget>(o, "pcOptions");
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(Child<QLineEdit>(o, "edMaxARU2"), Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_TRUE(pages->isTabVisible(pages->indexOf(Child<QWidget>(o, "tbRegs"))));
+        pages->setCurrentWidget(Child<QWidget>(o, "tbPath"));
+        QApplication::processEvents();
+        EXPECT_GE(pages->tabBar()->width(), pages->tabBar()->sizeHint().width()) << "tabs cut, language " << int(language);
+        for (const char* path : {"edPath", "edPath2", "edPath3"})
+            EXPECT_TRUE(ShowsWhole(*Child<QLineEdit>(o, path))) << path << ", language " << int(language);
+        o.close();
+    }
 }
 
 TEST_F(DialogWindows, SettingsListsReachTheBoardAtOnceAndCallTheHooks) {
@@ -307,7 +338,7 @@ TEST_F(DialogWindows, RegisterPollStartsStopsAndEndsWithTheDialog) {
     Child<QCheckBox>(o, "cbTimerReg")->setChecked(true);
     Click(o, "bReadReg");
     EXPECT_FALSE(timer->isActive());
-    EXPECT_EQ(Child<QPushButton>(o, "bReadReg")->text().toStdString(), Msg(38));
+    EXPECT_EQ(Child<QPushButton>(o, "bReadReg")->text().toStdString(), "Read") << "at rest the button reads as it opened";
     Click(o, "bReadReg");
     EXPECT_TRUE(timer->isActive());
     o.close();
@@ -583,6 +614,9 @@ TEST_F(DialogWindows, AboutShowsTheVersionAndCloses) {
     EXPECT_EQ(Child<QLabel>(about, "Panel")->text().toStdString(), "Версия программы :  v1.00");
     EXPECT_EQ(Child<QPlainTextEdit>(about, "Memo1")->toPlainText().toStdString(),
               "v1.00:\n- совместная поддержка устройств ЗАНДО-М, ЗАНДО-Е и ЗАНДО-М1");
+    TranslateWindow(about, kLangEnglish);
+    EXPECT_EQ(Child<QPlainTextEdit>(about, "Memo1")->toPlainText().toStdString(),
+              "v1.00:\n- joint support of the ZANDO-M, ZANDO-E and ZANDO-M1 boards");
     Click(about, "bApply");
     EXPECT_FALSE(about.isVisible());
 }

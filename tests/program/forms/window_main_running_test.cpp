@@ -12,14 +12,17 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "forms/MainStatusPoll.h"
 #include "app/ProgramGlobals.h"
 #include "text/StringsClassUnit.h"
+#include "board/DecoderUnit.h"
 #include "board/ZandoHWClass.h"
 #include "rivak/control.h"
 #include "rivak/demodulator.h"
@@ -334,6 +337,87 @@ TEST_F(MainWindowRunning, WithoutDecoderAtStartTheDecoderTimersWaitForTheFirstAp
     EXPECT_FALSE(board().DECLoaded);
     EXPECT_FALSE(mainWindow().Timer(3).isActive());
     EXPECT_FALSE(mainWindow().Timer(4).isActive());
+}
+
+}  // namespace
+
+namespace {
+
+// A field in the running main window, focused in the active window (the menu's shortcuts need
+// both).
+QLineEdit* Focused(TfmMain& main, const char* name) {
+    auto* edit = main.findChild<QLineEdit*>(QString::fromLatin1(name));
+    if (!edit) return nullptr;
+    main.activateWindow();
+    if (!QTest::qWaitForWindowActive(&main)) return nullptr;
+    edit->setFocus();
+    return edit;
+}
+
+TEST_F(MainWindowRunning, FieldsEditLikeAnyLineEditRefuseLettersAndLeaveCtrlAToTheMenu) {
+    Start();
+    QLineEdit* carrier = Focused(mainWindow(), "edCarrFreq");
+    ASSERT_NE(carrier, nullptr);
+    carrier->setText(QStringLiteral("1000"));
+    carrier->setCursorPosition(0);
+    QTest::keyClick(carrier, Qt::Key_Delete);
+    EXPECT_EQ(carrier->text(), QStringLiteral("000"));
+    QTest::keyClick(carrier, Qt::Key_X);
+    EXPECT_EQ(carrier->text(), QStringLiteral("000"));
+    ASSERT_EQ(dialogs.texts(), std::vector<std::string>{Msg(10)});
+    EXPECT_EQ(dialogs.boxes[0].icon, TMsgIcon::Information);
+
+    QAction* saveDecoder = mainWindow().findChild<QAction*>(QStringLiteral("mSaveDec"));
+    ASSERT_NE(saveDecoder, nullptr);
+    int saves = 0;
+    QObject::connect(saveDecoder, &QAction::triggered, [&saves] { ++saves; });
+    QTest::keyClick(carrier, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(saves, 1) << "Ctrl+A is the menu's";
+    EXPECT_FALSE(carrier->hasSelectedText());
+
+    mainWindow().findChild<QTabWidget*>(QStringLiteral("MainPageControl"))
+        ->setCurrentWidget(mainWindow().findChild<QWidget*>(QStringLiteral("tsDec")));
+    QLineEdit* hex = Focused(mainWindow(), "Edit2");
+    ASSERT_NE(hex, nullptr);
+    hex->setText(QStringLiteral("1F"));
+    hex->end(false);
+    QTest::keyClick(hex, Qt::Key_Backspace);
+    QTest::keyClick(hex, Qt::Key_G);
+    EXPECT_EQ(hex->text(), QStringLiteral("1"));
+    EXPECT_EQ(dialogs.texts().back(), Msg(46));
+    QTest::keyClick(hex, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(saves, 2);
+}
+
+TEST_F(MainWindowRunning, LongDecoderValuesSurviveStartUpAndShutdownWhole) {
+    std::ofstream(programDir() + "Config0.ini")
+        << "[Decoder]\r\nUWord_1.ADD_SCR_IQ_Pol=1193046\r\nUWord_2.Inf_SCR_Pol=11259375\r\nSSK.Addres=9876\r\n";
+    Start();
+    EXPECT_EQ(Text(mainWindow(), "Edit2"), "123456");
+    EXPECT_EQ(Text(mainWindow(), "Edit11"), "ABCDEF");
+    EXPECT_EQ(Text(mainWindow(), "Edit14"), "9876");
+    ASSERT_TRUE(board().DECLoaded);
+    EXPECT_EQ(mainWindow().Decoder()->UWord_1.ADD_SCR_IQ_Pol, 0x123456u);
+    EXPECT_EQ(mainWindow().Decoder()->UWord_2.Inf_SCR_Pol, 0xABCDEFu);
+    EXPECT_EQ(mainWindow().Decoder()->SSK.Addres, 9876u);
+    // The lengths bind typing: five hex digits, four address digits.
+    const std::pair<const char*, const char*> typed[] = {{"Edit2", "12345"}, {"Edit4", "123"}, {"Edit14", "1234"},
+                                                         {"Edit15", "12345"}};
+    for (const auto& [name, kept] : typed) {
+        auto* edit = mainWindow().findChild<QLineEdit*>(QString::fromLatin1(name));
+        ASSERT_NE(edit, nullptr) << name;
+        const QString before = edit->text();
+        edit->clear();
+        QTest::keyClicks(edit, QStringLiteral("1234567"));
+        EXPECT_EQ(edit->text().toStdString(), kept) << name;
+        edit->setText(before);  // not entered: the fields keep their values
+    }
+    mainWindow().close();
+    std::ifstream file(programDir() + "Config0.ini");
+    const std::string saved((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(saved.find("UWord_1.ADD_SCR_IQ_Pol=1193046"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("UWord_2.Inf_SCR_Pol=11259375"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("SSK.Addres=9876"), std::string::npos) << saved;
 }
 
 }  // namespace

@@ -244,10 +244,10 @@ TEST_F(RecordingWindowTest, TheTabRecordsAFileAndShowsItsSize) {
     EXPECT_GE(bytes, 4 * kBufferBytes);
     ASSERT_TRUE(Until([&] {
         char expected[64];
+        std::snprintf(expected, sizeof expected, "%llu Kb", static_cast<unsigned long long>(bytes / 1024));
         // The last text gives the lost buffers' count, none here.
-        std::snprintf(expected, sizeof expected, "%llu Kb, buffers lost: 0", static_cast<unsigned long long>(bytes / 1024));
-        return form.edRecFileSize->text().toStdString() == expected;
-    })) << form.edRecFileSize->text().toStdString();
+        return form.edRecFileSize->text().toStdString() == expected && form.edRecLost->text() == "buffers lost: 0";
+    })) << form.edRecFileSize->text().toStdString() << " / " << form.edRecLost->text().toStdString();
     EXPECT_TRUE(script.boxes.empty()) << script.texts().front();
 }
 
@@ -566,6 +566,33 @@ TEST_F(RecordingWindowTraced, ADecoderFileIsLoadedAndAppliedAtOnce) {
     EXPECT_EQ(form.Edit13->text().toStdString(), "53");
     EXPECT_GT(DecoderWrites(), 100u);
     EXPECT_EQ(decoderTimerStarts, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Whether `edit` shows its whole text (its text's width against the room inside the frame).
+bool ShowsWhole(const QLineEdit& edit) {
+    const int room = edit.contentsRect().width() - edit.textMargins().left() - edit.textMargins().right() - 4;
+    return edit.fontMetrics().horizontalAdvance(edit.text()) <= room;
+}
+
+TEST_F(RecordingWindowTest, RecordSizeAndLostBuffersAreReadWholeInBothLanguages) {
+    window->setFixedSize(607, 575);  // the main window's size
+    form.MainPageControl->setCurrentWidget(form.tsRec);
+    for (const uint8_t language : {kLangRussian, kLangEnglish}) {
+        strings.Language = language;
+        TRecordStatus status;
+        status.Bytes = uint64_t{99'999'999} * 1024;  // about 100 GB
+        status.LostBuffers = 1'234'567;
+        for (const uint32_t channel : {0u, 1u}) recordTab->ShowRecordStatus(channel, status);
+        QApplication::processEvents();
+        EXPECT_EQ(form.edRecFileSize->text().toStdString(), "99999999 " + std::string(MessageText(language, 3)));
+        EXPECT_EQ(form.edRecLost->text().toStdString(), std::string(MessageText(language, kMsgRecordLost)) + " 1234567");
+        EXPECT_TRUE(ShowsWhole(*form.edRecFileSize)) << form.edRecFileSize->text().toStdString();
+        EXPECT_TRUE(ShowsWhole(*form.edRecLost)) << form.edRecLost->text().toStdString();
+    }
 }
 
 }  // namespace

@@ -203,9 +203,11 @@ TEST(ProgramTranslations, BuiltCaptionAndVersionLine) {
 
 // The messages past the table: each has a text in both languages, in its language's script, and
 // starts with its number like the table's error messages, apart from the pieces that continue
-// another message or label a value, and the questions and notes (unnumbered in the table too).
+// another message or label a value, the questions and notes (unnumbered in the table too), and
+// the message boxes' own titles and buttons.
 TEST(ProgramTranslations, MessagesFrom185HaveBothTextsInTheTablesStyle) {
-    const std::set<int32_t> pieces = {188, 205, 231, 233, 234, 236, 237, 238, 239};
+    const std::set<int32_t> pieces = {188, 205, 231, 233, 234, 236, 237, 238, 239, 240, 241, 242, 243,
+                                      244, 245, 246, 247};
     std::vector<int32_t> numbered;
     for (int32_t number = 145; number < 400; ++number)
         if (!prog::MessageText(prog::kLangRussian, number).empty() || !prog::MessageText(prog::kLangEnglish, number).empty())
@@ -223,7 +225,7 @@ TEST(ProgramTranslations, MessagesFrom185HaveBothTextsInTheTablesStyle) {
         const std::string prefix = "E" + std::to_string(number) + " ";
         for (const std::string_view text : {ru, en}) {
             if (pieces.count(number))
-                EXPECT_NE(text.substr(0, 1), "E") << number << ": " << text;
+                EXPECT_NE(text.substr(0, prefix.size()), prefix) << number << ": " << text;
             else
                 EXPECT_EQ(text.substr(0, prefix.size()), prefix) << number << ": " << text;
         }

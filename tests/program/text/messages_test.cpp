@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/SystemDialogs.h"
 #include "text/StringsClassUnit.h"
 
 using prog::MessageText;
@@ -111,6 +112,25 @@ TEST(ProgramMessages, TheProgramsLookUpSpeaksRussianUntilALanguageIsKnown) {
     // A number without a text stays empty in every language.
     EXPECT_EQ(prog::ProgramMessage(nullptr, 26), "");
     EXPECT_EQ(prog::ProgramMessage(&english, 1000), "");
+}
+
+TEST(ProgramMessages, BoxTitlesAndButtonsSpeakTheInterfaceLanguage) {
+    TStringsClass strings;
+    TStringsClass* const before = prog::StringsObject;
+    prog::StringsObject = &strings;
+    strings.Language = prog::kLangEnglish;
+    EXPECT_EQ(prog::BoxTitle(prog::TMsgIcon::Error), "Error");
+    EXPECT_EQ(prog::BoxTitle(prog::TMsgIcon::Question), "Confirm");
+    EXPECT_EQ(prog::BoxButtonText(prog::TMsgAnswer::Cancel), "Cancel");
+    strings.Language = prog::kLangRussian;
+    EXPECT_EQ(prog::BoxTitle(prog::TMsgIcon::Warning), "Предупреждение");
+    EXPECT_EQ(prog::BoxTitle(prog::TMsgIcon::Information), "Информация");
+    EXPECT_EQ(prog::BoxButtonText(prog::TMsgAnswer::Yes), "Да");
+    EXPECT_EQ(prog::BoxButtonText(prog::TMsgAnswer::No), "Нет");
+    EXPECT_EQ(prog::BoxButtonText(prog::TMsgAnswer::Ok), "ОК");
+    prog::StringsObject = nullptr;  // before the strings object exists: Russian
+    EXPECT_EQ(prog::BoxTitle(prog::TMsgIcon::Error), "Ошибка");
+    prog::StringsObject = before;
 }
 
 TEST(ProgramMessages, MainWindowCaption) {

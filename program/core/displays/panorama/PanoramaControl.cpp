@@ -165,14 +165,10 @@ void TPanoramaControl::TakeCoarse(std::span<const std::byte> buffer) {
 TEditOutcome TPanoramaControl::EnterCentre(std::string_view text) {
     TEditOutcome out;
     const std::optional<double> v = TryStrToFloat(text);
-    if (!v) {
-        CentrFreq = kCentreDefault;
-        out.Text = "1000";
-        out.Message = kMsgPanNotReal;
-        StoreSettings();
-        return out;
-    }
-    CentrFreq = CentreFromMHz(*v);
+    // A text that is no number gives the default centre, tuned like a typed one, so that the
+    // plot shows what the edit says.
+    if (!v) out.Message = kMsgPanNotReal;
+    CentrFreq = v ? CentreFromMHz(*v) : kCentreDefault;
     out.Text = FloatToStr(CentrFreq / 1000);
     board_.TuneCarrier(CentrFreq);
     StartX = CentrFreq;

@@ -8,6 +8,7 @@
 #include "text/RealText.h"
 #include "text/StringsClassUnit.h"
 #include "app/SystemDialogs.h"
+#include "forms/FieldKeyFilter.h"
 #include "ui_PanoramaUnit.h"
 
 namespace prog {
@@ -106,6 +107,7 @@ void TfmPanorama::Wire() {
     // The window sees keys first (Escape, F11, the edits' filters).
     installEventFilter(this);
     for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+    WatchEditKeys();
 }
 
 // ---- opening and closing ----
@@ -300,28 +302,35 @@ bool TfmPanorama::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-bool TfmPanorama::EditKey(QObject* watched, int key, const QString& text) {
-    char32_t ch = 0;
-    if (key == Qt::Key_Return || key == Qt::Key_Enter)
-        ch = 13;
-    else if (key == Qt::Key_Backspace)
-        ch = 8;
-    else if (!text.isEmpty())
-        ch = text.toUcs4().value(0);
-    else
-        return false;  // a key that types nothing (arrows, Delete): the edit's own
-    const TPanEdit edit = watched == ui->edUsred ? TPanEdit::Usred
-                          : watched == ui->edCentrFreq ? TPanEdit::Centre
-                          : control_.SoftVisible ? TPanEdit::OporaFine
-                                                 : TPanEdit::OporaCoarse;
-    switch (FilterPanoramaKey(edit, ch)) {
-    case TPanKey::Swallow: return true;
-    case TPanKey::Refuse:
-        ShowMessage(kMsgPanOnlyNumbers, TMsgIcon::Warning);
-        return true;
-    case TPanKey::Pass: break;
+TPanEdit TfmPanorama::EditOf(const QObject* watched) const {
+    return watched == ui->edUsred        ? TPanEdit::Usred
+           : watched == ui->edCentrFreq  ? TPanEdit::Centre
+           : control_.SoftVisible        ? TPanEdit::OporaFine
+                                         : TPanEdit::OporaCoarse;
+}
+
+void TfmPanorama::WatchEditKeys() {
+    // Installed after the window's filter, so they judge the characters first; Escape, F11 and
+    // Enter reach the window.
+    for (QLineEdit* edit : {ui->edUsred, ui->edOpora, ui->edCentrFreq}) {
+        auto* keys = new TFieldKeyFilter(
+            this,
+            [this, edit](char32_t c) {
+                switch (FilterPanoramaKey(EditOf(edit), c)) {
+                case TPanKey::Pass: return TFieldChar::Take;
+                case TPanKey::Swallow: return TFieldChar::Drop;
+                case TPanKey::Refuse: break;
+                }
+                return TFieldChar::Refuse;
+            },
+            [this] { Guarded([this] { ShowMessage(kMsgPanOnlyNumbers, TMsgIcon::Warning); }); });
+        keys->Watch(edit);
     }
-    if (ch != 13) return false;
+}
+
+bool TfmPanorama::EditKey(QObject* watched, int key, const QString&) {
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+    const TPanEdit edit = EditOf(watched);
     Guarded([&] {
         auto* line = static_cast<QLineEdit*>(watched);
         const std::string typed = line->text().toStdString();

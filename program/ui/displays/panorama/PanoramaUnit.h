@@ -62,7 +62,11 @@ private:
     void FormClose();
     void PageChanged(int index);
     void ShowMessage(int number, TMsgIcon icon);
+    // Enter in an edit: its text read by the panorama's rules. Its characters go through the
+    // edits' TFieldKeyFilter (WatchEditKeys).
     bool EditKey(QObject* watched, int key, const QString& text);
+    void WatchEditKeys();
+    TPanEdit EditOf(const QObject* watched) const;
     void ShowViewWidth();
     void ShowLBandControls(bool shown);
     void SetButton();

@@ -9,6 +9,7 @@
 
 #include <qcustomplot.h>
 
+#include "forms/FieldKeyFilter.h"
 #include "text/StringsClassUnit.h"
 #include "app/SystemDialogs.h"
 #include "ui_SpectrUnit.h"
@@ -49,6 +50,7 @@ TfmSpectr::TfmSpectr(TDisplayCapture& capture, TDisplayHandover& handover, std::
     // The window sees keys before its controls, and the markers take the right button before
     // the plot's own mouse handling.
     for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+    WatchNumberKeys();
     SetupScope();
 
     capture_.Register(TDisplayKind::Spectr, [this] { close(); });
@@ -146,23 +148,17 @@ void TfmSpectr::keyPressEvent(QKeyEvent* event) {
     if (!WindowKey(event)) QWidget::keyPressEvent(event);
 }
 
-bool TfmSpectr::FilterNumberKey(QKeyEvent* event, bool reference) {
-    const QString text = event->text();
-    if (text.isEmpty()) return false;  // no character: arrows, shifts
-    char32_t key = text.at(0).unicode();
-    if (event->key() == Qt::Key_Backspace) key = kKeyBackspace;
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) key = kKeyEnter;
-    if (event->key() == Qt::Key_Escape) key = kKeyEscape;
-    switch (reference ? ReferenceKey(key) : UsredKey(key)) {
-    case TKeyVerdict::Pass:
-        return false;
-    case TKeyVerdict::Swallow:
-        return true;
-    case TKeyVerdict::Warn:
-        WarningBox(ProgramMessage(kMsgOnlyNumbers));
-        return true;
-    }
-    return true;
+void TfmSpectr::WatchNumberKeys() {
+    // Installed after the window's own filter, so they judge the characters first; the window
+    // still sees Escape, F11 and F12.
+    const auto field = [](TKeyVerdict verdict) {
+        return verdict == TKeyVerdict::Pass ? TFieldChar::Take
+               : verdict == TKeyVerdict::Swallow ? TFieldChar::Drop
+                                                 : TFieldChar::Refuse;
+    };
+    const auto refused = [this] { Guarded([this] { WarningBox(ProgramMessage(kMsgOnlyNumbers)); }); };
+    (new TFieldKeyFilter(this, [field](char32_t c) { return field(UsredKey(c)); }, refused))->Watch(ui->edUsred);
+    (new TFieldKeyFilter(this, [field](char32_t c) { return field(ReferenceKey(c)); }, refused))->Watch(ui->edRef);
 }
 
 bool TfmSpectr::eventFilter(QObject* watched, QEvent* event) {
@@ -171,8 +167,6 @@ bool TfmSpectr::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
             handled = WindowKey(key);
-            if (!handled && watched == ui->edUsred) handled = FilterNumberKey(key, false);
-            if (!handled && watched == ui->edRef) handled = FilterNumberKey(key, true);
             return;
         }
         if (watched != ui->SpectrScope) return;

@@ -91,8 +91,8 @@ private:
     void SetupScope();
     // Escape, F11 and F12 for the window and every control; true when handled.
     bool WindowKey(QKeyEvent* event);
-    // The key filter of a number field; true when the key is swallowed.
-    bool FilterNumberKey(QKeyEvent* event, bool reference);
+    // The number fields' key filters (TFieldKeyFilter with the averaging and reference rules).
+    void WatchNumberKeys();
     void ScopeMousePress(QMouseEvent* event);
     void ScopeMouseMove(QMouseEvent* event);
     void ScopeMouseRelease();

@@ -292,6 +292,7 @@ TEST_F(PanoramaControlTest, EditsClampAndRefuseAsTheWindowShowsThem) {
     EXPECT_EQ(out.Message, kMsgPanNotReal);
     EXPECT_EQ(out.Text, "1000");
     EXPECT_DOUBLE_EQ(control->CentrFreq, 1000000);
+    EXPECT_DOUBLE_EQ(control->StartX, 1000000);  // the plot follows the default the edit shows
     control->EnterCentre("2150");
     EXPECT_EQ(control->SpinCentre(true), "2150");
     out = control->EnterUsred("0");

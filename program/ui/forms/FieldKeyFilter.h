@@ -1,0 +1,39 @@
+// The key filter every number and hex field of the program installs: it lets every editing key
+// and shortcut through to the line edit and drops only the printable characters the field cannot
+// hold (FieldKeys.h), showing the field's message for those its rule refuses.
+#ifndef PROGRAM_UI_FIELDKEYFILTER_H
+#define PROGRAM_UI_FIELDKEYFILTER_H
+
+#include <QObject>
+
+#include <functional>
+
+#include "forms/FieldKeys.h"
+
+class QLineEdit;
+
+namespace prog {
+
+class TFieldKeyFilter final : public QObject {
+public:
+    using TRule = std::function<TFieldChar(char32_t)>;
+
+    // `rule` judges one printable character; `refused` shows the field's message (it runs inside
+    // the key event, after the character was dropped). `typingLimit` 0: no limit.
+    TFieldKeyFilter(QObject* parent, TRule rule, std::function<void()> refused, int typingLimit = 0);
+
+    // Filters the keys of `edit` from now on (one filter may serve several edits).
+    void Watch(QLineEdit* edit);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TRule rule_;
+    std::function<void()> refused_;
+    int typingLimit_;
+};
+
+}  // namespace prog
+
+#endif
