@@ -1,5 +1,6 @@
 #include "app/ErrorBoxBatch.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -64,6 +65,21 @@ void TErrorBoxBatch::Flush() noexcept {
             std::fprintf(stderr, "ZANDO_TDMA_1CH: %s\n", box.text.c_str());
         }
     }
+}
+
+TErrorCapture::TErrorCapture() : first_(t_batch.boxes.size()) { ++t_batch.depth; }
+
+TErrorCapture::~TErrorCapture() {
+    if (--t_batch.depth == 0) TErrorBoxBatch::Flush();
+}
+
+std::vector<std::string> TErrorCapture::Take() {
+    std::vector<std::string> texts;
+    // A text the enclosing batch held before this capture opened stays there (counted again).
+    const std::size_t first = std::min(first_, t_batch.boxes.size());
+    for (std::size_t i = first; i < t_batch.boxes.size(); ++i) texts.push_back(std::move(t_batch.boxes[i].text));
+    t_batch.boxes.resize(first);
+    return texts;
 }
 
 }  // namespace prog

@@ -7,8 +7,10 @@
 #ifndef PROGRAM_CORE_ERRORBOXBATCH_H
 #define PROGRAM_CORE_ERRORBOXBATCH_H
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace prog {
 
@@ -29,6 +31,25 @@ public:
     // Shows what was collected so far now (for a box that must come before a following step,
     // such as the end of the program); the batch stays open.
     static void Flush() noexcept;
+};
+
+// Takes the current thread's error texts while open instead of showing them, for a caller that
+// decides itself which to show (a status poll that shows a lasting fault once). Opened inside a
+// batch, it takes only what comes while it is open. Texts neither taken nor shown when it closes
+// go to the enclosing batch, or are shown when there is none.
+class TErrorCapture {
+public:
+    TErrorCapture();
+    ~TErrorCapture();
+    TErrorCapture(const TErrorCapture&) = delete;
+    TErrorCapture& operator=(const TErrorCapture&) = delete;
+
+    // The distinct texts reported since it opened (or since the last Take), in the order they
+    // first came; they will not be shown.
+    std::vector<std::string> Take();
+
+private:
+    std::size_t first_;  // the thread's collected boxes before this capture opened
 };
 
 }  // namespace prog

@@ -429,13 +429,14 @@ void TZandoHWClass::GetFreqMeasure() {
     MeasClockFreq = d * clock / 65536 / 16 + clock;
 }
 
-void TZandoHWClass::GetSyncStatus() {
+bool TZandoHWClass::GetSyncStatus() {
     const auto r80 = TryReadPort(DemBase + reg::kLockStatus);
-    if (!r80) return;
+    if (!r80) return false;
     DEM_80 = *r80;
     const TLockFlags flags = DecodeLockStatus(DEM_80, SCModKind);
     SyncCarrFreq = flags.Carrier;
     SyncClockFreq = flags.Clock;
+    return true;
 }
 
 // ---- gain stages ----

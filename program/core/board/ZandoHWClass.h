@@ -209,8 +209,9 @@ public:
     void SetClockFMode();
     // MeasCarrFreq, MeasClockFreq (Hz) from the error registers; unchanged after a failed read.
     void GetFreqMeasure();
-    // SyncCarrFreq, SyncClockFreq from the lock metrics; unchanged after a failed read.
-    void GetSyncStatus();
+    // SyncCarrFreq, SyncClockFreq from the lock metrics; true when read, false (both unchanged,
+    // the error reported) when the read failed.
+    bool GetSyncStatus();
 
     // ---- gain stages ----
     void SetARU1();

@@ -38,6 +38,19 @@ bool Overheated(TStatusBit bit, uint32_t value) { return ((value >> bit.Bit) & 1
 
 std::string PacketCounterText(uint32_t value) { return UnsignedText(value >> 16); }
 
+std::vector<std::string> TPollFaults::Judge(int source, std::vector<std::string> reported) {
+    if (reported.empty()) {
+        failing_.erase(source);
+        return {};
+    }
+    const bool quiet = failing_.empty();
+    failing_.insert(source);
+    if (!quiet) reported.clear();
+    return reported;
+}
+
+std::string UnknownText() { return ProgramMessage(kMsgUnknown); }
+
 std::string MeasuredKHzText(double hz) { return FloatToStrF(hz / 1000.0, TFloatFormat::Fixed, 9, 4); }
 
 TGainTexts GainTexts(const TARUValue& readout, uint8_t lcType, uint8_t scrru1, uint8_t scrru2) {
@@ -51,6 +64,15 @@ TGainTexts GainTexts(const TARUValue& readout, uint8_t lcType, uint8_t scrru1, u
         texts.Aru1Hard = GainText(label1, FloatToStrF(readout.ARU1NewdB, TFloatFormat::Fixed, 4, 1));
     }
     texts.Aru2 = GainText(label2, FloatToStrF(readout.ARU2dB, TFloatFormat::Fixed, 4, 1));
+    return texts;
+}
+
+TGainTexts UnknownGainTexts(uint8_t lcType, uint8_t scrru1, uint8_t scrru2) {
+    TGainTexts texts;
+    const std::string unknown = UnknownText();
+    if (lcType == 0 || lcType == 1) texts.Aru1Hard = ProgramMessage(scrru1 ? 5 : 1) + " = " + unknown;
+    if (lcType == 0) texts.Aru1Soft = unknown;
+    texts.Aru2 = ProgramMessage(scrru2 ? 6 : 2) + " = " + unknown;
     return texts;
 }
 

@@ -12,13 +12,16 @@
 //   decoder errors   500 ms   error rate, SSK packet count
 //   capture re-arm   50 ms    SetIQControl (one-shot ADC recording)
 // A register read that fails skips the rest of its tick: a failed read is never taken for a
-// status bit of 0.
+// status bit of 0. While a tick's reads fail, what it shows reads "unknown" and its error box is
+// shown once (TPollFaults).
 #ifndef PROGRAM_CORE_MAINSTATUSPOLL_H
 #define PROGRAM_CORE_MAINSTATUSPOLL_H
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "board/ZandoHWClass.h"
 
@@ -35,6 +38,7 @@ inline constexpr int kRearmPeriodMs = 50;
 inline constexpr int kMsgDemOverheat = 4;  // warning: demodulator FPGA overheated
 inline constexpr int kMsgDecOverheat = 7;  // warning: decoder FPGA overheated
 inline constexpr int kMsgRSOverheat = 8;   // warning: RS FPGA overheated (model M)
+inline constexpr int kMsgUnknown = 248;    // a readout that cannot be read
 
 // A status bit: the register index to read and the bit (counted from 0) that is 1 while the FPGA
 // is cool.
@@ -55,20 +59,41 @@ bool Overheated(TStatusBit bit, uint32_t value);
 // in decimal.
 std::string PacketCounterText(uint32_t value);
 
-// What a lamp shows. Restyling a widget recomputes its style and repaints it, so the lamps, read
-// ten times a second, are restyled only when their state changes.
+// What a lamp shows: lit, dark, or unknown while its register cannot be read (a lamp that kept its
+// last colour would tell the operator a lock the board no longer reports).
+enum class TLamp : uint8_t { Off, On, Unknown };
+
+// Restyling a widget recomputes its style and repaints it, so the lamps, read ten times a second,
+// are restyled only when their state changes.
 class TLampState {
 public:
-    // True when `on` is not what the lamp shows (or it shows nothing yet); it then shows `on`.
-    bool Change(bool on) {
-        if (shown_ == on) return false;
-        shown_ = on;
+    // True when `lamp` is not what the lamp shows (or it shows nothing yet); it then shows `lamp`.
+    bool Change(TLamp lamp) {
+        if (shown_ == lamp) return false;
+        shown_ = lamp;
         return true;
     }
 
 private:
-    std::optional<bool> shown_;
+    std::optional<TLamp> shown_;
 };
+
+// The status ticks' error boxes: a fault that lasts shows its box once, not once a tick. A board
+// whose reads fail makes every tick fail, each with the text of its own register, so a fault is
+// judged by ticks, not texts: the boxes of a failing tick are shown when no tick was failing
+// before it; while any tick keeps failing, no further box is shown (the failing ticks' readouts
+// say "unknown"). Once every tick has run clean, the next failure shows its box again.
+class TPollFaults {
+public:
+    // The texts of `reported` (what tick `source` reported, empty when it ran clean) to show now.
+    std::vector<std::string> Judge(int source, std::vector<std::string> reported);
+
+private:
+    std::set<int> failing_;  // the ticks whose last run reported an error
+};
+
+// What a readout shows while its register cannot be read (kMsgUnknown).
+std::string UnknownText();
 
 // A measured frequency (Hz) in kHz: fixed, 4 decimals, at most 9 significant digits.
 std::string MeasuredKHzText(double hz);
@@ -81,6 +106,9 @@ struct TGainTexts {
     std::string Aru2;
 };
 TGainTexts GainTexts(const TARUValue& readout, uint8_t lcType, uint8_t scrru1, uint8_t scrru2);
+// The same fields while the gains cannot be read: label " = " UnknownText(), the soft gain
+// UnknownText().
+TGainTexts UnknownGainTexts(uint8_t lcType, uint8_t scrru1, uint8_t scrru2);
 
 // The decoder's bit-error rate: exponent form, 3 digits, signed exponent of at least 2 digits
 // ("1,23E-05").

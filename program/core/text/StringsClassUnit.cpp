@@ -211,6 +211,8 @@ constexpr TMessageRow kLaterRows[] = {
     {245, "Отмена", "Cancel"},
     {246, "Да", "Yes"},
     {247, "Нет", "No"},
+    // A lamp's or readout's value while its register cannot be read.
+    {248, "неизвестно", "unknown"},
 };
 
 constexpr std::array<std::string_view, kMessageCount> BuildTable(bool russian) {

@@ -11,6 +11,8 @@
 #include <QShowEvent>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "forms/MainDecoderTab.h"
 #include "forms/MainDemodControls.h"
@@ -19,6 +21,7 @@
 #include "forms/MenuShortcutsFirst.h"
 #include "app/ProgramGlobals.h"
 #include "app/ProgramStartup.h"
+#include "app/ErrorBoxBatch.h"
 #include "app/QtGuiPoster.h"
 #include "text/RealText.h"
 #include "app/SystemDialogs.h"
@@ -30,11 +33,18 @@ namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-void SetLamp(QFrame& lamp, TLampState& state, bool on) {
-    if (!state.Change(on)) return;
-    lamp.setStyleSheet(on ? QStringLiteral("background-color: rgb(0, 255, 0); border-radius: 7px;")
-                          : QStringLiteral("background-color: rgb(255, 0, 0); border-radius: 7px;"));
+void SetLamp(QFrame& lamp, TLampState& state, TLamp shown) {
+    if (!state.Change(shown)) return;
+    switch (shown) {
+    case TLamp::On: lamp.setStyleSheet(QStringLiteral("background-color: rgb(0, 255, 0); border-radius: 7px;")); break;
+    case TLamp::Off: lamp.setStyleSheet(QStringLiteral("background-color: rgb(255, 0, 0); border-radius: 7px;")); break;
+    case TLamp::Unknown:
+        lamp.setStyleSheet(QStringLiteral("background-color: rgb(160, 160, 160); border-radius: 7px;"));
+        break;
+    }
 }
+
+TLamp Lamp(bool on) { return on ? TLamp::On : TLamp::Off; }
 
 }  // namespace
 
@@ -54,17 +64,17 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui:
                                              {&HWTimer4, kDecoderErrorsPeriodMs},
                                              {&HWTimer5, kRearmPeriodMs}};
     for (auto [timer, period] : timers) timer->setInterval(period);
-    connect(&HWTimer1, &QTimer::timeout, this, [this] { Poll([this] { HWTimer1Timer(); }); });
-    connect(&HWTimer2, &QTimer::timeout, this, [this] { Poll([this] { HWTimer2Timer(); }); });
-    connect(&HWTimer3, &QTimer::timeout, this, [this] { Poll([this] { HWTimer3Timer(); }); });
-    connect(&HWTimer4, &QTimer::timeout, this, [this] { Poll([this] { HWTimer4Timer(); }); });
-    connect(&HWTimer5, &QTimer::timeout, this, [this] { Poll([this] { HWTimer5Timer(); }); });
+    connect(&HWTimer1, &QTimer::timeout, this, [this] { Poll(1, [this] { HWTimer1Timer(); }); });
+    connect(&HWTimer2, &QTimer::timeout, this, [this] { Poll(2, [this] { HWTimer2Timer(); }); });
+    connect(&HWTimer3, &QTimer::timeout, this, [this] { Poll(3, [this] { HWTimer3Timer(); }); });
+    connect(&HWTimer4, &QTimer::timeout, this, [this] { Poll(4, [this] { HWTimer4Timer(); }); });
+    connect(&HWTimer5, &QTimer::timeout, this, [this] { Poll(5, [this] { HWTimer5Timer(); }); });
     connect(ui->MainPageControl, &QTabWidget::currentChanged, this,
             [this](int index) { Guarded([&] { MainPageControlChange(index); }); });
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { EndSessionQuery(); });
-    SetLamp(*ui->iLedVN, lampVN_, false);
-    SetLamp(*ui->iLedTH, lampTH_, false);
+    SetLamp(*ui->iLedVN, lampVN_, TLamp::Off);
+    SetLamp(*ui->iLedTH, lampTH_, TLamp::Off);
     Guarded([this] { FormCreate(); });
 }
 
@@ -239,17 +249,45 @@ void TfmMain::Shutdown(bool unattended) {
 }
 
 template <class Tick>
-void TfmMain::Poll(Tick&& tick) {
+void TfmMain::Poll(int source, Tick&& tick) {
     if (polling_ || !running_ || !board_) return;
     polling_ = true;
-    Guarded(std::forward<Tick>(tick));
+    std::vector<std::string> reported;
+    {
+        TErrorCapture capture;
+        Guarded(std::forward<Tick>(tick));
+        reported = capture.Take();
+    }
+    if (!reported.empty()) ShowUnknown(source);
+    // A lasting fault shows its box once, not once a tick.
+    for (const std::string& text : faults_.Judge(source, std::move(reported))) Guarded([&] { ReportError(text); });
     polling_ = false;
 }
 
+void TfmMain::ShowUnknown(int source) {
+    const QString unknown = Q(UnknownText());
+    switch (source) {
+    case 1:
+        SetLamp(*ui->iLedVN, lampVN_, TLamp::Unknown);
+        SetLamp(*ui->iLedTH, lampTH_, TLamp::Unknown);
+        break;
+    case 2:
+        for (QLineEdit* edit : {ui->Edit17, ui->edCarrFreqMon, ui->edClockFreqMon}) edit->setText(unknown);
+        ShowGains(UnknownGainTexts(board_->LCType, board_->SCRRU1, board_->SCRRU2));
+        break;
+    case 4:
+        ui->edDecErrors->setText(unknown);
+        if (decoder_ && decoder_->DecoderType == kDecoderSSK) ui->Edit16->setText(unknown);
+        break;
+    default:
+        break;  // the other ticks show nothing they read
+    }
+}
+
 void TfmMain::HWTimer1Timer() {
-    board_->GetSyncStatus();
-    SetLamp(*ui->iLedVN, lampVN_, board_->SyncCarrFreq);
-    SetLamp(*ui->iLedTH, lampTH_, board_->SyncClockFreq);
+    if (!board_->GetSyncStatus()) return;  // the lamps then read unknown
+    SetLamp(*ui->iLedVN, lampVN_, Lamp(board_->SyncCarrFreq));
+    SetLamp(*ui->iLedTH, lampTH_, Lamp(board_->SyncClockFreq));
 }
 
 void TfmMain::HWTimer2Timer() {
@@ -268,7 +306,10 @@ void TfmMain::HWTimer2Timer() {
     ui->edCarrFreqMon->setText(Q(MeasuredKHzText(board_->MeasCarrFreq)));
     ui->edClockFreqMon->setText(Q(MeasuredKHzText(board_->MeasClockFreq)));
     board_->ReadARU();
-    const TGainTexts gains = GainTexts(board_->ARUValue, board_->LCType, board_->SCRRU1, board_->SCRRU2);
+    ShowGains(GainTexts(board_->ARUValue, board_->LCType, board_->SCRRU1, board_->SCRRU2));
+}
+
+void TfmMain::ShowGains(const TGainTexts& gains) {
     if (gains.Aru1Hard) ui->edAru1Hard->setText(Q(*gains.Aru1Hard));
     if (gains.Aru1Soft) ui->edAru1Soft->setText(Q(*gains.Aru1Soft));
     ui->edAru2->setText(Q(gains.Aru2));

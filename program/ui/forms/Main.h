@@ -116,10 +116,14 @@ private:
     void HWTimer4Timer();
     void HWTimer5Timer();
     void MainPageControlChange(int index);
-    // Runs one tick unless another tick is under way (its error box is open): polls never pile
-    // up boxes.
+    // Runs tick `source` (the timer's number) unless another tick is under way (its error box is
+    // open): polls never pile up boxes. A tick that reports errors shows its readouts unknown, and
+    // a fault's box only when it is new (TPollFaults).
     template <class Tick>
-    void Poll(Tick&& tick);
+    void Poll(int source, Tick&& tick);
+    // Tick `source`'s lamps and readouts read "unknown".
+    void ShowUnknown(int source);
+    void ShowGains(const TGainTexts& gains);
 
     // TRecordView
     void ShowRecordStatus(uint32_t channel, const TRecordStatus& status) override;
@@ -146,6 +150,7 @@ private:
     bool shutDown_ = false;
     bool polling_ = false;
     TLampState lampVN_, lampTH_;
+    TPollFaults faults_;
 };
 
 }  // namespace prog

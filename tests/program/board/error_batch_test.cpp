@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/ErrorBoxBatch.h"
+#include "forms/MainStatusPoll.h"
 #include "program_test_support.h"
 
 using namespace prog;
@@ -55,6 +56,53 @@ TEST_F(ErrorBatch, AnotherThreadsBoxIsNotHeldByThisThreadsBatch) {
     const TErrorBoxBatch batch;
     std::thread([] { ReportError("from the record thread"); }).join();
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"from the record thread"}));
+}
+
+TEST_F(ErrorBatch, ACaptureTakesWhatCameWhileOpenAndLeavesTheBatchItsOwn) {
+    {
+        const TErrorBoxBatch batch;
+        ReportError("before");
+        {
+            TErrorCapture capture;
+            ReportError("read failed");
+            ReportError("read failed");
+            ReportError("write failed");
+            EXPECT_EQ(capture.Take(), (std::vector<std::string>{"read failed", "write failed"}));
+            ReportError("after the take");  // not taken: goes on to the batch
+        }
+        EXPECT_TRUE(dialogs.boxes.empty());
+    }
+    EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"before", "after the take"}));
+    {
+        TErrorCapture alone;  // without a batch, what is not taken shows when it closes
+        ReportError("untaken");
+        EXPECT_TRUE(dialogs.boxes.size() == 2);
+    }
+    EXPECT_EQ(dialogs.texts().back(), "untaken");
+}
+
+TEST(PollFaults, ALastingFaultShowsOnceUntilEveryTickRunsClean) {
+    TPollFaults faults;
+    using Texts = std::vector<std::string>;
+    struct Step {
+        int source;
+        Texts reported;
+        Texts shown;
+    };
+    const Step steps[] = {
+        {1, {"read at 0x10 failed", "read at 0x14 failed"}, {"read at 0x10 failed", "read at 0x14 failed"}},
+        {1, {"read at 0x10 failed"}, {}},  // the same fault, next tick
+        {2, {"read at 0x20 failed"}, {}},  // another tick meets it while it lasts
+        {1, {}, {}},                       // tick 1 runs clean; tick 2 still fails
+        {1, {"read at 0x10 failed"}, {}},  // so the fault has not cleared
+        {2, {}, {}},
+        {1, {}, {}},                       // every tick clean: the fault has cleared
+        {2, {"PLL Error"}, {"PLL Error"}}, // the next failure is a new fault
+        {3, {}, {}},                       // a clean tick of another timer clears nothing
+        {2, {"PLL Error"}, {}},
+    };
+    int index = 0;
+    for (const Step& step : steps) EXPECT_EQ(faults.Judge(step.source, step.reported), step.shown) << "step " << index++;
 }
 
 }  // namespace

@@ -40,6 +40,11 @@ bool Lit(QWidget& window, const char* lamp) {
     return frame && frame->styleSheet().contains(QStringLiteral("rgb(0, 255, 0)"));
 }
 
+bool Grey(QWidget& window, const char* lamp) {
+    auto* frame = window.findChild<QFrame*>(QString::fromLatin1(lamp));
+    return frame && frame->styleSheet().contains(QStringLiteral("rgb(160, 160, 160)"));
+}
+
 std::string Text(QWidget& window, const char* edit) {
     auto* line = window.findChild<QLineEdit*>(QString::fromLatin1(edit));
     return line ? line->text().toStdString() : std::string("<none>");
@@ -257,7 +262,7 @@ public:
     bool closedByItself = false;
 };
 
-TEST_F(MainWindowRunning, FailingReadsNeitherPileUpBoxesNorCountAsOverheat) {
+TEST_F(MainWindowRunning, ALastingReadFaultShowsOneBoxAndUnknownReadoutsUntilItClears) {
     Start();
     // The first box stays open until every status timer has ticked while it was open, but the
     // one whose tick shows it (Qt does not re-enter a timer's event); none of those ticks may
@@ -273,14 +278,31 @@ TEST_F(MainWindowRunning, FailingReadsNeitherPileUpBoxesNorCountAsOverheat) {
     };
     SetDialogs(&lingering);
     Control::set_fault(0, rivak::Call::Read, rivak::Fault{});
-    ASSERT_TRUE(WaitFor([&] { return lingering.texts.size() >= 2; }, 8000));
-    Control::clear_faults(0);
-    SetDialogs(&dialogs);
+    ASSERT_TRUE(WaitFor([&] { return lingering.open == 0 && !lingering.texts.empty(); }, 10000));
     EXPECT_TRUE(lingering.closedByItself) << "the timers ticked while the first box was open";
+    // The fault lasts: every timer ticks on, failing, and shows no box of its own.
+    QSignalSpy lampTicks(&mainWindow().Timer(1), &QTimer::timeout);
+    QSignalSpy statusTicks(&mainWindow().Timer(2), &QTimer::timeout);
+    ASSERT_TRUE(WaitFor([&] { return lampTicks.count() >= 10 && statusTicks.count() >= 2; }, 10000));
+    EXPECT_EQ(lingering.texts.size(), 1u) << lingering.texts.back();
     EXPECT_EQ(lingering.mostOpen, 1);
+    for (const std::string& text : lingering.texts) EXPECT_NE(text, Msg(kMsgDemOverheat));
     EXPECT_TRUE(mainWindow().Timer(1).isActive());
     EXPECT_TRUE(mainWindow().Timer(2).isActive());
-    for (const std::string& text : lingering.texts) EXPECT_NE(text, Msg(kMsgDemOverheat));
+    // Nothing read looks like a reading: no green lamp, no frozen counter.
+    for (const char* lamp : {"iLedVN", "iLedTH"}) EXPECT_TRUE(Grey(mainWindow(), lamp)) << lamp;
+    for (const char* edit : {"Edit17", "edCarrFreqMon", "edClockFreqMon", "edDecErrors"})
+        EXPECT_EQ(Text(mainWindow(), edit), Msg(kMsgUnknown)) << edit;
+    EXPECT_NE(Text(mainWindow(), "edAru2").find(Msg(kMsgUnknown)), std::string::npos);
+
+    // The fault clears: the readouts come back; when it returns, it is a new fault with its box.
+    Control::clear_faults(0);
+    ASSERT_TRUE(WaitFor([&] { return Lit(mainWindow(), "iLedVN") && Text(mainWindow(), "Edit17") != Msg(kMsgUnknown); }));
+    EXPECT_EQ(lingering.texts.size(), 1u);
+    Control::set_fault(0, rivak::Call::Read, rivak::Fault{});
+    EXPECT_TRUE(WaitFor([&] { return lingering.texts.size() == 2; }));
+    Control::clear_faults(0);
+    SetDialogs(&dialogs);
 }
 
 TEST_F(MainWindowRunning, PacketCounterResetWritesItsWord) {
