@@ -205,7 +205,7 @@ TEST(ProgramTranslations, BuiltCaptionAndVersionLine) {
 // starts with its number like the table's error messages, apart from the pieces that continue
 // another message or label a value, and the questions and notes (unnumbered in the table too).
 TEST(ProgramTranslations, MessagesFrom185HaveBothTextsInTheTablesStyle) {
-    const std::set<int32_t> pieces = {188, 205, 231, 233, 234, 236, 237, 238, 239};
+    const std::set<int32_t> pieces = {188, 205, 231, 233, 234, 236, 237, 238, 239, 260, 261, 262, 263, 270, 271, 272};
     std::vector<int32_t> numbered;
     for (int32_t number = 145; number < 400; ++number)
         if (!prog::MessageText(prog::kLangRussian, number).empty() || !prog::MessageText(prog::kLangEnglish, number).empty())
