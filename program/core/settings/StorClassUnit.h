@@ -33,7 +33,7 @@
 // 269), and a .prm whose unique word the signal dialog would refuse (message 141).
 //
 // Errors, each reported once in an error box (SystemDialogs.h) in the language of the
-// translation object, never thrown: a file that cannot be written (the box names the file and
+// translation object (the values changed: a warning box), never thrown: a file that cannot be written (the box names the file and
 // the reason); a file that cannot be read (a load then changes nothing; the board's file at
 // start gives the defaults); a decoder file opened as a configuration (refused, nothing changed).
 //
@@ -82,14 +82,16 @@ public:
     const std::string& BoardFileName() const { return boardFile_; }
 
     // Every key of the configuration. LoadConfig refuses (false, nothing changed, reported) a
-    // file that cannot be read and a decoder file (IsDecoderFile). A missing file loads the
-    // defaults, as a first start does. SaveConfig: false when the file could not be written.
+    // file that cannot be read, a decoder file (IsDecoderFile) and a file holding none of the
+    // keys (message 269). A missing file loads the defaults, as a first start does. SaveConfig:
+    // false when the file could not be written.
     bool LoadConfig(const std::string& FileName_ini);
     bool SaveConfig(const std::string& FileName_ini);
-    // The demodulator-parameter keys (.prm). Load refuses only an unreadable file.
+    // The demodulator-parameter keys (.prm). Load refuses an unreadable file, one holding none of
+    // the keys (269) and one with a unique word that is not 64 symbols (141).
     bool LoadDemparamConfig(const std::string& FileName_ini);
     bool SaveDemparamConfig(const std::string& FileName_ini);
-    // The decoder keys. Load refuses only an unreadable file.
+    // The decoder keys. Load refuses an unreadable file and one holding none of the keys (269).
     bool LoadDecoderConfig(const std::string& FileName_ini);
     bool SaveDecoderConfig(const std::string& FileName_ini);
 
