@@ -268,7 +268,7 @@ void ConfigKeys(V& v, TStoreTargets& t, const std::string& programDir) {
     v.Int(kDem, "SCClockFreqMon", b.SCClockFreqMon, 0);
     v.Int(kDem, "SCCarrMon", b.SCCarrMon, 0);
     v.Bool(kDem, "LoadDecOnStart", b.LoadDecOnStart, true);
-    v.Int(kDem, "SNRKind", b.SNRKind, 0);
+    v.Int(kDem, "SNRKind", b.SNRKind, 0, TAtMost<1>{});  // the settings dialog's list
     // 16-bit IQ: a source that records something (4, written by older files, is none).
     v.Int(kDem, "WriteDemDec", b.WriteDemDec, 2, TAtMost<3>{});
     v.Int(kDem, "MemOrFile", b.MemOrFile, 0, TAtMost<1>{});

@@ -16,7 +16,7 @@
 // missing key or a value that is not a number takes the key's default.
 //
 // Values read from a file go through the limits the windows give typed values: a value a list
-// has no item for takes the key's default (SCModKind, MemOrFile, SCFilter, SCFapch,
+// has no item for takes the key's default (SCModKind, MemOrFile, SNRKind, SCFilter, SCFapch,
 // ControlIQ.Format, WriteDemDec, DemMode, Lan, DecoderType, Inf_SCR_Type, the unique words'
 // Speed, DVB_RCS.PacketSize, .Speed and .Order, RefSpeed, and SSK.Addres and SSK.Len above their
 // fields' 9999 and 99999); a value a window holds to a range is held to it (SCClockFreq

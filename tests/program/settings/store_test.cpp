@@ -188,7 +188,7 @@ protected:
         b.SCClockFreqMon = a ? 1 : 5;
         b.SCCarrMon = a ? 1 : 6;
         b.LoadDecOnStart = !a;
-        b.SNRKind = a ? 1 : 2;
+        b.SNRKind = a ? 1 : 0;
         b.WriteDemDec = a ? 3 : 0;
         b.MemOrFile = a ? 1 : 0;
         b.SCInverse = a ? 1 : 8;
@@ -371,6 +371,7 @@ TEST_F(Store, LoadedValuesAreCutToTheirFieldAndCheckedThere) {
         {"Demodulator", "SCFilter", "9", b(&TZandoHWClass::SCFilter), 9, false},
         {"Demodulator", "SCModKind", "255", b(&TZandoHWClass::SCModKind), 0, true},
         {"Demodulator", "MemOrFile", "2", b(&TZandoHWClass::MemOrFile), 0, true},
+        {"Demodulator", "SNRKind", "2", b(&TZandoHWClass::SNRKind), 0, true},
         {"Options", "ControlIQ.Format", "3", [this] { return static_cast<double>(board->ControlIQ.Format); }, 0, true},
         {"Options", "DemMode", "3", b(&TZandoHWClass::DemMode), 0, true},
         {"Options", "DemMode", "256", b(&TZandoHWClass::DemMode), 0, false},
