@@ -156,23 +156,22 @@ TEST_P(FpgaLoad, MissingFileDirectoryAndFifoAreFailedOpensThatLeaveTheBoardAlone
 }
 
 // A file larger than memory: the size is 64-bit and the allocation failure is the loader's text.
-TEST_P(FpgaLoad, AnImageLargerThanMemoryIsAnAllocationFailure) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the sanitizer's allocator reports a huge allocation instead of failing it";
-#endif
-    std::ifstream mode("/proc/sys/vm/overcommit_memory");
-    int overcommit = 1;
-    if (!(mode >> overcommit) || overcommit == 1) GTEST_SKIP() << "memory overcommit always grants allocations";
-    const std::string path = dir.path("huge.bit");
-    const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0600);
-    ASSERT_GE(fd, 0);
-    const bool sparse = ::ftruncate(fd, off_t{1} << 40) == 0;  // 1 TiB, no blocks
-    ::close(fd);
-    if (!sparse) GTEST_SKIP() << "the file system takes no sparse file of 1 TiB";
-    const uint32_t writes = zando_test::driver_writes(n);
-    EXPECT_EQ(load("DEM", path), 3);
-    EXPECT_EQ(lib.error(), prefix() + "\"DEM\" - Ошибка выделения 1099511627776 байт памяти\n");
-    EXPECT_EQ(zando_test::driver_writes(n), writes);
+// An image past the loaders' cap is refused before anything is allocated or written, however
+// much memory the system would grant.
+TEST_P(FpgaLoad, AnImageLargerThanTheCapIsRefusedBeforeAnyAllocation) {
+    for (const uint64_t size : {uint64_t{64} << 20 | 1, uint64_t{1} << 40}) {
+        SCOPED_TRACE(size);
+        const std::string path = dir.path("huge.bit");
+        const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        const bool sparse = ::ftruncate(fd, static_cast<off_t>(size)) == 0;  // no blocks
+        ::close(fd);
+        if (!sparse) GTEST_SKIP() << "the file system takes no sparse file of that size";
+        const uint32_t writes = zando_test::driver_writes(n);
+        EXPECT_EQ(load("DEM", path), 3);
+        EXPECT_EQ(lib.error(), prefix() + "\"DEM\" - Файл " + path + " слишком велик: " + std::to_string(size) + " байт\n");
+        EXPECT_EQ(zando_test::driver_writes(n), writes);
+    }
 }
 
 TEST_P(FpgaLoad, TextsWithLongCallerNamesAreCutToTheErrorText) {

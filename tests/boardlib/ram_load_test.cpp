@@ -1,7 +1,11 @@
 // RAMLoad end to end: the words the demodulator's RAM receives, tables of odd and no length,
-// and files that are no table.
+// files that are no table, and tables past the cap.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -63,6 +67,23 @@ TEST_P(RamLoad, AMissingFileOrADirectoryIsAFailedOpen) {
         const uint32_t writes = zando_test::driver_writes(n);
         EXPECT_EQ(load(path), -2);
         EXPECT_EQ(lib.error(), prefix() + "Ошибка открытия файла " + path + "\n");
+        EXPECT_EQ(zando_test::driver_writes(n), writes);
+    }
+}
+
+// A table past the cap (1 MiB) is refused before it is read: nothing allocated, nothing written.
+TEST_P(RamLoad, ATableLargerThanTheCapIsRefusedUnread) {
+    for (const uint64_t size : {(uint64_t{1} << 20) + 1, uint64_t{3} << 30}) {
+        SCOPED_TRACE(size);
+        const std::string path = dir.path("huge.dat");
+        const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        const bool sparse = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+        ::close(fd);
+        if (!sparse) GTEST_SKIP() << "the file system takes no sparse file of that size";
+        const uint32_t writes = zando_test::driver_writes(n);
+        EXPECT_EQ(load(path), -2);
+        EXPECT_EQ(lib.error(), prefix() + "Файл " + path + " слишком велик: " + std::to_string(size) + " байт\n");
         EXPECT_EQ(zando_test::driver_writes(n), writes);
     }
 }

@@ -69,6 +69,7 @@ void ResetProgramValues() {
     prog::DeviceModel = 0;
     prog::CmdLineValid = 0;
     prog::UseDefaultDevice = 0;
+    prog::DefaultDeviceStart = 0;
     prog::DemBase = prog::DecBase = prog::Dec2Base = prog::AuxBase = 0;
     prog::DecoderGeneration = 0;
     prog::FPGADir.clear();

@@ -32,21 +32,27 @@ private:
     uint64_t size_ = 0;
 };
 
-enum class FileLoad { Done, OpenFailed, NoMemory, ReadFailed };
+enum class FileLoad { Done, OpenFailed, TooLarge, NoMemory, ReadFailed };
 
 struct FileLoadResult {
     FileLoad status = FileLoad::Done;
-    uint64_t bytes = 0;  // the room the file needed (what a NoMemory text names)
+    uint64_t bytes = 0;  // the room the file needed (what a NoMemory text names); TooLarge: its size
 };
 
+// Largest files the loaders take: an FPGA image, and the demodulator's RAM table.
+inline constexpr uint64_t kMaxImageBytes = uint64_t{64} << 20;
+inline constexpr uint64_t kMaxRamTableBytes = uint64_t{1} << 20;
+
 // Reads the whole file into out as elements of T (little-endian words), the last element
-// zero-padded; the file is closed again before this returns. Leaves out empty on a failure.
+// zero-padded; the file is closed again before this returns. A file over max_bytes is TooLarge
+// and nothing is allocated. Leaves out empty on a failure.
 template <class T>
-FileLoadResult LoadWhole(const char* path, std::vector<T>& out) {
+FileLoadResult LoadWhole(const char* path, std::vector<T>& out, uint64_t max_bytes) {
     static_assert(std::endian::native == std::endian::little, "file words are little-endian");
     out.clear();
     RawFile file(path);
     if (!file.IsOpen()) return {FileLoad::OpenFailed, 0};
+    if (file.Size() > max_bytes) return {FileLoad::TooLarge, file.Size()};
     const uint64_t count = file.Size() / sizeof(T) + (file.Size() % sizeof(T) != 0 ? 1 : 0);
     const uint64_t bytes = count * sizeof(T);
     try {

@@ -61,6 +61,8 @@ int32_t cfpga::FileFailure(const FileLoadResult& r, const char* path) {
     switch (r.status) {
     case FileLoad::OpenFailed: return fail(1, "Ошибка открытия файла %s", path);
     case FileLoad::ReadFailed: return fail(1, "Ошибка чтения файла %s", path);
+    case FileLoad::TooLarge:
+        return fail(1, "Файл %s слишком велик: %llu байт", path, static_cast<unsigned long long>(r.bytes));
     case FileLoad::NoMemory:
         return fail(1, "Ошибка выделения %llu байт памяти", static_cast<unsigned long long>(r.bytes));
     case FileLoad::Done: break;
@@ -99,7 +101,7 @@ bool cfpga::WaitReset(double timeout_seconds) {
 
 int32_t cfpga::LoadFile(const char* path, const int32_t* check) {
     std::vector<uint8_t> image;
-    const FileLoadResult loaded = LoadWhole(path, image);
+    const FileLoadResult loaded = LoadWhole(path, image, kMaxImageBytes);
     if (loaded.status != FileLoad::Done) return FileFailure(loaded, path);
 
     const bool checks = check == nullptr || *check != 0;
@@ -139,7 +141,7 @@ bool cfpgaE::IsReady(uint32_t status) { return (status & ResetMask) != 0; }
 
 int32_t cfpgaE::LoadFile(const char* path, const int32_t* /*check*/) {
     std::vector<uint32_t> words;  // the last one zero-padded
-    const FileLoadResult loaded = LoadWhole(path, words);
+    const FileLoadResult loaded = LoadWhole(path, words, kMaxImageBytes);
     if (loaded.status != FileLoad::Done) return FileFailure(loaded, path);
 
     WriteControl(ResetMask);

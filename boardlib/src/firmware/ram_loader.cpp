@@ -15,8 +15,10 @@ constexpr uint32_t kDataOffset = 8;     // Dem+8: RAM data
 
 int32_t cRAM::Load(const char* path) {
     std::vector<uint8_t> table;
-    const FileLoadResult loaded = LoadWhole(path, table);
+    const FileLoadResult loaded = LoadWhole(path, table, kMaxRamTableBytes);
     switch (loaded.status) {
+    case FileLoad::TooLarge:
+        return fail(2, "Файл %s слишком велик: %llu байт", path, static_cast<unsigned long long>(loaded.bytes));
     case FileLoad::OpenFailed: return fail(2, "Ошибка открытия файла %s", path);
     case FileLoad::ReadFailed: return fail(2, "Ошибка чтения файла %s", path);
     case FileLoad::NoMemory:

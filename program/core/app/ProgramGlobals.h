@@ -22,6 +22,7 @@ inline std::string DBaseDir;           // database folder setting (kept, not use
 inline uint8_t DeviceModel = 0;        // model code of the board in use
 inline uint8_t CmdLineValid = 0;       // 1: the device number came from a valid command line
 inline uint8_t UseDefaultDevice = 0;   // the start menu's check box when connecting
+inline uint8_t DefaultDeviceStart = 0; // 1: the board is the stored default (DefaultDevice.h)
 inline uint32_t DemBase = 0;           // register-index bases of the model's register banks
 inline uint32_t DecBase = 0;
 inline uint32_t Dec2Base = 0;

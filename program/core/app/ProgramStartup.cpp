@@ -1,6 +1,13 @@
 #include "app/ProgramStartup.h"
 
+#include <exception>
+#include <filesystem>
+#include <new>
+#include <system_error>
+
+#include "app/DefaultDevice.h"
 #include "app/ProgramGlobals.h"
+#include "app/SystemDialogs.h"
 #include "board/DecoderUnit.h"
 #include "board/FirmwareFolders.h"
 #include "board/RunUnitDevices.h"
@@ -12,7 +19,71 @@
 
 namespace prog {
 
+namespace {
+
+constexpr int32_t kMsgNotFound = 51;
+constexpr int32_t kMsgCannotOpen = 52;
+constexpr int32_t kMsgCannotSave = 190;
+constexpr int32_t kMsgModelNumbers = 260;
+constexpr int32_t kMsgNoBoardOfModel = 261;
+constexpr int32_t kMsgStartupError = 264;
+constexpr int32_t kMsgNoFolder = 265;
+constexpr int32_t kMsgNoFirmware = 266;
+constexpr int32_t kMsgNoInterruptInfo = 267;
+
+// Folders the program writes into (recordings, the menus' configurations).
+constexpr const char* kWrittenFolders[] = {"Data", "Userconfig"};
+
+void MakeProgramFolders(const TStringsClass& strings) {
+    for (const char* name : kWrittenFolders) {
+        const std::filesystem::path folder = std::filesystem::path(ProgramDir) / name;
+        std::error_code error;
+        if (std::filesystem::is_directory(folder, error)) continue;
+        std::filesystem::create_directories(folder, error);
+        if (error) ErrorBox(strings.GetStringByNum(kMsgNoFolder) + folder.string() + ": " + error.message());
+    }
+}
+
+// Message 51, then the command-line numbers of the model's boards with their start-menu numbers.
+std::string CommandLineNotFound(const TStringsClass& strings, uint8_t model) {
+    std::string numbers;
+    for (int32_t n = 0; n <= 255; ++n) {
+        const auto index = CommandLineDeviceIndex(n, model);
+        if (!index) break;
+        if (!numbers.empty()) numbers += ", ";
+        numbers += std::to_string(n) + " (" + std::to_string(*index) + ")";
+    }
+    return strings.GetStringByNum(kMsgNotFound) + "\n" + strings.GetStringByNum(kMsgModelNumbers) +
+           (numbers.empty() ? strings.GetStringByNum(kMsgNoBoardOfModel) : numbers);
+}
+
+// The start menu's choice kept for the next start, once the board it named has opened.
+void KeepStartMenuChoice(TZandoHWClass& board, uint8_t devNum, const TStringsClass& strings) {
+    if (CmdLineValid || DefaultDeviceStart || !UseDefaultDevice) return;
+    std::string error;
+    if (!StoreDefaultDevice(ProgramDir, TDefaultDevice{DeviceModel, devNum, board.GetHardwareSN()}, &error))
+        ErrorBox(strings.GetStringByNum(kMsgCannotSave) + error);
+}
+
+}  // namespace
+
 bool LoadBoardLibraries(std::string* problem) { return BindStaticImports(problem); }
+
+bool ChooseDefaultDevice(uint8_t* devNum, std::string* problem) {
+    problem->clear();
+    const std::string folder = ProgramFolder();
+    const auto stored = ReadDefaultDevice(folder);
+    if (!stored) return false;
+    const TDefaultState state = CheckDefaultDevice(*stored);
+    if (state != TDefaultState::Ready) {
+        *problem = DefaultDeviceProblem(state, *stored, ConfiguredLanguage(folder, stored->DevNum), folder);
+        return false;
+    }
+    *devNum = stored->DevNum;
+    DeviceModel = stored->Model;
+    DefaultDeviceStart = 1;
+    return true;
+}
 
 std::optional<TStartupFailure> OpenProgramBoard(const TProgramObjects& objects, uint8_t& DevNum, uint8_t& SlotNum) {
     // Until the configuration is read the language is Russian. The message table lives until the
@@ -21,21 +92,23 @@ std::optional<TStartupFailure> OpenProgramBoard(const TProgramObjects& objects, 
     StringsObject = objects.Strings.get();
     const TStringsClass& strings = *objects.Strings;
     ProgramDir = ProgramFolder();
+    MakeProgramFolders(strings);
     LoadDeviceLibrary(DeviceModel);
     SetRegisterBases(DeviceModel);
 
-    if (DeviceCount() == 0) return TStartupFailure{{strings.GetStringByNum(51)}};
+    if (DeviceCount() == 0) return TStartupFailure{{strings.GetStringByNum(kMsgNotFound)}};
     if (CmdLineValid) {
         // A number past the boards of the model names no board: refused rather than opening
         // whichever board has that enumeration index.
         const auto index = CommandLineDeviceIndex(DevNum, DeviceModel);
-        if (!index) return TStartupFailure{{strings.GetStringByNum(51)}};
+        if (!index) return TStartupFailure{{CommandLineNotFound(strings, DeviceModel)}};
         DevNum = *index;
     }
 
     TZandoHWClass::TOpening opening = TZandoHWClass::Open(DevNum);
-    if (!opening.Board) return TStartupFailure{{strings.GetStringByNum(52), opening.Failure}};
+    if (!opening.Board) return TStartupFailure{{strings.GetStringByNum(kMsgCannotOpen), opening.Failure}};
     SlotNum = opening.Slot;
+    KeepStartMenuChoice(*opening.Board, DevNum, strings);
 
     // The store reads Config<DevNum>.ini into the board, the decoder, the message table's
     // language and the settings.
@@ -52,7 +125,32 @@ std::optional<TStartupFailure> OpenProgramBoard(const TProgramObjects& objects, 
 bool BringUpProgramBoard(TZandoHWClass& board) {
     ChooseDecoderGeneration(board.DeviceNum);
     ChooseFirmwareFolders();
-    return board.InitializeHW();
+    // A program folder without the firmware (a folder of one's own) names the folder looked in.
+    std::error_code error;
+    const std::string root = ProgramDir + "Firmware/";
+    for (const std::string& folder : {root, FPGADir}) {
+        if (std::filesystem::is_directory(folder, error)) continue;
+        ErrorBox(ProgramMessage(kMsgNoFirmware) + folder);
+        return false;
+    }
+    if (!board.InitializeHW()) return false;
+    // The record threads and the displays count the DMA buffers through this call; without it
+    // they fail at their first use, so it is said now.
+    if (board.ChannelCounter(0) == nullptr) WarningBox(ProgramMessage(kMsgNoInterruptInfo));
+    return true;
+}
+
+std::optional<std::string> StartupFailureText(const std::function<void()>& step) {
+    try {
+        step();
+        return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        return ProgramMessage(kMsgStartupError) + "std::bad_alloc";
+    } catch (const std::exception& e) {
+        return ProgramMessage(kMsgStartupError) + e.what();
+    } catch (...) {
+        return ProgramMessage(kMsgStartupError) + "Unknown exception";
+    }
 }
 
 }  // namespace prog

@@ -184,6 +184,17 @@ bool TZandoHWClass::RAMLoading(const std::string& RAMFileName) {
         ReportError(Msg(62) + RAMFileName + Msg(63));
         return true;
     }
+    // A table of another size is no table of this RAM: refused as a missing one is, before the
+    // library reads it (a huge file would hold the GUI thread for minutes of register writes).
+    std::error_code error;
+    const auto size = std::filesystem::file_size(RAMFileName, error);
+    if (error || size != kRAMTableBytes) {
+        char detail[96];
+        std::snprintf(detail, sizeof detail, ": %llu %s, %s %u", static_cast<unsigned long long>(error ? 0 : size),
+                      Msg(271).c_str(), Msg(272).c_str(), static_cast<unsigned>(kRAMTableBytes));
+        ReportError(Msg(268) + RAMFileName + detail);
+        return true;
+    }
     return LibCall([&] { return Zando.RAMLoad(&DeviceNum, RAMFileName.c_str()); });
 }
 

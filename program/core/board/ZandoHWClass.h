@@ -31,6 +31,8 @@ namespace prog {
 
 // Sampling clock Fs of the program's formulas, Hz.
 inline constexpr double ADCClock = 186666667.0;
+// The demodulator's RAM table file: 4096 16-bit words.
+inline constexpr uint64_t kRAMTableBytes = 8192;
 
 struct TControlDMD {
     uint8_t Mode = 0, Kdv = 0, Master = 0, Reset = 0, Delimiter = 0, Slave = 0;
@@ -134,8 +136,9 @@ public:
     // False when the file is missing (message 62 + name + 63) or the download failed (the
     // library's text): the caller stops what it was doing; nothing here ends the program.
     bool FPGALoading(std::string_view FPGAName, const std::string& FPGAFileName);
-    // Downloads the RAM table. A missing file shows message 62 + name + 63 and gives true (the
-    // bring-up goes on without it); false when the download failed (the library's text).
+    // Downloads the RAM table. A missing file shows message 62 + name + 63, a file of another
+    // size than kRAMTableBytes message 268 + name + ": <size> bytes, expected 8192"; either gives
+    // true (the bring-up goes on without it); false when the download failed (the library's text).
     bool RAMLoading(const std::string& RAMFileName);
 
     // Full bring-up: images, RAM table, ADC, gains, modulation, carrier, clock, IQ control,

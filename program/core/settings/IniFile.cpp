@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -322,6 +323,7 @@ void TIniFile::Load() {
         return;
     }
     std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
     char chunk[16384];
     for (;;) {
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
@@ -337,73 +339,111 @@ void TIniFile::Load() {
             return;
         }
     }
+    Take(std::move(bytes));
+}
 
-    std::string_view body(bytes);
+void TIniFile::Take(std::string bytes) {
+    lines_.clear();
+    owned_.clear();
+    decoded_.clear();
+    const std::string_view body(bytes);
     if (body.starts_with("\xFF\xFE")) encoding_ = TIniEncoding::Utf16LE;
     else if (body.starts_with("\xFE\xFF")) encoding_ = TIniEncoding::Utf16BE;
     else if (body.starts_with("\xEF\xBB\xBF")) encoding_ = TIniEncoding::Utf8Bom;
     else encoding_ = IsValidUtf8(body) ? TIniEncoding::Utf8 : TIniEncoding::Cp1251;
-    body.remove_prefix(Bom(encoding_).size());
+    raw_ = std::move(bytes);
+    raw_.erase(0, Bom(encoding_).size());
 
     const bool wide = encoding_ == TIniEncoding::Utf16LE || encoding_ == TIniEncoding::Utf16BE;
     const std::size_t unit = wide ? 2 : 1;
     // An odd byte after the last UTF-16 unit is no character: dropped.
-    if (wide) body.remove_suffix(body.size() % 2);
+    if (wide) raw_.resize(raw_.size() - raw_.size() % 2);
+    sameText_ = (encoding_ == TIniEncoding::Utf8 || encoding_ == TIniEncoding::Utf8Bom) && IsValidUtf8(raw_);
+    if (!sameText_) decoded_ = Decode(raw_, encoding_);
+    raw_.shrink_to_fit();
+    decoded_.shrink_to_fit();
+
     auto unitAt = [&](std::size_t pos) -> unsigned {
-        if (!wide) return static_cast<unsigned char>(body[pos]);
-        const auto a = static_cast<unsigned char>(body[pos]), b = static_cast<unsigned char>(body[pos + 1]);
+        if (!wide) return static_cast<unsigned char>(raw_[pos]);
+        const auto a = static_cast<unsigned char>(raw_[pos]), b = static_cast<unsigned char>(raw_[pos + 1]);
         return encoding_ == TIniEncoding::Utf16BE ? (a << 8 | b) : (b << 8 | a);
     };
-
-    std::size_t start = 0;
-    while (start < body.size()) {
-        std::size_t pos = start;
-        while (pos < body.size() && unitAt(pos) != '\n') pos += unit;
+    // The raw bytes and the text hold the same line ends: both are walked line by line.
+    const std::string_view text(Text());
+    std::size_t rawPos = 0, textPos = 0;
+    while (rawPos < raw_.size()) {
+        std::size_t rawNext = rawPos;
+        while (rawNext < raw_.size() && unitAt(rawNext) != '\n') rawNext += unit;
         TLine line;
-        std::size_t textEnd = pos;
-        if (pos < body.size()) {
+        line.RawStart = static_cast<uint32_t>(rawPos);
+        std::size_t textNext = std::min(text.find('\n', textPos), text.size());
+        std::size_t textEnd = textNext;
+        if (rawNext < raw_.size()) {
             line.End = TLineEnd::Lf;
-            if (pos > start && unitAt(pos - unit) == '\r') {
+            if (textEnd > textPos && text[textEnd - 1] == '\r') {
                 line.End = TLineEnd::CrLf;
-                textEnd -= unit;
+                --textEnd;
             }
-            pos += unit;
+            rawNext += unit;
+            ++textNext;
         }
-        line.Raw.assign(body.substr(start, pos - start));
-        line.HasRaw = true;
-        line.Text = Decode(body.substr(start, textEnd - start), encoding_);
-        Parse(line);
-        lines_.push_back(std::move(line));
-        start = pos;
+        line.RawLength = static_cast<uint32_t>(rawNext - rawPos);
+        line.TextStart = static_cast<uint32_t>(textPos);
+        line.TextLength = static_cast<uint32_t>(textEnd - textPos);
+        line.Kind = Classify(text.substr(textPos, textEnd - textPos), &line.NameLength);
+        const bool filler = line.Kind == TLineKind::Other || line.Kind == TLineKind::Comment;
+        TLine* previous = lines_.empty() ? nullptr : &lines_.back();
+        if (filler && previous && (previous->Kind == TLineKind::Other || previous->Kind == TLineKind::Comment)) {
+            // Joined to the run before it.
+            previous->RawLength += line.RawLength;
+            previous->TextLength = static_cast<uint32_t>(textEnd - previous->TextStart);
+            previous->End = line.End;
+            previous->Kind = TLineKind::Other;
+        } else {
+            lines_.push_back(line);
+        }
+        rawPos = rawNext;
+        textPos = std::min(textNext, text.size());
     }
+    lines_.shrink_to_fit();
 }
 
-void TIniFile::Parse(TLine& line) const {
-    line.Kind = TLineKind::Other;
-    line.Name.clear();
-    line.Folded.clear();
-    const std::string_view text = Trim(line.Text);
-    if (text.empty()) return;
-    if (text.front() == ';') {
-        line.Kind = TLineKind::Comment;
-        return;
-    }
+TIniFile::TLineKind TIniFile::Classify(std::string_view line, uint32_t* nameLength) {
+    *nameLength = 0;
+    const std::string_view text = Trim(line);
+    if (text.empty()) return TLineKind::Other;
+    if (text.front() == ';') return TLineKind::Comment;
     if (text.front() == '[') {
         const std::size_t close = text.rfind(']');
-        if (close == std::string_view::npos) return;
-        line.Kind = TLineKind::Section;
-        line.Name = std::string(Trim(text.substr(1, close - 1)));
-        line.Folded = Fold(line.Name);
-        return;
+        if (close == std::string_view::npos) return TLineKind::Other;
+        *nameLength = static_cast<uint32_t>(Trim(text.substr(1, close - 1)).size());
+        return TLineKind::Section;
     }
-    const std::size_t eq = line.Text.find('=');
-    if (eq == std::string::npos) return;
-    const std::string_view name = Trim(std::string_view(line.Text).substr(0, eq));
-    if (name.empty()) return;
-    line.Kind = TLineKind::Key;
-    line.Name = std::string(name);
-    line.Folded = Fold(name);
-    line.ValueStart = eq + 1;
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) return TLineKind::Other;
+    const std::string_view name = Trim(line.substr(0, eq));
+    if (name.empty()) return TLineKind::Other;
+    *nameLength = static_cast<uint32_t>(name.size());
+    return TLineKind::Key;
+}
+
+std::string_view TIniFile::LineText(const TLine& line) const {
+    if (line.Own >= 0) return owned_[static_cast<std::size_t>(line.Own)];
+    return std::string_view(Text()).substr(line.TextStart, line.TextLength);
+}
+
+std::string_view TIniFile::LineName(const TLine& line) const {
+    const std::string_view text = LineText(line);
+    if (line.Kind == TLineKind::Section) {
+        const std::string_view trimmed = Trim(text);
+        return Trim(trimmed.substr(1, trimmed.rfind(']') - 1));
+    }
+    if (line.Kind == TLineKind::Key) return Trim(text.substr(0, text.find('=')));
+    return {};
+}
+
+bool TIniFile::NameIs(const TLine& line, std::string_view folded) const {
+    return line.NameLength == folded.size() && Fold(LineName(line)) == folded;
 }
 
 std::optional<std::size_t> TIniFile::FindKey(std::string_view section, std::string_view key) const {
@@ -412,8 +452,8 @@ std::optional<std::size_t> TIniFile::FindKey(std::string_view section, std::stri
     bool inside = false;
     for (std::size_t k = 0; k < lines_.size(); ++k) {
         const TLine& line = lines_[k];
-        if (line.Kind == TLineKind::Section) inside = line.Folded == foldedSection;
-        else if (inside && line.Kind == TLineKind::Key && line.Folded == foldedKey) return k;
+        if (line.Kind == TLineKind::Section) inside = NameIs(line, foldedSection);
+        else if (inside && line.Kind == TLineKind::Key && NameIs(line, foldedKey)) return k;
     }
     return std::nullopt;
 }
@@ -421,8 +461,8 @@ std::optional<std::size_t> TIniFile::FindKey(std::string_view section, std::stri
 std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
     const auto found = FindKey(section, key);
     if (!found) return std::string(def);
-    const TLine& line = lines_[*found];
-    return std::string(Unquote(Trim(std::string_view(line.Text).substr(line.ValueStart))));
+    const std::string_view text = LineText(lines_[*found]);
+    return std::string(Unquote(Trim(text.substr(text.find('=') + 1))));
 }
 
 int32_t TIniFile::ReadInteger(std::string_view section, std::string_view key, int32_t def) const {
@@ -446,7 +486,7 @@ double TIniFile::ReadFloat(std::string_view section, std::string_view key, doubl
 bool TIniFile::SectionExists(std::string_view section) const {
     const std::string folded = Fold(Trim(section));
     for (const TLine& line : lines_)
-        if (line.Kind == TLineKind::Section && line.Folded == folded) return true;
+        if (line.Kind == TLineKind::Section && NameIs(line, folded)) return true;
     return false;
 }
 
@@ -458,11 +498,12 @@ std::vector<std::string> TIniFile::ReadSections() const {
     std::vector<std::string> names, folded;
     for (const TLine& line : lines_) {
         if (line.Kind != TLineKind::Section) continue;
+        std::string f = Fold(LineName(line));
         bool seen = false;
-        for (const std::string& f : folded) seen = seen || f == line.Folded;
+        for (const std::string& other : folded) seen = seen || other == f;
         if (seen) continue;
-        names.push_back(line.Name);
-        folded.push_back(line.Folded);
+        names.emplace_back(LineName(line));
+        folded.push_back(std::move(f));
     }
     return names;
 }
@@ -472,13 +513,14 @@ std::vector<std::string> TIniFile::ReadSection(std::string_view section) const {
     std::vector<std::string> names, folded;
     bool inside = false;
     for (const TLine& line : lines_) {
-        if (line.Kind == TLineKind::Section) inside = line.Folded == foldedSection;
+        if (line.Kind == TLineKind::Section) inside = NameIs(line, foldedSection);
         if (!inside || line.Kind != TLineKind::Key) continue;
+        std::string f = Fold(LineName(line));
         bool seen = false;
-        for (const std::string& f : folded) seen = seen || f == line.Folded;
+        for (const std::string& other : folded) seen = seen || other == f;
         if (seen) continue;
-        names.push_back(line.Name);
-        folded.push_back(line.Folded);
+        names.emplace_back(LineName(line));
+        folded.push_back(std::move(f));
     }
     return names;
 }
@@ -494,17 +536,27 @@ TIniFile::TLineEnd TIniFile::NewLineEnd() const {
 void TIniFile::EndLine(TLine& line) {
     if (line.End != TLineEnd::None) return;
     line.End = NewLineEnd();
-    if (line.HasRaw) line.Raw += Encode(line.End == TLineEnd::CrLf ? "\r\n" : "\n", encoding_);
+    if (line.Own < 0) line.AddedEnd = true;
+}
+
+void TIniFile::SetText(TLine& line, std::string text) {
+    line.Kind = Classify(text, &line.NameLength);
+    if (line.Own >= 0) {
+        owned_[static_cast<std::size_t>(line.Own)] = std::move(text);
+    } else {
+        line.Own = static_cast<int32_t>(owned_.size());
+        owned_.push_back(std::move(text));
+    }
+    line.AddedEnd = false;
+    modified_ = true;
 }
 
 void TIniFile::Insert(std::size_t at, std::string text) {
     if (at > 0) EndLine(lines_[at - 1]);
     TLine line;
-    line.Text = std::move(text);
     line.End = NewLineEnd();
-    Parse(line);
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
-    modified_ = true;
+    SetText(line, std::move(text));
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), line);
 }
 
 bool TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
@@ -521,12 +573,12 @@ bool TIniFile::WriteString(std::string_view section, std::string_view key, std::
 
     if (const auto found = FindKey(sectionText, keyText)) {
         TLine& line = lines_[*found];
-        if (Unquote(Trim(std::string_view(line.Text).substr(line.ValueStart))) == valueText) return true;
-        std::size_t keep = line.ValueStart;
-        while (keep < line.Text.size() && (line.Text[keep] == ' ' || line.Text[keep] == '\t')) ++keep;
-        line.Text = line.Text.substr(0, keep) + valueText;
-        line.HasRaw = false;
-        modified_ = true;
+        const std::string_view text = LineText(line);
+        const std::size_t valueStart = text.find('=') + 1;
+        if (Unquote(Trim(text.substr(valueStart))) == valueText) return true;
+        std::size_t keep = valueStart;
+        while (keep < text.size() && (text[keep] == ' ' || text[keep] == '\t')) ++keep;
+        SetText(line, std::string(text.substr(0, keep)) + valueText);
         return true;
     }
     // A new key goes after the last key of the section's first occurrence, or after its header.
@@ -535,7 +587,7 @@ bool TIniFile::WriteString(std::string_view section, std::string_view key, std::
     for (std::size_t k = 0; k < lines_.size(); ++k) {
         const TLine& line = lines_[k];
         if (!after) {
-            if (line.Kind == TLineKind::Section && line.Folded == folded) after = k;
+            if (line.Kind == TLineKind::Section && NameIs(line, folded)) after = k;
         } else if (line.Kind == TLineKind::Section) {
             break;
         } else if (line.Kind == TLineKind::Key) {
@@ -582,15 +634,30 @@ void TIniFile::EraseSection(std::string_view section) {
     bool inside = false;
     std::vector<TLine> kept;
     kept.reserve(lines_.size());
-    for (TLine& line : lines_) {
-        if (line.Kind == TLineKind::Section) inside = line.Folded == folded;
+    for (const TLine& line : lines_) {
+        if (line.Kind == TLineKind::Section) inside = NameIs(line, folded);
         if (inside) {
             modified_ = true;
             continue;
         }
-        kept.push_back(std::move(line));
+        kept.push_back(line);
     }
     lines_ = std::move(kept);
+}
+
+std::string TIniFile::Bytes(TIniEncoding encoding) const {
+    std::string bytes = Bom(encoding);
+    bytes.reserve(raw_.size() + 64);
+    for (const TLine& line : lines_) {
+        const char* end = line.End == TLineEnd::CrLf ? "\r\n" : line.End == TLineEnd::Lf ? "\n" : "";
+        if (line.Own < 0 && encoding == encoding_) {
+            bytes.append(raw_, line.RawStart, line.RawLength);
+            if (line.AddedEnd) bytes += Encode(end, encoding);
+        } else {
+            bytes += Encode(std::string(LineText(line)) + end, encoding);
+        }
+    }
+    return bytes;
 }
 
 bool TIniFile::UpdateFile(std::string* error) {
@@ -602,30 +669,27 @@ bool TIniFile::UpdateFile(std::string* error) {
     TIniEncoding encoding = encoding_;
     if (encoding == TIniEncoding::Cp1251) {
         for (const TLine& line : lines_)
-            if (!line.HasRaw && !FitsCp1251(line.Text)) encoding = TIniEncoding::Utf8;
+            if (line.Own >= 0 && !FitsCp1251(LineText(line))) encoding = TIniEncoding::Utf8;
     }
-    std::vector<std::string> pieces;
-    pieces.reserve(lines_.size());
-    std::string bytes = Bom(encoding);
-    for (const TLine& line : lines_) {
-        if (line.HasRaw && encoding == encoding_) {
-            pieces.push_back(line.Raw);
-        } else {
-            const char* end = line.End == TLineEnd::CrLf ? "\r\n" : line.End == TLineEnd::Lf ? "\n" : "";
-            pieces.push_back(Encode(line.Text + end, encoding));
-        }
-        bytes += pieces.back();
+    std::string bytes = Bytes(encoding);
+    // Code page bytes that happen to be valid UTF-8 throughout would read as UTF-8 next time:
+    // the text outside ASCII would change meaning. Written as UTF-8, it reads as it was meant.
+    auto ascii = [](std::string_view b) {
+        return std::all_of(b.begin(), b.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    };
+    if (encoding == TIniEncoding::Cp1251 && !ascii(bytes) && IsValidUtf8(bytes)) {
+        encoding = TIniEncoding::Utf8;
+        bytes = Bytes(encoding);
     }
     const std::string failure = ReplaceFile(fileName_, bytes);
     if (!failure.empty()) {
         if (error) *error = fileName_ + ": " + failure;
         return false;
     }
+    // What was written is read again, as the next reader takes it; a code page file that became
+    // plain ASCII keeps its code page for later saves.
+    Take(std::move(bytes));
     encoding_ = encoding;
-    for (std::size_t k = 0; k < lines_.size(); ++k) {
-        lines_[k].Raw = std::move(pieces[k]);
-        lines_[k].HasRaw = true;
-    }
     modified_ = false;
     return true;
 }

@@ -27,6 +27,9 @@
 // then renamed over the old one, so a failed save leaves the old file as it was. The destructor
 // never writes. Writing a value that the file already holds changes nothing.
 //
+// Memory: the file's bytes, their UTF-8 text when the file is in another encoding, and 28 bytes
+// a section or key line; a run of other lines (blank, comment) costs one entry.
+//
 // Bad input: a missing file reads as an empty one (every read gives its default); an unreadable
 // or oversized file (over 16 MiB) also reads as empty, and ReadError() says why, and UpdateFile
 // then refuses to overwrite it. A file of any other content reads what it can.
@@ -109,32 +112,52 @@ public:
     [[nodiscard]] bool UpdateFile(std::string* error = nullptr);
 
 private:
-    enum class TLineKind { Other, Comment, Section, Key };
-    enum class TLineEnd { None, Lf, CrLf };
+    enum class TLineKind : uint8_t { Other, Comment, Section, Key };
+    enum class TLineEnd : uint8_t { None, Lf, CrLf };
+    // One line, or a run of lines that are neither section nor key (kept, never read), so that a
+    // file of blank lines costs one entry. An unchanged line points into the bytes read and
+    // their text; a changed or new one owns its text. 28 bytes.
     struct TLine {
-        std::string Text;        // UTF-8, without the line end
-        TLineEnd End = TLineEnd::None;
-        std::string Raw;         // the line's bytes as read, line end included
-        bool HasRaw = false;     // false for a new or changed line
+        uint32_t RawStart = 0;    // in raw_, line end included
+        uint32_t RawLength = 0;
+        uint32_t TextStart = 0;   // in Text(), its line end excluded (a run's inner ones included)
+        uint32_t TextLength = 0;
+        int32_t Own = -1;         // index in owned_ of a changed or new line's text (UTF-8)
+        uint32_t NameLength = 0;  // Section, Key: bytes of the name (case folding keeps lengths)
         TLineKind Kind = TLineKind::Other;
-        std::string Name;        // section or key name as written
-        std::string Folded;      // the name folded for comparison
-        std::size_t ValueStart = 0;  // Key: offset in Text where the value's text begins
+        TLineEnd End = TLineEnd::None;
+        bool AddedEnd = false;    // an unchanged last line given a line end for a line after it
     };
 
     void Load();
-    void Parse(TLine& line) const;
+    // Takes the file's bytes: encoding, text and lines.
+    void Take(std::string bytes);
+    // The UTF-8 text of the unchanged lines.
+    const std::string& Text() const { return sameText_ ? raw_ : decoded_; }
+    std::string_view LineText(const TLine& line) const;
+    // The section's or key's name as written (blanks around it taken off).
+    std::string_view LineName(const TLine& line) const;
+    bool NameIs(const TLine& line, std::string_view folded) const;
+    // Kind and name length of a line's text.
+    static TLineKind Classify(std::string_view text, uint32_t* nameLength);
     // Index of the key's line, if any.
     std::optional<std::size_t> FindKey(std::string_view section, std::string_view key) const;
     TLineEnd NewLineEnd() const;
     // Gives the line a line end (new lines follow it) if it has none.
     void EndLine(TLine& line);
+    void SetText(TLine& line, std::string text);
     void Insert(std::size_t at, std::string text);
+    // The file's bytes in `encoding`, the mark included.
+    std::string Bytes(TIniEncoding encoding) const;
 
     std::string fileName_;
     std::string readError_;
     TIniEncoding encoding_ = TIniEncoding::Utf8;
+    std::string raw_;      // the bytes read, without the mark
+    std::string decoded_;  // their UTF-8 text, unless raw_ is that already
+    bool sameText_ = true;
     std::vector<TLine> lines_;
+    std::vector<std::string> owned_;
     bool modified_ = false;
 };
 

@@ -1,13 +1,20 @@
 #include "settings/StorClassUnit.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <filesystem>
 #include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "board/DecoderUnit.h"
+#include "forms/DecoderTabCodes.h"
+#include "forms/ImitSettings.h"
+#include "forms/MainDemodInput.h"
+#include "forms/UniqueWordGrid.h"
+#include "text/RealText.h"
 #include "settings/IniFile.h"
 #include "settings/ProgramSettings.h"
 #include "app/ProgramGlobals.h"
@@ -24,57 +31,140 @@ constexpr int32_t kMsgCannotSave = 190;       // + "<file>: <reason>"
 constexpr int32_t kMsgDecoderFile = 191;      // + file
 constexpr int32_t kMsgCannotRead = 192;       // + "<file>: <reason>"; nothing changed
 constexpr int32_t kMsgBoardFileUnread = 193;  // + "<file>: <reason>"; defaults apply
+constexpr int32_t kMsgBadUniqueWord = 141;    // + ": <file>"; a .prm with a word the dialog refuses
+constexpr int32_t kMsgNoKeys = 269;           // + file; nothing changed
+constexpr int32_t kMsgValuesChanged = 270;    // + "<file>: <changes>"
 
-// ---- value checks: true for a value the program can work with ----
+// ---- value checks: what a field keeps of the value read (already cut to the field) ----
+// Lists refuse a value that names no item (the key's default); fields that a dialog holds to a
+// range are held to it, as a typed value is.
 struct TAny {
     template <class T>
-    bool operator()(T) const { return true; }
+    T operator()(T v, T) const { return v; }
 };
 template <unsigned Max>
 struct TAtMost {
     template <class T>
-    bool operator()(T v) const { return static_cast<unsigned>(v) <= Max; }
+    T operator()(T v, T def) const { return static_cast<unsigned>(v) <= Max ? v : def; }
+};
+template <unsigned Low, unsigned High>
+struct THeld {
+    template <class T>
+    T operator()(T v, T) const {
+        return static_cast<T>(std::clamp(static_cast<unsigned>(v), Low, High));
+    }
+};
+struct TDvbRate {
+    uint8_t operator()(uint8_t v, uint8_t def) const {
+        return std::find(kDvbRateCodes.begin(), kDvbRateCodes.end(), v) != kDvbRateCodes.end() ? v : def;
+    }
 };
 struct TPositive {
-    bool operator()(double v) const { return std::isfinite(v) && v > 0; }
+    double operator()(double v, double def) const { return v > 0 ? v : def; }
+};
+struct TWithin {
+    TFreqLimits limits;
+    double operator()(double v, double def) const { return v >= limits.Low && v <= limits.High ? v : def; }
+};
+struct THeldReal {
+    TFreqLimits limits;
+    double operator()(double v, double) const { return std::clamp(v, limits.Low, limits.High); }
 };
 struct TAveraging {
-    bool operator()(uint16_t v) const { return v >= 1 && v <= 256; }
+    uint16_t operator()(uint16_t v, uint16_t def) const { return v >= 1 && v <= 256 ? v : def; }
 };
-struct TPanoramaCentre {
-    bool operator()(double v) const { return v >= 950000 && v <= 2150000; }
+struct TSingle {
+    // A single-precision field cannot hold what lies beyond its range.
+    double operator()(double v, double def) const { return std::fabs(v) <= FLT_MAX ? v : def; }
 };
 
-// Reads keys into fields.
+constexpr TFreqLimits kPanoramaCentre{950000, 2150000};
+constexpr TFreqLimits kImitClock{kImitClockLow, kImitClockHigh};
+const std::string kUnknownWord(kUniqueWordSymbols, 'x');
+
+std::string NumberText(double v) { return FloatToStr(v); }
+std::string NumberText(uint32_t v) { return std::to_string(v); }
+
+// Reads keys into fields, and notes each value that a check changed.
 class TLoader {
 public:
     explicit TLoader(const TIniFile& ini) : ini_(ini) {}
 
-    // The value cut to the field's width; the default when the cut value fails the check.
     template <class F, class Check = TAny>
     void Int(std::string_view section, std::string_view key, F& field, int32_t def, Check check = {}) {
         static_assert(std::is_unsigned_v<F>);
         const F value = static_cast<F>(static_cast<uint32_t>(ini_.ReadInteger(section, key, def)));
-        field = check(value) ? value : static_cast<F>(static_cast<uint32_t>(def));
+        field = check(value, static_cast<F>(static_cast<uint32_t>(def)));
+        if (field != value) Note(section, key, NumberText(uint32_t{field}));
     }
     void Bool(std::string_view section, std::string_view key, bool& field, bool def) {
         field = ini_.ReadBool(section, key, def);
     }
     template <class F, class Check = TAny>
     void Real(std::string_view section, std::string_view key, F& field, double def, Check check = {}) {
-        double value = ini_.ReadFloat(section, key, def);
-        // A single-precision field cannot hold what lies beyond its range.
-        if constexpr (std::is_same_v<F, float>)
-            if (!(std::fabs(value) <= FLT_MAX)) value = def;
-        if (!check(value)) value = def;
-        field = static_cast<F>(value);
+        const double value = ini_.ReadFloat(section, key, def);
+        double kept = check(value, def);
+        if constexpr (std::is_same_v<F, float>) kept = TSingle{}(kept, def);
+        field = static_cast<F>(kept);
+        if (kept != value) Note(section, key, NumberText(kept));
     }
     void Text(std::string_view section, std::string_view key, std::string& field, std::string_view def) {
         field = ini_.ReadString(section, key, def);
     }
 
+    // After the whole file: the carrier held to the working mode's limits (the mode is read
+    // after it), and unique words that the signal dialog would refuse replaced by the unknown
+    // word.
+    void HoldCarrier(TZandoHWClass& b) {
+        if (const auto limits = CarrierLimits(b.DemMode)) {
+            const double held = std::clamp(b.SCCarrFreq, limits->Low, limits->High);
+            if (held != b.SCCarrFreq) Note("Demodulator", "SCCarrFreq", NumberText(held), NumberText(b.SCCarrFreq));
+            b.SCCarrFreq = held;
+        }
+    }
+    void CheckWords(TZandoHWClass& b) {
+        for (auto [key, word] : {std::pair{"UW_Word", &b.UWord.UWStr}, std::pair{"UW_Word_Alt", &b.UWord.UWAlt}}) {
+            if (IsValidUniqueWord(*word)) continue;
+            *word = kUnknownWord;
+            Note("Demparametrs", key, *word);
+        }
+    }
+
+    // "key=<as the file holds it> -> <kept>" for every value changed, "; " between them.
+    const std::string& Changes() const { return changes_; }
+
 private:
+    // The value as the file holds it, or `held` for a key the file does not hold.
+    void Note(std::string_view section, std::string_view key, const std::string& kept, std::string_view held = {}) {
+        if (!changes_.empty()) changes_ += "; ";
+        changes_ += std::string(key) + "=" + ini_.ReadString(section, key, held) + " -> " + kept;
+    }
+
     const TIniFile& ini_;
+    std::string changes_;
+};
+
+// Counts the keys of a kind that a file holds.
+class TKeyCounter {
+public:
+    explicit TKeyCounter(const TIniFile& ini) : ini_(ini) {}
+
+    template <class F, class... Rest>
+    void Int(std::string_view section, std::string_view key, const F&, Rest...) { Count(section, key); }
+    template <class F, class... Rest>
+    void Real(std::string_view section, std::string_view key, const F&, Rest...) { Count(section, key); }
+    void Bool(std::string_view section, std::string_view key, const bool&, bool) { Count(section, key); }
+    void Text(std::string_view section, std::string_view key, const std::string&, std::string_view) {
+        Count(section, key);
+    }
+    int Found() const { return found_; }
+
+private:
+    void Count(std::string_view section, std::string_view key) {
+        if (ini_.ValueExists(section, key)) ++found_;
+    }
+    const TIniFile& ini_;
+    int found_ = 0;
 };
 
 // Writes fields into keys; remembers the first key whose value the file could not take.
@@ -115,25 +205,25 @@ constexpr std::string_view kDecoder = "Decoder";
 
 template <class V>
 void ModKindKey(V& v, TZandoHWClass& b) {
-    v.Int(kDem, "SCModKind", b.SCModKind, 0);
+    v.Int(kDem, "SCModKind", b.SCModKind, 0, TAtMost<1>{});
 }
 
 template <class V>
 void DemparamKeys(V& v, TZandoHWClass& b) {
-    const std::string unknownWord(64, 'x');
-    v.Text(kDemParam, "UW_Word", b.UWord.UWStr, unknownWord);
-    v.Text(kDemParam, "UW_Word_Alt", b.UWord.UWAlt, unknownWord);
-    v.Int(kDemParam, "UW_Word_Length", b.UWord.Length, 64);
-    v.Int(kDemParam, "Packet_Delay", b.PacketDelay, 64);
-    v.Int(kDemParam, "UW_Word_Start_Phase", b.UWord.FiOpt, 0);
-    v.Int(kDemParam, "ARU2_Time_High", b.ARU2.TimeHigh, 0);
-    v.Int(kDemParam, "ARU2_Time_Low", b.ARU2.TimeLow, 0);
+    // The signal dialog's ranges (UniqueWordGrid.h, TBurstParams).
+    v.Text(kDemParam, "UW_Word", b.UWord.UWStr, kUnknownWord);
+    v.Text(kDemParam, "UW_Word_Alt", b.UWord.UWAlt, kUnknownWord);
+    v.Int(kDemParam, "UW_Word_Length", b.UWord.Length, 64, THeld<1, 64>{});
+    v.Int(kDemParam, "Packet_Delay", b.PacketDelay, 64, THeld<1, 64>{});
+    v.Int(kDemParam, "UW_Word_Start_Phase", b.UWord.FiOpt, 0, THeld<0, 7>{});
+    v.Int(kDemParam, "ARU2_Time_High", b.ARU2.TimeHigh, 0, THeld<0, 5>{});
+    v.Int(kDemParam, "ARU2_Time_Low", b.ARU2.TimeLow, 0, THeld<0, 5>{});
 }
 
 template <class V>
 void UWordKeys(V& v, std::string_view prefix, TDecoderClass::TUWord& w) {
     auto key = [&](std::string_view name) { return std::string(prefix) + "." + std::string(name); };
-    v.Int(kDecoder, key("Speed"), w.Speed, 0);
+    v.Int(kDecoder, key("Speed"), w.Speed, 0, TAtMost<1>{});
     v.Int(kDecoder, key("PacketSize"), w.PacketSize, 16);
     v.Int(kDecoder, key("ADD_SCR_IQ_Pol"), w.ADD_SCR_IQ_Pol, 0);
     v.Int(kDecoder, key("ADD_SCR_IQ_Set"), w.ADD_SCR_IQ_Set, 0);
@@ -144,20 +234,21 @@ void UWordKeys(V& v, std::string_view prefix, TDecoderClass::TUWord& w) {
 
 template <class V>
 void DecoderKeys(V& v, TDecoderClass& d) {
-    v.Int(kDecoder, "DecoderType", d.DecoderType, 0);
+    // The decoder tab's lists and decimal fields (DecoderTabCodes.h).
+    v.Int(kDecoder, "DecoderType", d.DecoderType, 0, TAtMost<kDecoderDVB_RCS>{});
     v.Int(kDecoder, "ABBA", d.ABBA, 0);
     v.Int(kDecoder, "SpectrInv", d.SpectrInv, 0);
     v.Int(kDecoder, "OutPacketSize", d.OutPacketSize, 16);
-    v.Int(kDecoder, "Inf_SCR_Type", d.Inf_SCR_Type, 0);
+    v.Int(kDecoder, "Inf_SCR_Type", d.Inf_SCR_Type, 0, TAtMost<1>{});
     UWordKeys(v, "UWord_1", d.UWord_1);
     UWordKeys(v, "UWord_2", d.UWord_2);
     v.Int(kDecoder, "SSK.Inv", d.SSK.Inv, 0);
     v.Int(kDecoder, "SSK.Tail", d.SSK.Tail, 0);
-    v.Int(kDecoder, "SSK.Addres", d.SSK.Addres, 0);
-    v.Int(kDecoder, "SSK.Len", d.SSK.Len, 0);
-    v.Int(kDecoder, "DVB_RCS.PacketSize", d.DVB_RCS.PacketSize, 0);
-    v.Int(kDecoder, "DVB_RCS.Speed", d.DVB_RCS.Speed, 1);
-    v.Int(kDecoder, "DVB_RCS.Order", d.DVB_RCS.Order, 0);
+    v.Int(kDecoder, "SSK.Addres", d.SSK.Addres, 0, TAtMost<kMaxSSKAddres>{});
+    v.Int(kDecoder, "SSK.Len", d.SSK.Len, 0, TAtMost<kMaxSSKLen>{});
+    v.Int(kDecoder, "DVB_RCS.PacketSize", d.DVB_RCS.PacketSize, 0, TAtMost<DvbRcsPacketBytes.size() - 1>{});
+    v.Int(kDecoder, "DVB_RCS.Speed", d.DVB_RCS.Speed, 1, TDvbRate{});
+    v.Int(kDecoder, "DVB_RCS.Order", d.DVB_RCS.Order, 0, TAtMost<1>{});
 }
 
 template <class V>
@@ -167,25 +258,27 @@ void ConfigKeys(V& v, TStoreTargets& t, const std::string& programDir) {
     v.Int(kDem, "APCH", b.APCH, 0);
     v.Int(kDem, "Packet", b.Packet, 0);
     ModKindKey(v, b);
+    // The demodulator tab's limits (MainDemodInput.h); the carrier's depend on the working mode,
+    // read later (HoldCarrier).
     v.Real(kDem, "SCCarrFreq", b.SCCarrFreq, 1000000, TPositive{});
-    v.Real(kDem, "SCClockFreq", b.SCClockFreq, 1000, TPositive{});
-    v.Real(kDem, "SCPerStep", b.SCPerStep, 0.1);
-    v.Int(kDem, "SCFilter", b.SCFilter, 0);
-    v.Int(kDem, "SCFapch", b.SCFapch, 0);
+    v.Real(kDem, "SCClockFreq", b.SCClockFreq, 1000, THeldReal{kClockLimits});
+    v.Real(kDem, "SCPerStep", b.SCPerStep, 0.1, THeldReal{kStepLimits});
+    v.Int(kDem, "SCFilter", b.SCFilter, 0, TAtMost<9>{}  /* filters 0..9 (FilterFile.h) */);
+    v.Int(kDem, "SCFapch", b.SCFapch, 0, TAtMost<3>{});
     v.Int(kDem, "SCClockFreqMon", b.SCClockFreqMon, 0);
     v.Int(kDem, "SCCarrMon", b.SCCarrMon, 0);
     v.Bool(kDem, "LoadDecOnStart", b.LoadDecOnStart, true);
-    v.Int(kDem, "SNRKind", b.SNRKind, 0);
+    v.Int(kDem, "SNRKind", b.SNRKind, 0, TAtMost<1>{});  // the settings dialog's list
     // 16-bit IQ: a source that records something (4, written by older files, is none).
     v.Int(kDem, "WriteDemDec", b.WriteDemDec, 2, TAtMost<3>{});
-    v.Int(kDem, "MemOrFile", b.MemOrFile, 0);
+    v.Int(kDem, "MemOrFile", b.MemOrFile, 0, TAtMost<1>{});
     v.Text(kDem, "RecFName", s.RecFName, "");
     DemparamKeys(v, b);
     v.Text(kDem, "ImitFName", s.ImitFName, "");
     v.Real(kDem, "ImitNes", s.ImitNes, 1000000, TPositive{});
-    v.Real(kDem, "ImitTakt", s.ImitTakt, 1000, TPositive{});
+    v.Real(kDem, "ImitTakt", s.ImitTakt, kImitClockDefault, TWithin{kImitClock});
     v.Int(kOptions, "SCInverse", b.SCInverse, 0);
-    v.Int(kOptions, "ControlIQ.Format", b.ControlIQ.Format, 0);
+    v.Int(kOptions, "ControlIQ.Format", b.ControlIQ.Format, 0, TAtMost<2>{});
     v.Int(kOptions, "DMDPack", b.DMDPack, 0);
     v.Text(kOptions, "SignalPath", s.SignalPath, "");
     v.Text(kOptions, "BitFlowPath", s.BitFlowPath, "");
@@ -194,11 +287,18 @@ void ConfigKeys(V& v, TStoreTargets& t, const std::string& programDir) {
     v.Int(kOptions, "DemMode", b.DemMode, 0, TAtMost<2>{});
     v.Int(kOptions, "Lan", t.Strings.Language, kLangEnglish, TAtMost<kLangEnglish>{});
     DecoderKeys(v, t.Decoder);
-    v.Real(kDecoder, "CentrFreq", s.CentrFreq, 1000000, TPanoramaCentre{});
+    v.Real(kDecoder, "CentrFreq", s.CentrFreq, 1000000, TWithin{kPanoramaCentre});
     v.Int(kDecoder, "UsredNew", s.UsredNew, 8, TAveraging{});
     v.Int(kDecoder, "RefSpeed", s.RefSpeed, 0, TAtMost<2>{});
     v.Real(kDecoder, "Opora", s.Opora, 0);
     v.Real(kDecoder, "ViewBand", s.ViewBand, 72);
+}
+
+// Every key of the configuration, then the checks that need more than one key.
+void LoadAll(TLoader& loader, TStoreTargets& t, const std::string& programDir) {
+    ConfigKeys(loader, t, programDir);
+    loader.HoldCarrier(t.Board);
+    loader.CheckWords(t.Board);
 }
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -217,15 +317,16 @@ TStoregeClass::TStoregeClass(TStoreTargets targets, std::string programDir, uint
     boardFile_ = programDir_ + "Config" + std::to_string(deviceNum) + ".ini";
     const TIniFile ini(boardFile_);
     TLoader loader(ini);
-    ConfigKeys(loader, t_, programDir_);
+    LoadAll(loader, t_, programDir_);
     // The board still comes up, with the defaults; the save at exit will not overwrite the file.
     if (!ini.ReadError().empty()) Report(kMsgBoardFileUnread, ini.ReadError());
+    ReportChanges(boardFile_, loader.Changes());
 }
 
 void TStoregeClass::LoadDefaults(TStoreTargets targets) {
     const TIniFile none{std::string()};  // no file: every key takes its default
     TLoader loader(none);
-    ConfigKeys(loader, targets, std::string());
+    LoadAll(loader, targets, std::string());
 }
 
 TStoregeClass::~TStoregeClass() {
@@ -238,12 +339,29 @@ TStoregeClass::~TStoregeClass() {
 }
 
 bool TStoregeClass::Save() {
+    if (discarded_) return true;  // a start-up that failed keeps the file as it was
     saved_ = true;
     return SaveConfig(boardFile_);
 }
 
 void TStoregeClass::Report(int32_t number, const std::string& detail) const {
     ErrorBox(ProgramMessage(&t_.Strings, number) + detail);
+}
+
+void TStoregeClass::ReportChanges(const std::string& file, const std::string& changes) const {
+    if (!changes.empty()) WarningBox(ProgramMessage(&t_.Strings, kMsgValuesChanged) + file + ": " + changes);
+}
+
+template <class Keys>
+bool TStoregeClass::HoldsKeys(const TIniFile& ini, Keys&& keys) const {
+    // A missing file is a first start's (the defaults); an existing one must hold a key of its kind.
+    std::error_code error;
+    if (!std::filesystem::exists(ini.FileName(), error)) return true;
+    TKeyCounter counter(ini);
+    keys(counter);
+    if (counter.Found() > 0) return true;
+    Report(kMsgNoKeys, ini.FileName());
+    return false;
 }
 
 bool TStoregeClass::Readable(const TIniFile& ini, int32_t number) const {
@@ -276,8 +394,10 @@ bool TStoregeClass::LoadConfig(const std::string& FileName_ini) {
         Report(kMsgDecoderFile, FileName_ini);
         return false;
     }
+    if (!HoldsKeys(ini, [&](TKeyCounter& c) { ConfigKeys(c, t_, programDir_); })) return false;
     TLoader loader(ini);
-    ConfigKeys(loader, t_, programDir_);
+    LoadAll(loader, t_, programDir_);
+    ReportChanges(FileName_ini, loader.Changes());
     return true;
 }
 
@@ -291,9 +411,22 @@ bool TStoregeClass::SaveConfig(const std::string& FileName_ini) {
 bool TStoregeClass::LoadDemparamConfig(const std::string& FileName_ini) {
     const TIniFile ini(FileName_ini);
     if (!Readable(ini, kMsgCannotRead)) return false;
+    if (!HoldsKeys(ini, [&](TKeyCounter& c) {
+            ModKindKey(c, t_.Board);
+            DemparamKeys(c, t_.Board);
+        }))
+        return false;
+    // The unique words are what the file is for: one the signal dialog would refuse refuses the
+    // file, as the dialog does.
+    for (const char* key : {"UW_Word", "UW_Word_Alt"}) {
+        if (IsValidUniqueWord(ini.ReadString(kDemParam, key, kUnknownWord))) continue;
+        Report(kMsgBadUniqueWord, ": " + FileName_ini);
+        return false;
+    }
     TLoader loader(ini);
     ModKindKey(loader, t_.Board);
     DemparamKeys(loader, t_.Board);
+    ReportChanges(FileName_ini, loader.Changes());
     return true;
 }
 
@@ -308,8 +441,10 @@ bool TStoregeClass::SaveDemparamConfig(const std::string& FileName_ini) {
 bool TStoregeClass::LoadDecoderConfig(const std::string& FileName_ini) {
     const TIniFile ini(FileName_ini);
     if (!Readable(ini, kMsgCannotRead)) return false;
+    if (!HoldsKeys(ini, [&](TKeyCounter& c) { DecoderKeys(c, t_.Decoder); })) return false;
     TLoader loader(ini);
     DecoderKeys(loader, t_.Decoder);
+    ReportChanges(FileName_ini, loader.Changes());
     return true;
 }
 

@@ -15,15 +15,25 @@
 // form with the locale's decimal separator (either separator is read); texts as they are. A
 // missing key or a value that is not a number takes the key's default.
 //
-// Values that the program could not work with take the key's default too, the rest of the file
-// still loading; the test applies to the value cut to its field: a working mode (DemMode) above
-// 2, a record source (WriteDemDec) above 3, a language (Lan) above 1, a panorama averaging depth
-// (UsredNew) of 0 or above 256, a refresh-speed choice (RefSpeed) above 2, a panorama centre
-// (CentrFreq) outside 950000..2150000 kHz, a carrier or clock (SCCarrFreq, SCClockFreq, ImitNes,
-// ImitTakt) that is not positive, a reference level (Opora) beyond the single-precision range.
+// Values read from a file go through the limits the windows give typed values: a value a list
+// has no item for takes the key's default (SCModKind, MemOrFile, SNRKind, SCFilter, SCFapch,
+// ControlIQ.Format, WriteDemDec, DemMode, Lan, DecoderType, Inf_SCR_Type, the unique words'
+// Speed, DVB_RCS.PacketSize, .Speed and .Order, RefSpeed, and SSK.Addres and SSK.Len above their
+// fields' 9999 and 99999); a value a window holds to a range is held to it (SCClockFreq
+// 11.4..5200 kHz, SCPerStep 0.00001..1000 kHz, SCCarrFreq to the working mode's limits, the
+// signal dialog's UW_Word_Length and Packet_Delay 1..64, UW_Word_Start_Phase 0..7,
+// ARU2_Time_High and _Low 0..5); a carrier that is not positive, a simulator clock outside
+// 11.4..5200 kHz, a panorama centre outside 950000..2150000 kHz or averaging depth outside 1..256,
+// a reference level beyond single precision and a unique word that is not 64 symbols take the
+// default. The test applies to the value cut to its field. Every value so changed is listed in
+// one warning per file ("key=<text> -> <kept>"); a value that is no number takes the default
+// silently, as before.
+//
+// Refused loads change nothing: an existing file holding none of the keys of its kind (message
+// 269), and a .prm whose unique word the signal dialog would refuse (message 141).
 //
 // Errors, each reported once in an error box (SystemDialogs.h) in the language of the
-// translation object, never thrown: a file that cannot be written (the box names the file and
+// translation object (the values changed: a warning box), never thrown: a file that cannot be written (the box names the file and
 // the reason); a file that cannot be read (a load then changes nothing; the board's file at
 // start gives the defaults); a decoder file opened as a configuration (refused, nothing changed).
 //
@@ -63,22 +73,25 @@ public:
     TStoregeClass& operator=(const TStoregeClass&) = delete;
 
     // Shutdown's write of the board's file with the values held now; after it the destructor
-    // writes nothing. False when the file could not be written (reported).
+    // writes nothing. False when the file could not be written (reported). After Discard it
+    // writes nothing and is true.
     bool Save();
     // A start-up that could not complete ends the program without writing the board's file:
     // after this the destructor writes nothing.
-    void Discard() { saved_ = true; }
+    void Discard() { saved_ = discarded_ = true; }
     const std::string& BoardFileName() const { return boardFile_; }
 
     // Every key of the configuration. LoadConfig refuses (false, nothing changed, reported) a
-    // file that cannot be read and a decoder file (IsDecoderFile). A missing file loads the
-    // defaults, as a first start does. SaveConfig: false when the file could not be written.
+    // file that cannot be read, a decoder file (IsDecoderFile) and a file holding none of the
+    // keys (message 269). A missing file loads the defaults, as a first start does. SaveConfig:
+    // false when the file could not be written.
     bool LoadConfig(const std::string& FileName_ini);
     bool SaveConfig(const std::string& FileName_ini);
-    // The demodulator-parameter keys (.prm). Load refuses only an unreadable file.
+    // The demodulator-parameter keys (.prm). Load refuses an unreadable file, one holding none of
+    // the keys (269) and one with a unique word that is not 64 symbols (141).
     bool LoadDemparamConfig(const std::string& FileName_ini);
     bool SaveDemparamConfig(const std::string& FileName_ini);
-    // The decoder keys. Load refuses only an unreadable file.
+    // The decoder keys. Load refuses an unreadable file and one holding none of the keys (269).
     bool LoadDecoderConfig(const std::string& FileName_ini);
     bool SaveDecoderConfig(const std::string& FileName_ini);
 
@@ -91,6 +104,11 @@ public:
 private:
     // Reports message `number` followed by detail.
     void Report(int32_t number, const std::string& detail) const;
+    // One warning for every value of the file that a check changed (none: nothing shown).
+    void ReportChanges(const std::string& file, const std::string& changes) const;
+    // False, reported, for an existing file that holds none of the keys `keys` visits.
+    template <class Keys>
+    bool HoldsKeys(const TIniFile& ini, Keys&& keys) const;
     // Writes the changes of ini; false, reported, when that failed or a value was refused.
     bool Commit(TIniFile& ini, const std::string& refusedKey) const;
     // False, reported with message `number`, when the file could not be read.
@@ -100,6 +118,7 @@ private:
     std::string programDir_;
     std::string boardFile_;
     bool saved_ = false;
+    bool discarded_ = false;
 };
 
 }  // namespace prog

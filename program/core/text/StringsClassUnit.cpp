@@ -213,6 +213,43 @@ constexpr TMessageRow kLaterRows[] = {
     {247, "Нет", "No"},
     // A lamp's or readout's value while its register cannot be read.
     {248, "неизвестно", "unknown"},
+    // Start-up: the boards of the model a command-line number is counted among (the numbers
+    // follow, each with its start-menu device number in brackets), or none of that model.
+    {260, "Номера плат этой модели в командной строке (в скобках номер в меню запуска): ",
+     "Board numbers of this model on the command line (the start menu's device number in brackets): "},
+    {261, "плат этой модели нет",
+     "there is no board of this model"},
+    // The stored default board (the board follows) is missing or busy: the start menu opens.
+    {262, "Плата по умолчанию не найдена; выберите плату в меню запуска: ",
+     "The default board is not present; choose a board in the start menu: "},
+    {263, "Плата по умолчанию занята другой программой; выберите плату в меню запуска: ",
+     "The default board is in use by another program; choose a board in the start menu: "},
+    // A start-up that an unexpected error ended (its text follows).
+    {264, "E264 Запуск программы прерван ошибкой: ",
+     "E264 The start-up was ended by an error: "},
+    // A folder the program writes into cannot be made (the folder and the reason follow).
+    {265, "E265 Не удалось создать папку: ",
+     "E265 The folder cannot be made: "},
+    // The firmware folder of the board is missing (the folder follows).
+    {266, "E266 Не найдена папка прошивок платы: ",
+     "E266 The board's firmware folder is missing: "},
+    // The driver gives no DMA interrupt information (start-up goes on).
+    {267, "E267 Драйвер не выдаёт сведения о прерываниях DMA: запись и окна просмотра не смогут получать данные.",
+     "E267 The driver gives no DMA interrupt information: recordings and displays will get no data."},
+    // A file of a fixed size that has another (the file, its size and the size expected follow).
+    {268, "E268 Файл имеет неверный размер: ",
+     "E268 The file has the wrong size: "},
+    // A settings file holding none of the keys of its kind (the file follows).
+    {269, "E269 Файл не содержит ни одной из ожидаемых настроек! Настройки не изменены: ",
+     "E269 The file holds none of the settings expected! The settings are unchanged: "},
+    // Values of a file outside what the windows allow (the file and the changes follow).
+    {270, "Значения файла вне допустимых пределов заменены: ",
+     "Values of the file outside their limits were replaced: "},
+    // "байт" / "bytes", and "ожидалось" / "expected", for message 268.
+    {271, "байт",
+     "bytes"},
+    {272, "ожидалось",
+     "expected"},
 };
 
 constexpr std::array<std::string_view, kMessageCount> BuildTable(bool russian) {

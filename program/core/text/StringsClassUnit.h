@@ -25,8 +25,9 @@ inline constexpr uint8_t kLangEnglish = 1;
 
 // The text of message `number` in `language` (UTF-8). Numbers 0..144 come from the tables;
 // the rows from 185 up (decoder generation unknown, clock refused, filter file unusable, no DMA
-// buffer table, settings files unusable; from 200 the recording's) follow them; any other number, and a language other than 0 and 1, gives an
-// empty text.
+// buffer table, settings files unusable; from 200 the recording's; from 260 the start-up's and the
+// checks of files read) follow them; any other number, and a language other than 0 and 1, gives
+// an empty text.
 std::string_view MessageText(uint8_t language, int32_t number);
 
 // The main window's caption for the board: model label, device and slot number, program

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <iterator>
 #include <stdexcept>
 
 namespace prog {
@@ -16,9 +17,11 @@ namespace prog {
 namespace {
 
 int g_writeFd = -1;
-struct sigaction g_previous[2];
+// SIGHUP is what closing the launching terminal sends: the operator's settings are kept then too.
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr int kSignalCount = static_cast<int>(std::size(kSignals));
+struct sigaction g_previous[kSignalCount];
 struct sigaction g_previousXfsz;
-constexpr int kSignals[2] = {SIGTERM, SIGINT};
 
 void OnSignal(int signal) {
     const int saved = errno;
@@ -39,7 +42,7 @@ TSignalCloser::TSignalCloser() {
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int i = 0; i < 2; ++i) sigaction(kSignals[i], &action, &g_previous[i]);
+    for (int i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &action, &g_previous[i]);
     // A file-size limit (ulimit -f) makes a write that would pass it fail with EFBIG, which the
     // recording and the settings report; its signal would end the program mid-buffer, unsaved.
     struct sigaction ignore {};
@@ -49,7 +52,7 @@ TSignalCloser::TSignalCloser() {
 }
 
 TSignalCloser::~TSignalCloser() {
-    for (int i = 0; i < 2; ++i) sigaction(kSignals[i], &g_previous[i], nullptr);
+    for (int i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &g_previous[i], nullptr);
     sigaction(SIGXFSZ, &g_previousXfsz, nullptr);
     g_writeFd = -1;
     notifier_.reset();

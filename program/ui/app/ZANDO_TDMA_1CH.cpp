@@ -1,5 +1,6 @@
 // The program block: binds the board library, reads the command line, creates the windows and
-// opens either the main window for the board named on the command line or the start menu.
+// opens either the main window for the board named on the command line (or, without one, the
+// stored default board) or the start menu.
 #include <QApplication>
 #include <QString>
 #include <QTimer>
@@ -35,17 +36,23 @@ int main(int argc, char** argv) {
         const prog::TCommandLine line = prog::ParseCommandLine(params);
 
         prog::TProgramWindows windows;
+        bool openMain = line.Valid;
+        std::string defaultProblem;  // why the stored default board is not opened
         if (line.Valid) {
             windows.fmMain->DevNum = static_cast<uint8_t>(line.Number);
             prog::DeviceModel = line.Model;
             prog::CmdLineValid = 1;
+        } else {
+            openMain = prog::ChooseDefaultDevice(&windows.fmMain->DevNum, &defaultProblem);
         }
         // Shown from the event loop, so that a start-up that ends the program can end it.
-        QTimer::singleShot(0, &app, [&windows, valid = line.Valid] {
-            if (valid)
+        QTimer::singleShot(0, &app, [&windows, openMain, defaultProblem] {
+            if (openMain) {
                 windows.fmMain->show();
-            else
-                windows.fmRun->show();
+                return;
+            }
+            windows.fmRun->show();
+            if (!defaultProblem.empty()) prog::WarningBox(defaultProblem);
         });
         prog::TSignalCloser closer;
         const int result = app.exec();

@@ -94,7 +94,10 @@ void TfmMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (shown_ || event->spontaneous()) return;
     shown_ = true;
-    Guarded([this] { FormShow(); });
+    // Any error of the start-up ends it as a failure does: message, no configuration written.
+    Guarded([this] {
+        if (auto failure = StartupFailureText([this] { FormShow(); })) StartupFailed({*failure});
+    });
 }
 
 void TfmMain::closeEvent(QCloseEvent* event) {

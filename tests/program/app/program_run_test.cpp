@@ -3,6 +3,7 @@
 // offscreen platform.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -22,6 +23,34 @@ namespace {
 
 const char* const kProgramFiles[] = {"ZANDO_TDMA_1CH", "libzport.so",   "librivak.so",   "libtervio.so",
                                      "libzandoe.so",   "libzandom1.so", "libzandom.so",  "libquosset.so"};
+
+// Waits up to `seconds` for the child; its wait status, or nullopt while it still runs.
+std::optional<int> WaitChild(pid_t pid, int seconds) {
+    for (int i = 0; i < seconds * 20; ++i) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) return status;
+        ::usleep(50'000);
+    }
+    return std::nullopt;
+}
+
+// Waits up to `seconds` until the child catches `signal` (its handler installed, as
+// /proc/<pid>/status shows it); false when it never did or the child ended.
+bool WaitCatches(pid_t pid, int signal, int seconds) {
+    const std::string status = "/proc/" + std::to_string(pid) + "/status";
+    for (int i = 0; i < seconds * 20; ++i) {
+        std::ifstream in(status);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.rfind("SigCgt:", 0) != 0) continue;
+            const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+            if (caught >> (signal - 1) & 1u) return true;
+        }
+        if (WaitChild(pid, 0).has_value()) return false;
+        ::usleep(50'000);
+    }
+    return false;
+}
 
 struct RunResult {
     int exitCode = -1;
@@ -59,6 +88,34 @@ protected:
         return result;
     }
 
+    // Starts the program from its folder with these arguments and variables (besides the
+    // offscreen platform, the virtual clock and HOME); its stderr goes to stderr.txt.
+    pid_t Spawn(std::vector<std::string> args, std::vector<std::string> env) {
+        const std::string program = (dir_ / "ZANDO_TDMA_1CH").string();
+        args.insert(args.begin(), program);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (const char* e : {"QT_QPA_PLATFORM=offscreen", "ZANDO_CLOCK=virtual"}) env.emplace_back(e);
+        env.push_back("HOME=" + dir_.string());
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string err = (dir_ / "stderr.txt").string();
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = 0;
+        EXPECT_EQ(::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        return pid;
+    }
+    std::string ReadErr() const {
+        std::stringstream text;
+        text << std::ifstream(dir_ / "stderr.txt").rdbuf();
+        return text.str();
+    }
+
     fs::path dir_;
 };
 
@@ -85,11 +142,28 @@ TEST_F(ProgramRun, BuildWithoutItsFunctionsStopsTheProgram) {
 
 TEST_F(ProgramRun, CommandLineNumberPastTheBoardsOfTheModelIsRefused) {
     CopyProgram();
-    for (const char* args : {"1 E", "255 e", "3 м1"}) {
-        const RunResult r = Run(args);
-        EXPECT_EQ(r.exitCode, 1) << args << ": " << r.err;
-        EXPECT_NE(r.err.find("E51 Устройство ZANDO не найдено!"), std::string::npos) << args << ": " << r.err;
+    // The default boards: 0 model E, 1 model M1, 2 model M. Command-line numbers count the
+    // boards of the model; the message names them with their start-menu numbers.
+    const struct {
+        const char* args;
+        const char* numbers;
+    } cases[] = {{"1 E", "0 (0)"}, {"255 e", "0 (0)"}, {"3 м1", "0 (1)"}, {"1 M", "0 (2)"}};
+    for (const auto& c : cases) {
+        const RunResult r = Run(c.args);
+        EXPECT_EQ(r.exitCode, 1) << c.args << ": " << r.err;
+        EXPECT_NE(r.err.find("E51 Устройство ZANDO не найдено!\nНомера плат этой модели в командной строке (в скобках "
+                             "номер в меню запуска): " +
+                             std::string(c.numbers) + "\n"),
+                  std::string::npos)
+            << c.args << ": " << r.err;
     }
+    std::ofstream(dir_ / "two.ini") << "[Board0]\nModel=M\nSlot=3\n[Board1]\nModel=E\nSlot=4\n[Board2]\nModel=M\nSlot=5\n";
+    RunResult r = Run("2 M", "ZANDO_SIM='" + (dir_ / "two.ini").string() + "'");
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("(в скобках номер в меню запуска): 0 (0), 1 (2)\n"), std::string::npos) << r.err;
+    r = Run("0 M1", "ZANDO_SIM='" + (dir_ / "two.ini").string() + "'");
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("(в скобках номер в меню запуска): плат этой модели нет\n"), std::string::npos) << r.err;
 }
 
 TEST_F(ProgramRun, NoBoardEndsTheProgram) {
@@ -104,77 +178,107 @@ TEST_F(ProgramRun, MissingFirmwareEndsTheProgramWithExitCode1) {
     CopyProgram();  // no Firmware folder
     const RunResult r = Run("0 M1");
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    // Reported in the language of the configuration (a first start's: English).
-    EXPECT_NE(r.err.find("File " + (dir_ / "Firmware/FPGA/M1_M2/LOAD_RAM.BIT").string() + " not found!"),
+    // Reported in the language of the configuration (a first start's: English), naming the folder.
+    EXPECT_NE(r.err.find("E266 The board's firmware folder is missing: " + (dir_ / "Firmware/").string()),
               std::string::npos)
         << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "Config1.ini"));  // a failed start-up writes no configuration
+}
+
+// A program folder of one's own, empty: the folders the program writes into are made, the
+// firmware folder looked in is named, and nothing of the configuration is written.
+TEST_F(ProgramRun, FreshFolderGetsItsFoldersAndNoConfiguration) {
+    CopyProgram();
+    const fs::path fresh = dir_ / "fresh";
+    fs::create_directory(fresh);
+    const RunResult r = Run("0 E", "ZANDO_PROGRAM_DIR='" + fresh.string() + "'");
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("The board's firmware folder is missing: " + (fresh / "Firmware/").string()), std::string::npos)
+        << r.err;
+    EXPECT_TRUE(fs::is_directory(fresh / "Data"));
+    EXPECT_TRUE(fs::is_directory(fresh / "Userconfig"));
+    EXPECT_FALSE(fs::exists(fresh / "Config0.ini"));
+
+    // With the firmware but a RAM table of the wrong size: named and refused, the start-up goes on.
+    fs::create_directories(fresh / "Firmware");
+    for (const auto& entry : fs::directory_iterator(fs::path(ZANDO_BIN_DIR) / "Firmware"))
+        if (entry.path().filename() != "RAM") fs::create_directory_symlink(entry.path(), fresh / "Firmware" / entry.path().filename());
+    fs::create_directory(fresh / "Firmware/RAM");
+    std::ofstream(fresh / "Firmware/RAM/PhAmpl12.dat", std::ios::binary) << std::string(8193, '\0');
+    const pid_t pid = Spawn({"0", "E"}, {"ZANDO_PROGRAM_DIR=" + fresh.string()});
+    const bool caught = WaitCatches(pid, SIGTERM, 30);
+    ::kill(pid, caught ? SIGTERM : SIGKILL);
+    const auto status = WaitChild(pid, 30);
+    ASSERT_TRUE(caught && status && WIFEXITED(*status)) << "the program did not come up and end";
+    const std::string err = ReadErr();
+    EXPECT_NE(err.find("E268 The file has the wrong size: " + (fresh / "Firmware/RAM/PhAmpl12.dat").string() +
+                       ": 8193 bytes, expected 8192"),
+              std::string::npos)
+        << err;
 }
 
 }  // namespace
 
 namespace {
 
-// Waits up to `seconds` for the child; its wait status, or nullopt while it still runs.
-std::optional<int> WaitChild(pid_t pid, int seconds) {
-    for (int i = 0; i < seconds * 20; ++i) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) return status;
-        ::usleep(50'000);
-    }
-    return std::nullopt;
-}
-
-// Waits up to `seconds` until the child catches `signal` (its handler installed, as
-// /proc/<pid>/status shows it); false when it never did or the child ended.
-bool WaitCatches(pid_t pid, int signal, int seconds) {
-    const std::string status = "/proc/" + std::to_string(pid) + "/status";
-    for (int i = 0; i < seconds * 20; ++i) {
-        std::ifstream in(status);
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.rfind("SigCgt:", 0) != 0) continue;
-            const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
-            if (caught >> (signal - 1) & 1u) return true;
-        }
-        if (WaitChild(pid, 0).has_value()) return false;
-        ::usleep(50'000);
-    }
-    return false;
-}
-
-TEST_F(ProgramRun, TermSignalRunsTheShutdownAndKeepsTheConfiguration) {
+// SIGTERM, and SIGHUP (the launching terminal closed), run the shutdown: the configuration kept.
+TEST_F(ProgramRun, TermAndHangUpSignalsRunTheShutdownAndKeepTheConfiguration) {
     CopyProgram();
     fs::create_directory_symlink(fs::path(ZANDO_BIN_DIR) / "Firmware", dir_ / "Firmware");
-    const std::string program = (dir_ / "ZANDO_TDMA_1CH").string();
-    std::vector<std::string> args{program, "0", "E"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env{"QT_QPA_PLATFORM=offscreen", "ZANDO_CLOCK=virtual", "HOME=" + dir_.string()};
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    ASSERT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
-    // A signal during start-up is taken when the start-up has finished, so any moment after the
-    // program catches it will do.
-    const bool catches = WaitCatches(pid, SIGTERM, 30);
-    if (!catches) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        FAIL() << "the program ended, or never came to catch SIGTERM";
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        fs::remove(dir_ / "Config0.ini");
+        const pid_t pid = Spawn({"0", "E"}, {});
+        // A signal during start-up is taken when the start-up has finished, so any moment after
+        // the program catches it will do.
+        if (!WaitCatches(pid, signal, 30)) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            FAIL() << "the program ended, or never came to catch the signal";
+        }
+        ::kill(pid, signal);
+        const auto status = WaitChild(pid, 30);
+        if (!status) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            FAIL() << "the program did not end after the signal";
+        }
+        ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+        EXPECT_EQ(WEXITSTATUS(*status), 0);
+        // The shutdown wrote the board's configuration.
+        EXPECT_TRUE(fs::exists(dir_ / "Config0.ini"));
     }
-    ::kill(pid, SIGTERM);
-    const auto status = WaitChild(pid, 30);
-    if (!status) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        FAIL() << "the program did not end after SIGTERM";
+}
+
+// Without a command line the stored default board opens at once; a stored board that is not
+// there brings the start menu with the reason.
+TEST_F(ProgramRun, StoredDefaultBoardOpensWithoutACommandLine) {
+    CopyProgram();
+    fs::create_directory_symlink(fs::path(ZANDO_BIN_DIR) / "Firmware", dir_ / "Firmware");
+    for (const int number : {2, 9}) {
+        SCOPED_TRACE(number);
+        const bool present = number == 2;  // board 2 is the model M board
+        fs::remove(dir_ / "Config2.ini");
+        std::ofstream(dir_ / "DefaultDevice.ini", std::ios::trunc) << "[Device]\nModel=16\nDeviceNumber=" << number << "\n";
+        const pid_t pid = Spawn({}, {});
+        bool shown = present;
+        if (!present) {
+            // The reason is shown with the start menu (on stderr offscreen); the program waits there.
+            for (int i = 0; i < 600 && !shown && !WaitChild(pid, 0); ++i) {
+                shown = ReadErr().find("The default board is not present; choose a board in the start menu: "
+                                       "ZANDO-M, Device number 9") != std::string::npos;
+                if (!shown) ::usleep(50'000);
+            }
+        }
+        const bool caught = WaitCatches(pid, SIGTERM, 30);
+        ::kill(pid, caught ? SIGTERM : SIGKILL);
+        const auto status = WaitChild(pid, 30);
+        ASSERT_TRUE(status.has_value());
+        EXPECT_TRUE(caught && shown) << ReadErr();
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << ReadErr();
+        // Only the opened board's shutdown writes its configuration.
+        EXPECT_EQ(fs::exists(dir_ / "Config2.ini"), present) << ReadErr();
     }
-    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
-    EXPECT_EQ(WEXITSTATUS(*status), 0);
-    // The shutdown wrote the board's configuration.
-    EXPECT_TRUE(fs::exists(dir_ / "Config0.ini"));
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 // The main window's start-up as far as it goes for now: the board named on the command line or
 // chosen in the start menu is opened, brought up by the board object and shown in the caption;
 // failures end the program; closing the window releases the board once.
+#include <filesystem>
 #include <fstream>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "app/ProgramGlobals.h"
 #include "board/RunUnitHWFunctions.h"
 #include "board/ZandoHWClass.h"
+#include "text/StringsClassUnit.h"
 #include "rivak/demodulator.h"
 #include "rivak/control.h"
 #include "window_test_support.h"
@@ -96,7 +99,8 @@ TEST_F(ProgramMainWindow, CommandLineNumberPastTheBoardsIsRefused) {
         dialogs.terminations.clear();
         NameOnCommandLine(mainWindow(), number, kModelE);  // one model E board among the defaults
         mainWindow().show();
-        EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"E51 Устройство ZANDO не найдено!"});
+        EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"E51 Устройство ZANDO не найдено!\nНомера плат этой модели "
+                                                            "в командной строке (в скобках номер в меню запуска): 0 (0)"});
         EXPECT_EQ(dialogs.terminations, std::vector<int>{1});
         EXPECT_FALSE(mainWindow().DeviceOpen());
         for (uint32_t b = 0; b < 3; ++b) EXPECT_EQ(Control::calls(b, Call::Open), 0u) << b;
@@ -123,6 +127,34 @@ TEST_F(ProgramMainWindow, BoardThatCannotOpenEndsTheProgramWithTheLibrarysText) 
     EXPECT_NE(dialogs.boxes[1].text.find("[2]"), std::string::npos) << dialogs.boxes[1].text;
     EXPECT_EQ(dialogs.terminations, std::vector<int>{1});
     EXPECT_FALSE(mainWindow().DeviceOpen());
+}
+
+// The driver gives no DMA interrupt information: said at start-up, and the program goes on.
+TEST_F(ProgramMainWindow, MissingInterruptInformationIsSaidAtStartUp) {
+    UseBoards("[Board0]\nModel=E\nSlot=3\nFault.InterruptInfo=-1,31,-1\n");
+    mainWindow().DevNum = 0;
+    DeviceModel = kModelE;
+    mainWindow().show();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, MessageText(kLangEnglish, 267));
+    EXPECT_EQ(dialogs.boxes[0].icon, TMsgIcon::Warning);
+    EXPECT_TRUE(dialogs.terminations.empty());
+    EXPECT_TRUE(mainWindow().Running());
+}
+
+// An error that no step expects (out of memory here) ends the start-up as a failure does: said,
+// the board released, exit code 1, and no configuration written.
+TEST_F(ProgramMainWindow, AnyErrorDuringStartUpEndsItCleanly) {
+    mainWindow().DevNum = 0;
+    DeviceModel = kModelE;
+    mainWindow().Hooks.SetLang = [] { throw std::bad_alloc(); };
+    mainWindow().show();
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{std::string(MessageText(kLangEnglish, 264)) + "std::bad_alloc"});
+    EXPECT_EQ(dialogs.terminations, std::vector<int>{1});
+    EXPECT_FALSE(mainWindow().Running());
+    windows.reset();  // the program's end: the shutdown runs
+    EXPECT_EQ(Control::open_handles(0), 0u);
+    EXPECT_FALSE(std::filesystem::exists(programDir() + "Config0.ini"));
 }
 
 TEST_F(ProgramMainWindow, UnknownModelIsReportedWithoutACrash) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/DefaultDevice.h"
 #include "app/ProgramGlobals.h"
 #include "board/RunUnitHWFunctions.h"
 #include "rivak/control.h"
@@ -148,6 +149,12 @@ TEST_F(ProgramStartMenu, ConnectOpensTheMainWindowForTheChosenBoard) {
     EXPECT_EQ(mainWindow().SlotNum, 4);
     EXPECT_EQ(mainWindow().windowTitle().toStdString(), "ZANDO-M1 TDMA (1CH)  Dev.№ 1 / Slot № 4  v1.00");  // a first start: English
     EXPECT_EQ(Control::open_handles(1), 1u);
+    // The ticked box keeps the board for the next start.
+    const auto stored = ReadDefaultDevice(programDir());
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->Model, kModelM1);
+    EXPECT_EQ(stored->DevNum, 1);
+    EXPECT_EQ(stored->Serial, "0019230004");
     mainWindow().close();
     EXPECT_EQ(Control::open_handles(1), 0u);
     EXPECT_TRUE(dialogs.terminations.empty());
@@ -183,6 +190,8 @@ TEST_F(ProgramStartMenu, ConnectAsksBeforeConnectingABusyBoard) {
     EXPECT_FALSE(dialogs.boxes[2].text.empty());
     EXPECT_EQ(dialogs.terminations, std::vector<int>{1});
     EXPECT_EQ(Control::calls(0, Call::Open), 2u);
+    // Neither ticked nor opened: nothing is kept for the next start.
+    EXPECT_FALSE(ReadDefaultDevice(programDir()).has_value());
 }
 
 TEST_F(ProgramStartMenu, DoubleClickShowsTheBoardsParameters) {

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -333,6 +334,69 @@ TEST_F(ProgramIniFile, CyrillicCodePageFileIsReadAndWrittenBackInItsCodePage) {
     const TIniFile again(path);
     EXPECT_EQ(again.Encoding(), TIniEncoding::Utf8);
     EXPECT_EQ(again.ReadString("Options", "BitFlowPath", ""), "/data/日本");
+}
+
+// A code page file whose only bytes outside ASCII that are no UTF-8 sit in the value replaced:
+// after the save the rest of its text still reads as it did (its bytes alone would now pass for
+// UTF-8, and "ВЁ" would read as "¨").
+TEST_F(ProgramIniFile, ASaveNeverChangesHowTheRestOfACodePageFileReads) {
+    const std::string path = Path("Config4.ini");
+    struct TCase {
+        const char* what;
+        std::string value;  // the new RecFName
+    };
+    const TCase cases[] = {
+        {"an ASCII value", "/data/rec.dat"},
+        {"a value whose code page bytes are valid UTF-8", "/data/ВЁ"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        // RecFName "/data/запись" and SignalPath "/opt/ВЁ/viewer" in CP1251.
+        Put(path, "[Demodulator]\r\nRecFName=/data/\xE7\xE0\xEF\xE8\xF1\xFC\r\n[Options]\r\nSignalPath=/opt/\xC2\xA8/viewer\r\n");
+        TIniFile ini(path);
+        ASSERT_EQ(ini.Encoding(), TIniEncoding::Cp1251);
+        ASSERT_EQ(ini.ReadString("Options", "SignalPath", ""), "/opt/ВЁ/viewer");
+        ASSERT_TRUE(ini.WriteString("Demodulator", "RecFName", c.value));
+        ASSERT_TRUE(ini.UpdateFile());
+        EXPECT_EQ(ini.ReadString("Options", "SignalPath", ""), "/opt/ВЁ/viewer");
+        const TIniFile again(path);
+        EXPECT_EQ(again.ReadString("Options", "SignalPath", ""), "/opt/ВЁ/viewer");
+        EXPECT_EQ(again.ReadString("Demodulator", "RecFName", ""), c.value);
+        EXPECT_EQ(again.Encoding(), TIniEncoding::Utf8);
+    }
+    // A code page file that stays outside UTF-8 keeps its code page.
+    Put(path, "[Demodulator]\r\nRecFName=a\r\n[Options]\r\nSignalPath=/opt/\xC2\xA8/\xE7\r\n");
+    TIniFile ini(path);
+    ASSERT_TRUE(ini.WriteString("Demodulator", "RecFName", "b"));
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(Get(path), "[Demodulator]\r\nRecFName=b\r\n[Options]\r\nSignalPath=/opt/\xC2\xA8/\xE7\r\n");
+}
+
+// Reading takes memory near the file's size, whatever its lines are: a run of blank or comment
+// lines is held as one.
+TEST_F(ProgramIniFile, MemoryStaysNearTheFileSize) {
+    const std::string path = Path("Config5.ini");
+    constexpr std::size_t kSize = 4u << 20;
+    for (const std::string line : {"\n", "\r\n", "  \r\n", "; note\r\n"}) {
+        SCOPED_TRACE(::testing::PrintToString(line));
+        std::string bytes;
+        bytes.reserve(kSize + 64);
+        while (bytes.size() + line.size() <= kSize) bytes += line;
+        bytes += "[Options]\r\nLan=0\r\n";
+        Put(path, bytes);
+        bytes = std::string();
+        const struct mallinfo2 before = ::mallinfo2();
+        TIniFile ini(path);
+        const struct mallinfo2 after = ::mallinfo2();
+        const auto used = static_cast<long long>(after.uordblks + after.hblkhd) -
+                          static_cast<long long>(before.uordblks + before.hblkhd);
+        EXPECT_LT(used, static_cast<long long>(2 * kSize));
+        EXPECT_EQ(ini.ReadInteger("Options", "Lan", 1), 0);
+        // A save writes every line back as it was.
+        ASSERT_TRUE(ini.WriteInteger("Options", "Lan", 1));
+        ASSERT_TRUE(ini.UpdateFile());
+        EXPECT_EQ(fs::file_size(path), kSize - kSize % line.size() + std::string("[Options]\r\nLan=1\r\n").size());
+    }
 }
 
 TEST_F(ProgramIniFile, Utf16AndMarkedUtf8FilesAreWrittenBackInTheirEncoding) {

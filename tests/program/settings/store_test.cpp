@@ -24,6 +24,7 @@
 #include "settings/ProgramSettings.h"
 #include "app/ProgramGlobals.h"
 #include "settings/StorClassUnit.h"
+#include "text/RealText.h"
 #include "text/StringsClassUnit.h"
 #include "board_wrapper_support.h"
 
@@ -147,18 +148,19 @@ protected:
         return out;
     }
 
-    // Two sets of values that differ in every setting (and from every default); `a` holds the
-    // wide ones: 32-bit fields of 2^31 and more, 16-bit fields past 255, texts with Cyrillic.
+    // Two sets of values that differ in every setting, each within what the windows allow; `a`
+    // holds the wide ones: 32-bit fields of 2^31 and more, 16-bit fields past 255, texts with
+    // Cyrillic.
     void FillDemparam(bool a) {
         TZandoHWClass& b = *board;
-        b.SCModKind = a ? 1 : 3;
-        b.UWord.UWStr = a ? "0123xX" + std::string(58, '2') : "33";
-        b.UWord.UWAlt = a ? std::string(64, '1') : "x0x0";
-        b.UWord.Length = a ? 200 : 17;
-        b.PacketDelay = a ? 65535 : 300;
+        b.SCModKind = a ? 1 : 0;
+        b.UWord.UWStr = a ? "0123xX" + std::string(58, '2') : std::string(64, '3');
+        b.UWord.UWAlt = a ? std::string(64, '1') : std::string(32, 'x') + std::string(32, '0');
+        b.UWord.Length = a ? 63 : 17;
+        b.PacketDelay = a ? 63 : 30;
         b.UWord.FiOpt = a ? 7 : 3;
-        b.ARU2.TimeHigh = a ? 255 : 4;
-        b.ARU2.TimeLow = a ? 128 : 5;
+        b.ARU2.TimeHigh = a ? 5 : 4;
+        b.ARU2.TimeLow = a ? 3 : 5;
     }
     void FillDecoder(bool a) {
         TDecoderClass& d = *decoder;
@@ -166,39 +168,39 @@ protected:
         d.ABBA = a ? 1 : 255;
         d.SpectrInv = a ? 1 : 2;
         d.OutPacketSize = a ? 65535 : 188;
-        d.Inf_SCR_Type = a ? 1 : 9;
+        d.Inf_SCR_Type = a ? 1 : 0;
         d.UWord_1 = a ? TDecoderClass::TUWord{1, 4000, 0x80000001, 0xFFFFFFFF, 200, 0x1F, 0x7FFFFFFF}
-                      : TDecoderClass::TUWord{3, 1, 2, 3, 4, 5, 6};
-        d.UWord_2 = a ? TDecoderClass::TUWord{2, 257, 0xABCDEF, 0x123456, 99, 0xFEDCBA98, 0x80000000}
-                      : TDecoderClass::TUWord{4, 2, 7, 8, 9, 10, 11};
-        d.SSK = a ? TSSK{1, 1, 0xF0000000, 0x12345} : TSSK{2, 3, 5, 6};
-        d.DVB_RCS = a ? TDVB_RCS{11, 6, 1} : TDVB_RCS{5, 2, 3};
+                      : TDecoderClass::TUWord{0, 1, 2, 3, 4, 5, 6};
+        d.UWord_2 = a ? TDecoderClass::TUWord{0, 257, 0xABCDEF, 0x123456, 99, 0xFEDCBA98, 0x80000000}
+                      : TDecoderClass::TUWord{1, 2, 7, 8, 9, 10, 11};
+        d.SSK = a ? TSSK{1, 1, 9999, 0x12345} : TSSK{2, 3, 5, 6};
+        d.DVB_RCS = a ? TDVB_RCS{11, 6, 1} : TDVB_RCS{5, 2, 0};
     }
     void FillRest(bool a) {
         TZandoHWClass& b = *board;
         b.APCH = a ? 1 : 2;
         b.Packet = a ? 1 : 3;
         b.SCCarrFreq = a ? 1234567.891 : 70000;
-        b.SCClockFreq = a ? 1e-5 : 5200.25;
+        b.SCClockFreq = a ? 12.345 : 5200;
         b.SCPerStep = a ? 12.5 : 0.001;
-        b.SCFilter = a ? 9 : 200;
+        b.SCFilter = a ? 9 : 2;
         b.SCFapch = a ? 3 : 1;
         b.SCClockFreqMon = a ? 1 : 5;
         b.SCCarrMon = a ? 1 : 6;
         b.LoadDecOnStart = !a;
-        b.SNRKind = a ? 1 : 2;
+        b.SNRKind = a ? 1 : 0;
         b.WriteDemDec = a ? 3 : 0;
-        b.MemOrFile = a ? 1 : 7;
+        b.MemOrFile = a ? 1 : 0;
         b.SCInverse = a ? 1 : 8;
         b.ControlIQ.Format = a ? 2 : 1;
         b.DMDPack = a ? 1 : 9;
         b.MaxARU2 = a ? 0x80000000u : 100;
-        b.DemMode = a ? 2 : 1;
+        b.DemMode = a ? 0 : 2;  // the carriers lie within the mode's limits
         strings.Language = a ? kLangRussian : kLangEnglish;
         settings.RecFName = a ? "/data/запись 1.bin" : "rec.dat";
         settings.ImitFName = a ? "/data/имитатор.dat" : "imit.dat";
         settings.ImitNes = a ? 1500000.5 : 950000;
-        settings.ImitTakt = a ? 0.1 : 3333.3;
+        settings.ImitTakt = a ? 5200 : 3333.3;
         settings.SignalPath = a ? "/opt/viewer/signal viewer" : "sv";
         settings.BitFlowPath = a ? "C:\\Просмотр\\bits.exe" : "bv";
         DBaseDir = a ? "/srv/База/" : "db/";
@@ -306,7 +308,7 @@ TEST_F(Store, EveryKeyRoundTripsThroughEachFileKind) {
     const TIniFile again(File("all.cfg"));
     EXPECT_EQ(again.ReadString("Options", "MaxARU2", ""), "-2147483648");
     EXPECT_EQ(again.ReadString("Decoder", "UWord_1.ADD_SCR_IQ_Set", ""), "-1");
-    EXPECT_EQ(again.ReadString("Demodulator", "SCClockFreq", ""), "1E-5");
+    EXPECT_EQ(again.ReadString("Demodulator", "SCClockFreq", ""), "12,345");
     EXPECT_EQ(again.ReadString("Demodulator", "SCCarrFreq", ""), "1234567,891");
 }
 
@@ -338,8 +340,9 @@ TEST_F(Store, PartialFilesWriteOnlyTheirKeys) {
     EXPECT_EQ(cfg.ReadSections().size(), 4u);
 }
 
-// Values as stored files hold them: the store's edge cases, and values the program could not work
-// with, which take the key's default while the rest of the file loads.
+// Values as stored files hold them: the store's edge cases, and values outside what the
+// windows allow, which are held to the window's range or take the key's default while the rest of
+// the file loads; each file's changed values are said in one warning.
 TEST_F(Store, LoadedValuesAreCutToTheirFieldAndCheckedThere) {
     TStoregeClass store(Targets(), programDir, 0);
     struct TCase {
@@ -348,54 +351,76 @@ TEST_F(Store, LoadedValuesAreCutToTheirFieldAndCheckedThere) {
         const char* text;
         std::function<double()> field;
         double expected;
+        bool said;  // the warning lists the key
     };
     auto b = [this](auto member) { return [this, member] { return static_cast<double>((*board).*member); }; };
     auto st = [this](auto member) { return [this, member] { return static_cast<double>(settings.*member); }; };
     auto lan = [this] { return static_cast<double>(strings.Language); };
     const TCase cases[] = {
-        // As the file format has it.
-        {"Demodulator", "SCFilter", "300", b(&TZandoHWClass::SCFilter), 44},
-        {"Demodulator", "SCCarrFreq", "abc", b(&TZandoHWClass::SCCarrFreq), 1000000},
-        {"Demodulator", "SCCarrFreq", "0.5", b(&TZandoHWClass::SCCarrFreq), 0.5},
-        {"Demodulator", "SCPerStep", "0,25", b(&TZandoHWClass::SCPerStep), 0.25},
-        {"Demodulator", "LoadDecOnStart", "True", b(&TZandoHWClass::LoadDecOnStart), 1},
-        {"Demodulator", "LoadDecOnStart", "0", b(&TZandoHWClass::LoadDecOnStart), 0},
-        {"Demodulator", "LoadDecOnStart", "-7", b(&TZandoHWClass::LoadDecOnStart), 1},
-        {"Options", "MaxARU2", "-1", b(&TZandoHWClass::MaxARU2), 4294967295.0},
-        {"Options", "MaxARU2", "0x1F", b(&TZandoHWClass::MaxARU2), 31},
-        {"Demparametrs", "Packet_Delay", "65537", b(&TZandoHWClass::PacketDelay), 1},
-        // Working mode 0..2.
-        {"Options", "DemMode", "3", b(&TZandoHWClass::DemMode), 0},
-        {"Options", "DemMode", "258", b(&TZandoHWClass::DemMode), 2},
-        {"Options", "DemMode", "-1", b(&TZandoHWClass::DemMode), 0},
+        // As the file format has it: not a number takes the default unsaid; cut to the field.
+        {"Demodulator", "SCCarrFreq", "abc", b(&TZandoHWClass::SCCarrFreq), 1000000, false},
+        {"Demodulator", "SCPerStep", "0,25", b(&TZandoHWClass::SCPerStep), 0.25, false},
+        {"Demodulator", "LoadDecOnStart", "True", b(&TZandoHWClass::LoadDecOnStart), 1, false},
+        {"Demodulator", "LoadDecOnStart", "0", b(&TZandoHWClass::LoadDecOnStart), 0, false},
+        {"Demodulator", "LoadDecOnStart", "-7", b(&TZandoHWClass::LoadDecOnStart), 1, false},
+        {"Options", "MaxARU2", "-1", b(&TZandoHWClass::MaxARU2), 4294967295.0, false},
+        {"Options", "MaxARU2", "0x1F", b(&TZandoHWClass::MaxARU2), 31, false},
+        {"Demparametrs", "Packet_Delay", "65537", b(&TZandoHWClass::PacketDelay), 1, false},
+        // Lists: a value without an item takes the default.
+        {"Demodulator", "SCFilter", "300", b(&TZandoHWClass::SCFilter), 0, true},
+        {"Demodulator", "SCFilter", "9", b(&TZandoHWClass::SCFilter), 9, false},
+        {"Demodulator", "SCModKind", "255", b(&TZandoHWClass::SCModKind), 0, true},
+        {"Demodulator", "MemOrFile", "2", b(&TZandoHWClass::MemOrFile), 0, true},
+        {"Demodulator", "SNRKind", "2", b(&TZandoHWClass::SNRKind), 0, true},
+        {"Options", "ControlIQ.Format", "3", [this] { return static_cast<double>(board->ControlIQ.Format); }, 0, true},
+        {"Options", "DemMode", "3", b(&TZandoHWClass::DemMode), 0, true},
+        {"Options", "DemMode", "256", b(&TZandoHWClass::DemMode), 0, false},
+        {"Options", "DemMode", "-1", b(&TZandoHWClass::DemMode), 0, true},
         // Record source 0..3; 4, which older files hold, records nothing.
-        {"Demodulator", "WriteDemDec", "4", b(&TZandoHWClass::WriteDemDec), 2},
-        {"Demodulator", "WriteDemDec", "5", b(&TZandoHWClass::WriteDemDec), 2},
-        {"Demodulator", "WriteDemDec", "259", b(&TZandoHWClass::WriteDemDec), 3},
-        {"Demodulator", "WriteDemDec", "0", b(&TZandoHWClass::WriteDemDec), 0},
-        // Language 0 or 1.
-        {"Options", "Lan", "2", lan, 1},
-        {"Options", "Lan", "256", lan, 0},
-        {"Options", "Lan", "0", lan, 0},
-        // Carrier and clock: finite and positive.
-        {"Demodulator", "SCClockFreq", "0", b(&TZandoHWClass::SCClockFreq), 1000},
-        {"Demodulator", "SCClockFreq", "-5200", b(&TZandoHWClass::SCClockFreq), 1000},
-        {"Demodulator", "SCCarrFreq", "1e999", b(&TZandoHWClass::SCCarrFreq), 1000000},
-        {"Demodulator", "SCCarrFreq", "nan", b(&TZandoHWClass::SCCarrFreq), 1000000},
-        {"Demodulator", "ImitNes", "-1", st(&TProgramSettings::ImitNes), 1000000},
-        {"Demodulator", "ImitTakt", "0", st(&TProgramSettings::ImitTakt), 1000},
-        // Panorama.
-        {"Decoder", "UsredNew", "0", st(&TProgramSettings::UsredNew), 8},
-        {"Decoder", "UsredNew", "257", st(&TProgramSettings::UsredNew), 8},
-        {"Decoder", "UsredNew", "65552", st(&TProgramSettings::UsredNew), 16},
-        {"Decoder", "UsredNew", "256", st(&TProgramSettings::UsredNew), 256},
-        {"Decoder", "RefSpeed", "3", st(&TProgramSettings::RefSpeed), 0},
-        {"Decoder", "RefSpeed", "2", st(&TProgramSettings::RefSpeed), 2},
-        {"Decoder", "CentrFreq", "949999", st(&TProgramSettings::CentrFreq), 1000000},
-        {"Decoder", "CentrFreq", "2150000,5", st(&TProgramSettings::CentrFreq), 1000000},
-        {"Decoder", "CentrFreq", "950000", st(&TProgramSettings::CentrFreq), 950000},
-        {"Decoder", "Opora", "1e39", st(&TProgramSettings::Opora), 0},
-        {"Decoder", "Opora", "-12,5", st(&TProgramSettings::Opora), -12.5},
+        {"Demodulator", "WriteDemDec", "4", b(&TZandoHWClass::WriteDemDec), 2, true},
+        {"Demodulator", "WriteDemDec", "259", b(&TZandoHWClass::WriteDemDec), 3, false},
+        {"Demodulator", "WriteDemDec", "0", b(&TZandoHWClass::WriteDemDec), 0, false},
+        {"Options", "Lan", "2", lan, 1, true},
+        {"Options", "Lan", "256", lan, 0, false},
+        // The demodulator tab's limits: held, as a typed value is.
+        {"Demodulator", "SCClockFreq", "60000", b(&TZandoHWClass::SCClockFreq), 5200, true},
+        {"Demodulator", "SCClockFreq", "0", b(&TZandoHWClass::SCClockFreq), 11.4, true},
+        {"Demodulator", "SCClockFreq", "-5200", b(&TZandoHWClass::SCClockFreq), 11.4, true},
+        {"Demodulator", "SCClockFreq", "11,4", b(&TZandoHWClass::SCClockFreq), 11.4, false},
+        {"Demodulator", "SCPerStep", "0", b(&TZandoHWClass::SCPerStep), 0.00001, true},
+        {"Demodulator", "SCCarrFreq", "0,5", b(&TZandoHWClass::SCCarrFreq), 950000, true},  // mode 0
+        {"Demodulator", "SCCarrFreq", "3000000", b(&TZandoHWClass::SCCarrFreq), 2150000, true},
+        {"Demodulator", "SCCarrFreq", "-1", b(&TZandoHWClass::SCCarrFreq), 1000000, true},
+        {"Demodulator", "SCCarrFreq", "1e999", b(&TZandoHWClass::SCCarrFreq), 1000000, false},
+        {"Demodulator", "SCCarrFreq", "60000", b(&TZandoHWClass::SCCarrFreq), 950000, true},
+        {"Demodulator", "SCCarrFreq", "nan", b(&TZandoHWClass::SCCarrFreq), 1000000, false},
+        // The signal dialog's ranges.
+        {"Demparametrs", "Packet_Delay", "99999", b(&TZandoHWClass::PacketDelay), 64, true},
+        {"Demparametrs", "UW_Word_Length", "0", [this] { return static_cast<double>(board->UWord.Length); }, 1, true},
+        {"Demparametrs", "UW_Word_Start_Phase", "8", [this] { return static_cast<double>(board->UWord.FiOpt); }, 7, true},
+        {"Demparametrs", "ARU2_Time_Low", "9", [this] { return static_cast<double>(board->ARU2.TimeLow); }, 5, true},
+        // The simulator and the panorama.
+        {"Demodulator", "ImitNes", "-1", st(&TProgramSettings::ImitNes), 1000000, true},
+        {"Demodulator", "ImitTakt", "0", st(&TProgramSettings::ImitTakt), 1000, true},
+        {"Demodulator", "ImitTakt", "5201", st(&TProgramSettings::ImitTakt), 1000, true},
+        {"Decoder", "UsredNew", "0", st(&TProgramSettings::UsredNew), 8, true},
+        {"Decoder", "UsredNew", "257", st(&TProgramSettings::UsredNew), 8, true},
+        {"Decoder", "UsredNew", "65552", st(&TProgramSettings::UsredNew), 16, false},
+        {"Decoder", "UsredNew", "256", st(&TProgramSettings::UsredNew), 256, false},
+        {"Decoder", "RefSpeed", "3", st(&TProgramSettings::RefSpeed), 0, true},
+        {"Decoder", "RefSpeed", "2", st(&TProgramSettings::RefSpeed), 2, false},
+        {"Decoder", "CentrFreq", "949999", st(&TProgramSettings::CentrFreq), 1000000, true},
+        {"Decoder", "CentrFreq", "2150000,5", st(&TProgramSettings::CentrFreq), 1000000, true},
+        {"Decoder", "CentrFreq", "950000", st(&TProgramSettings::CentrFreq), 950000, false},
+        {"Decoder", "Opora", "1e39", st(&TProgramSettings::Opora), 0, true},
+        {"Decoder", "Opora", "-12,5", st(&TProgramSettings::Opora), -12.5, false},
+        // The decoder tab's lists and fields.
+        {"Decoder", "DVB_RCS.PacketSize", "200", [this] { return static_cast<double>(decoder->DVB_RCS.PacketSize); }, 0, true},
+        {"Decoder", "DVB_RCS.Speed", "9", [this] { return static_cast<double>(decoder->DVB_RCS.Speed); }, 1, true},
+        {"Decoder", "DVB_RCS.Speed", "5", [this] { return static_cast<double>(decoder->DVB_RCS.Speed); }, 1, true},
+        {"Decoder", "DVB_RCS.Speed", "6", [this] { return static_cast<double>(decoder->DVB_RCS.Speed); }, 6, false},
+        {"Decoder", "UWord_2.Speed", "9", [this] { return static_cast<double>(decoder->UWord_2.Speed); }, 0, true},
+        {"Decoder", "SSK.Addres", "10000", [this] { return static_cast<double>(decoder->SSK.Addres); }, 0, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.section << "/" << c.key << "=" << c.text);
@@ -403,12 +428,88 @@ TEST_F(Store, LoadedValuesAreCutToTheirFieldAndCheckedThere) {
         Put(File("case.cfg"), std::string("[Demodulator]\r\nAPCH=1\r\n[") + c.section + "]\r\n" + c.key + "=" + c.text +
                                   "\r\n[Decoder]\r\nDecoderType=2\r\n");
         FillAll(true);
+        dialogs.boxes.clear();
         ASSERT_TRUE(store.LoadConfig(File("case.cfg")));
         EXPECT_EQ(c.field(), c.expected);
         EXPECT_EQ(board->APCH, 1);
         EXPECT_EQ(decoder->DecoderType, 2);
+        if (!c.said) {
+            EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
+            continue;
+        }
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].icon, TMsgIcon::Warning);
+        EXPECT_EQ(dialogs.boxes[0].text, std::string(MessageText(kLangEnglish, 270)) + File("case.cfg") + ": " +
+                                             c.key + "=" + c.text + " -> " + FloatToStr(c.expected));
     }
-    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
+}
+
+// Many values out of range make one warning that names each; a .prm whose unique word the signal
+// dialog refuses is refused whole, as a file holding none of the keys of its kind is.
+TEST_F(Store, OutOfRangeValuesAreSaidOnceAndUnusableFilesChangeNothing) {
+    TStoregeClass store(Targets(), programDir, 0);
+    strings.Language = kLangEnglish;
+    Put(File("bad.cfg"),
+        "[Demodulator]\r\nSCModKind=255\r\nSCClockFreq=60000\r\nSCFilter=255\r\nMemOrFile=255\r\n"
+        "[Demparametrs]\r\nUW_Word=q7#random\r\nUW_Word_Length=0\r\nPacket_Delay=99999\r\n"
+        "[Options]\r\nControlIQ.Format=255\r\nLan=1\r\n"
+        "[Decoder]\r\nDecoderType=255\r\nDVB_RCS.PacketSize=200\r\nDVB_RCS.Speed=9\r\n");
+    FillAll(true);
+    ASSERT_TRUE(store.LoadConfig(File("bad.cfg")));
+    EXPECT_EQ(board->SCModKind, 0);
+    EXPECT_EQ(board->SCClockFreq, 5200);
+    EXPECT_EQ(board->SCFilter, 0);
+    EXPECT_EQ(board->MemOrFile, 0);
+    EXPECT_EQ(board->UWord.UWStr, std::string(64, 'x'));
+    EXPECT_EQ(board->UWord.Length, 1);
+    EXPECT_EQ(board->PacketDelay, 64);
+    EXPECT_EQ(board->ControlIQ.Format, 0);
+    EXPECT_EQ(decoder->DecoderType, 0);
+    EXPECT_EQ(decoder->DVB_RCS.PacketSize, 0);
+    EXPECT_EQ(decoder->DVB_RCS.Speed, 1);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    const std::string& said = dialogs.boxes[0].text;
+    EXPECT_EQ(said.rfind(std::string(MessageText(kLangEnglish, 270)) + File("bad.cfg") + ": ", 0), 0u) << said;
+    for (const char* key : {"SCModKind=255 -> 0", "SCClockFreq=60000 -> 5200", "SCFilter=255 -> 0", "MemOrFile=255 -> 0",
+                            "UW_Word_Length=0 -> 1", "Packet_Delay=99999 -> 64", "ControlIQ.Format=255 -> 0",
+                            "DecoderType=255 -> 0", "DVB_RCS.PacketSize=200 -> 0", "DVB_RCS.Speed=9 -> 1",
+                            "UW_Word=q7#random -> xxxx"})
+        EXPECT_NE(said.find(key), std::string::npos) << key << " in " << said;
+
+    // Files that change nothing.
+    dialogs.boxes.clear();
+    FillAll(true);
+    const std::string before = Dump();
+    Put(File("junk.cfg"), std::string("\x7F" "ELF\x02\x01\x01\0\0\0binary junk\n\xFF\xFE\x00", 24));
+    Put(File("empty.cfg"), "");
+    Put(File("other.ini"), "[Network]\r\nHost=example\r\n");
+    Put(File("word.prm"), "[Demodulator]\r\nSCModKind=1\r\n[Demparametrs]\r\nUW_Word=q7#random\r\nUW_Word_Length=0\r\n");
+    EXPECT_FALSE(store.LoadConfig(File("junk.cfg")));
+    EXPECT_FALSE(store.LoadConfig(File("empty.cfg")));
+    EXPECT_FALSE(store.LoadDemparamConfig(File("other.ini")));
+    EXPECT_FALSE(store.LoadDecoderConfig(File("other.ini")));
+    EXPECT_FALSE(store.LoadDemparamConfig(File("word.prm")));
+    EXPECT_EQ(Dump(), before);
+    // In the language the settings hold (FillAll: Russian).
+    EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{
+                                   std::string(MessageText(kLangRussian, 269)) + File("junk.cfg"),
+                                   std::string(MessageText(kLangRussian, 269)) + File("empty.cfg"),
+                                   std::string(MessageText(kLangRussian, 269)) + File("other.ini"),
+                                   std::string(MessageText(kLangRussian, 269)) + File("other.ini"),
+                                   std::string(MessageText(kLangRussian, 141)) + ": " + File("word.prm"),
+                               }));
+}
+
+// A start-up that failed discards the board's file: neither the shutdown's save nor the
+// destructor writes it.
+TEST_F(Store, ADiscardedStoreWritesNothing) {
+    {
+        TStoregeClass store(Targets(), programDir, 4);
+        store.Discard();
+        EXPECT_TRUE(store.Save());
+    }
+    EXPECT_FALSE(fs::exists(File("Config4.ini")));
+    EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 // Files that are not a configuration are refused with a message and change nothing; the decoder

@@ -1,0 +1,83 @@
+#include "app/DefaultDevice.h"
+
+#include <cstdio>
+
+#include "app/ProgramGlobals.h"
+#include "board/RunUnitDevices.h"
+#include "settings/IniFile.h"
+#include "text/StringsClassUnit.h"
+
+namespace prog {
+
+namespace {
+
+constexpr std::string_view kSection = "Device";
+constexpr int32_t kMsgDefaultMissing = 262;
+constexpr int32_t kMsgDefaultBusy = 263;
+
+bool IsModel(int32_t code) { return code == kModelE || code == kModelM1 || code == kModelM; }
+
+const char* ModelLabel(uint8_t model) {
+    switch (model) {
+    case kModelE: return "ZANDO-E";
+    case kModelM1: return "ZANDO-M1";
+    case kModelM: return "ZANDO-M";
+    default: return "ZANDO";
+    }
+}
+
+}  // namespace
+
+std::string DefaultDeviceFile(const std::string& programDir) { return programDir + "DefaultDevice.ini"; }
+
+std::optional<TDefaultDevice> ReadDefaultDevice(const std::string& programDir) {
+    const TIniFile ini(DefaultDeviceFile(programDir));
+    const int32_t model = ini.ReadInteger(kSection, "Model", 0);
+    const int32_t number = ini.ReadInteger(kSection, "DeviceNumber", -1);
+    if (!IsModel(model) || number < 0 || number > 255) return std::nullopt;
+    return TDefaultDevice{static_cast<uint8_t>(model), static_cast<uint8_t>(number),
+                          ini.ReadString(kSection, "Serial", "")};
+}
+
+bool StoreDefaultDevice(const std::string& programDir, const TDefaultDevice& device, std::string* error) {
+    TIniFile ini(DefaultDeviceFile(programDir));
+    const bool written = ini.WriteInteger(kSection, "Model", device.Model) &&
+                         ini.WriteInteger(kSection, "DeviceNumber", device.DevNum) &&
+                         ini.WriteString(kSection, "Serial", device.Serial);
+    if (!written) {
+        if (error) *error = ini.FileName() + ": Serial";
+        return false;
+    }
+    return ini.UpdateFile(error);
+}
+
+TDefaultState CheckDefaultDevice(const TDefaultDevice& device) {
+    if (device.DevNum >= DeviceCount()) return TDefaultState::Missing;
+    const auto listed = ListedBoard(DevicePath(device.DevNum));
+    if (!listed || listed->Model != device.Model) return TDefaultState::Missing;
+    DevsParams entry;
+    const TProbeResult probe = ProbeBoard(device.DevNum, device.Model, entry);
+    if (!probe.Ready) return TDefaultState::Busy;
+    if (!device.Serial.empty() && entry.Serial != device.Serial) return TDefaultState::Missing;
+    return TDefaultState::Ready;
+}
+
+std::string DefaultDeviceProblem(TDefaultState state, const TDefaultDevice& device, uint8_t language,
+                                 const std::string& programDir) {
+    if (state == TDefaultState::Ready) return {};
+    const int32_t number = state == TDefaultState::Busy ? kMsgDefaultBusy : kMsgDefaultMissing;
+    TStringsClass strings;
+    strings.Language = language;
+    char board[96];
+    std::snprintf(board, sizeof board, "%s, Device number %u, serial %s", ModelLabel(device.Model),
+                  static_cast<unsigned>(device.DevNum), device.Serial.empty() ? "-" : device.Serial.c_str());
+    return ProgramMessage(&strings, number) + board + " (" + DefaultDeviceFile(programDir) + ")";
+}
+
+uint8_t ConfiguredLanguage(const std::string& programDir, uint8_t devNum) {
+    const TIniFile ini(programDir + "Config" + std::to_string(devNum) + ".ini");
+    const int32_t language = ini.ReadInteger("Options", "Lan", kLangEnglish);
+    return language == kLangRussian ? kLangRussian : kLangEnglish;
+}
+
+}  // namespace prog
