@@ -145,8 +145,9 @@ void TRecordChannel::PostWhileAlive(std::function<void()> task) {
 }
 
 void TRecordChannel::StartRecord(const TRecordTarget& target) {
-    // What the board dropped before this recording is none of its business.
-    if (readOverflow_) overflowBase_ = readOverflow_().value_or(0);
+    // What the board dropped before this recording is none of its business (a board that went
+    // has no count to read).
+    if (readOverflow_ && !BoardLost()) overflowBase_ = readOverflow_().value_or(0);
     {
         std::scoped_lock lock(requestMutex_, statsMutex_);
         request_.Generation += 1;
@@ -160,7 +161,7 @@ void TRecordChannel::StartRecord(const TRecordTarget& target) {
 }
 
 void TRecordChannel::StopRecord() {
-    if (readOverflow_ && go_.load(std::memory_order_acquire)) {
+    if (readOverflow_ && go_.load(std::memory_order_acquire) && !BoardLost()) {
         // What the board dropped up to the stop, for the ring the thread closes.
         const uint32_t now = readOverflow_().value_or(overflowBase_);
         if (now < overflowBase_) overflowBase_ = 0;
