@@ -5,10 +5,13 @@
 #define ZANDO_TESTS_RECORD_FIXTURE_H
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -83,6 +86,29 @@ inline ::testing::AssertionResult in_order(const std::vector<int64_t>& seq) {
     }
     return ::testing::AssertionSuccess();
 }
+
+// For a trial in a process of its own (a death test's child, which opens a board of its own in
+// its set-up): while this lives, new processes hold their boards in a run folder of their own,
+// since in this process's they would find the board this process holds busy.
+class ChildrenOnBoardsOfTheirOwn {
+public:
+    ChildrenOnBoardsOfTheirOwn() {
+        if (const char* run = std::getenv("ZANDO_SIM_RUN")) before_ = run;
+        folder_ = ::testing::TempDir() + "zando-record-run-" + std::to_string(::getpid());
+        ::setenv("ZANDO_SIM_RUN", folder_.c_str(), 1);
+    }
+    ~ChildrenOnBoardsOfTheirOwn() {
+        ::setenv("ZANDO_SIM_RUN", before_.c_str(), 1);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    ChildrenOnBoardsOfTheirOwn(const ChildrenOnBoardsOfTheirOwn&) = delete;
+    ChildrenOnBoardsOfTheirOwn& operator=(const ChildrenOnBoardsOfTheirOwn&) = delete;
+
+private:
+    std::string before_;
+    std::string folder_;
+};
 
 class RecordTest : public ::testing::Test {
 protected:

@@ -368,6 +368,7 @@ TEST_F(RecordTest, ShutdownWhileAHandOverWaitsAbandonsIt) {
 // comes back on its stderr.
 TEST_F(RecordTest, AFileSizeLimitIsAFullDiskAndTheProgramGoesOn) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ChildrenOnBoardsOfTheirOwn children;
     auto trial = [&]() -> std::string {
         ::signal(SIGXFSZ, SIG_DFL);
         rivak::Control::set_dma_symbol_rate(0, 1e6);
@@ -457,6 +458,7 @@ TEST_F(RecordTest, TheRecordThreadsAskForAHigherPriorityAndSayOnceWhenItIsRefuse
     // Where it may not, they keep the normal one, and the program says so once. In a process of
     // its own, without the privilege: the line is said once per process.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ChildrenOnBoardsOfTheirOwn children;
     auto trial = [&]() -> std::string {
         const std::string errPath = temp_file("priority-err");
         const int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -550,6 +552,56 @@ TEST_F(RecordTest, ARestartedRingIsFollowedFromItsFirstBuffer) {
     EXPECT_TRUE(in_order({seq.begin() + static_cast<std::ptrdiff_t>(restart), seq.end()}));
     EXPECT_EQ(iq.LostBuffers(), 0u);
 }
+
+// The board goes away while both threads run (its driver reloaded under them): the recording
+// stops once, with its message, and its file keeps every whole buffer recorded until then; the
+// threads leave the old ring (which the driver keeps until the board is released after them) and
+// run on, and a recording started afterwards stops the same way. Under AddressSanitizer this is
+// also the proof that no thread reads memory the reload freed.
+class BoardVanishes : public RecordTest, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(BoardVanishes, TheRecordingEndsOnceWithItsMessageAndKeepsWhatItRecorded) {
+    const uint32_t channel = GetParam();
+    rivak::Control::set_dma_symbol_rate(0, 1e6);
+    prog::TRWThread_IQ iq(setup());
+    prog::TRWThread_DMD dmd(setup());
+    prog::TRecordChannel& recording = channel == 1 ? static_cast<prog::TRecordChannel&>(iq) : dmd;
+    iq.Resume();
+    dmd.Resume();
+    const std::string path = temp_file("vanish");
+    recording.StartRecord(file_target(path));
+    if (channel == 1)
+        iq_capture(true);
+    else
+        demodulator_output(true);
+    ASSERT_TRUE(until([&] { return recording.RecordedBytes() >= 4 * kBufferBytes; }));
+
+    ASSERT_TRUE(rivak::Control::reload());
+    // The stop is the last the thread posts of that recording.
+    ASSERT_TRUE(until([&] { return !view.stopped[channel].empty() && iq.BoardLost() && dmd.BoardLost(); }));
+    EXPECT_EQ(recording.RecordingsClosed(), 1u);
+    EXPECT_EQ(view.stopped[channel], std::vector<std::string>{russian(prog::kMsgRecordBoardLost)});
+    EXPECT_TRUE(view.stopped[1 - channel].empty());
+    EXPECT_TRUE(view.errors.empty());
+    const std::vector<std::byte> data = file_bytes(path);
+    EXPECT_EQ(data.size(), recording.RecordedBytes());
+    EXPECT_GE(data.size(), 4 * kBufferBytes);
+    EXPECT_TRUE(in_order(sequences(data, channel)));
+    EXPECT_TRUE(view.last[channel].Closed);
+
+    const std::string later = temp_file("vanish-later");
+    recording.StartRecord(file_target(later));
+    ASSERT_TRUE(until([&] { return view.stopped[channel].size() == 2; }));
+    EXPECT_EQ(recording.RecordingsClosed(), 2u);
+    EXPECT_EQ(view.stopped[channel].back(), russian(prog::kMsgRecordBoardLost));
+    EXPECT_FALSE(iq.IsTerminated());
+    EXPECT_FALSE(dmd.IsTerminated());
+    std::remove(path.c_str());
+    std::remove(later.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, BoardVanishes, ::testing::Values(1u, 0u),
+                         [](const ::testing::TestParamInfo<uint32_t>& info) { return info.param == 1 ? "IQ" : "Demodulator"; });
 
 TEST(RecordText, TheSizeFieldShowsRoundedKilobytesAndTheLossFieldTheLostBuffers) {
     prog::TStringsClass strings;

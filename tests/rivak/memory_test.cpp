@@ -1,6 +1,10 @@
 // The DMA memory (RIVAK_MemoryMap/Unmap), its shape from the registry, and the interrupt records.
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <functional>
 #include <set>
+#include <sstream>
 
 #include "rivak_fixture.h"
 
@@ -8,6 +12,19 @@ namespace rivak_test {
 namespace {
 
 using rivak::Control;
+
+// Whether the address lies in a mapping of this process (/proc/self/maps).
+bool mapped(const void* address) {
+    const auto at = reinterpret_cast<uintptr_t>(address);
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        unsigned long long from = 0;
+        unsigned long long to = 0;
+        if (std::sscanf(line.c_str(), "%llx-%llx", &from, &to) == 2 && at >= from && at < to) return true;
+    }
+    return false;
+}
 
 class RivakMemory : public RivakTest {
 protected:
@@ -193,6 +210,45 @@ TEST_F(RivakMemory, InterruptRecordsFollowTheCompletionCountersLive) {
     const int32_t other = open(0);
     EXPECT_NE(t.GetInterruptInfo(other, &again), 0) << "records go with the caller's own mapping";
     EXPECT_NE(t.GetInterruptInfo(h, nullptr), 0);
+}
+
+// A reload takes the boards away under their users, as a reload of the driver would, but the
+// pages a process maps stay with it until it lets go of them (unmap or close, though both are
+// refused on a handle whose board went): a reader looking at them never reads freed memory.
+TEST_F(RivakMemory, AReloadKeepsTheMemoryAHandleMapsUntilThatHandleLetsGoOfIt) {
+    const struct {
+        const char* name;
+        std::function<int32_t(const Tervio&, int32_t)> let_go;
+    } endings[] = {
+        {"MemoryUnmap", [](const Tervio& t, int32_t h) { return t.MemoryUnmap(h, nullptr); }},
+        {"Close", [](const Tervio& t, int32_t h) { return t.Close(h); }},
+    };
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        const int32_t h = open(1);
+        TMapMemData data{};
+        ASSERT_EQ(t.MemoryMap(h, &data), 0);
+        TInterruptInfo info{};
+        ASSERT_EQ(t.GetInterruptInfo(h, &info), 0);
+        Control::board(1)->complete_buffer(3);
+        auto* last = static_cast<unsigned char*>(data.Buffers[data.Count - 1].UserAddress);
+        last[0x1FFFF] = 0xA5;
+
+        ASSERT_TRUE(Control::reload());
+        EXPECT_FALSE(Control::board(1)->memory_mapped()) << "the new board has memory of its own";
+        EXPECT_EQ(data.Buffers[data.Count - 1].UserAddress, last) << "the table is still there";
+        EXPECT_EQ(info.Channels[3].Counter, 1u) << "the records are still there, counters still";
+        EXPECT_EQ(last[0x1FFFF], 0xA5) << "the buffers are still there";
+        EXPECT_TRUE(mapped(last));
+
+        zp_set_last_error(0);
+        EXPECT_NE(ending.let_go(t, h), 0);
+        EXPECT_EQ(zp_get_last_error(), ZP_ERROR_INVALID_HANDLE);
+        EXPECT_FALSE(mapped(last)) << "the last to let go frees the pages";
+        zp_set_last_error(0);
+        EXPECT_NE(t.Close(h), 0) << "nothing more to let go of";
+        EXPECT_EQ(zp_get_last_error(), ZP_ERROR_INVALID_HANDLE);
+    }
 }
 
 }  // namespace

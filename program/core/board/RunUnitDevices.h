@@ -49,7 +49,8 @@ struct TProbeResult {
 
 // Opens board `index` with the build of `model`, reads its identity into `entry` and releases it
 // again, also when the open or a later step failed. A serial text that is no decimal number
-// makes the board not ready.
+// makes the board not ready. A board another process holds is not ready either: the driver's
+// exclusive open refuses it, and nothing else reaches the board (the start menu lists it "Busy").
 TProbeResult ProbeBoard(uint8_t index, uint8_t model, DevsParams& entry);
 
 // The enumeration index of board `number` (counted from 0) among the boards of `model`, in

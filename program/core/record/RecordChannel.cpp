@@ -147,8 +147,9 @@ void TRecordChannel::PostWhileAlive(std::function<void()> task) {
 }
 
 void TRecordChannel::StartRecord(const TRecordTarget& target) {
-    // What the board dropped before this recording is none of its business.
-    if (readOverflow_) overflowBase_ = readOverflow_().value_or(0);
+    // What the board dropped before this recording is none of its business (a board that went
+    // has no count to read).
+    if (readOverflow_ && !BoardLost()) overflowBase_ = readOverflow_().value_or(0);
     {
         std::scoped_lock lock(requestMutex_, statsMutex_);
         request_.Generation += 1;
@@ -162,7 +163,7 @@ void TRecordChannel::StartRecord(const TRecordTarget& target) {
 }
 
 void TRecordChannel::StopRecord() {
-    if (readOverflow_ && go_.load(std::memory_order_acquire)) {
+    if (readOverflow_ && go_.load(std::memory_order_acquire) && !BoardLost()) {
         // What the board dropped up to the stop, for the ring the thread closes.
         const uint32_t now = readOverflow_().value_or(overflowBase_);
         if (now < overflowBase_) overflowBase_ = 0;
@@ -276,13 +277,21 @@ void TRecordChannel::Run(std::stop_token stop) {
     while (!stop.stop_requested()) {
         zp_event* events[2] = {wake_, event_};
         // Whatever woke it (a buffer, a request, the time-out), the counter says what to take.
-        zp_wait_any(events, event_ ? 2u : 1u, waitMs_);
+        const uint32_t woke = zp_wait_any(events, event_ ? 2u : 1u, waitMs_);
         if (stop.stop_requested()) break;
         ApplyRequest();
+        if (woke == ZP_WAIT_TIMEOUT) CheckBoard();
         TakeBuffers(stop);
         if (recording_ && std::chrono::steady_clock::now() - lastShown_ >= kStatusPeriod) ShowStatus(false);
     }
     EndRecording(false);
+}
+
+void TRecordChannel::CheckBoard() {
+    if (BoardLost() || ringNow_ == nullptr || ringNow_->Counter == nullptr) return;
+    if (board_.ChannelCounter(channel_) != nullptr) return;
+    boardLost_.store(true, std::memory_order_release);
+    if (recording_) FailRecording(kMsgRecordBoardLost, {});
 }
 
 void TRecordChannel::ApplyRequest() {
@@ -324,6 +333,7 @@ void TRecordChannel::AdoptRing() {
     ringNow_ = ring_.Snapshot;
     if (ring_.Epoch == epoch_) return;
     epoch_ = ring_.Epoch;
+    boardLost_.store(false, std::memory_order_release);  // a new ring: read it
     // Buffers of the old ring not taken before its master stopped are gone with it.
     const uint32_t untaken = ring_.Stale - position_;
     if (recording_ && untaken != 0 && untaken < 0x80000000u) AddLost(untaken);
@@ -335,6 +345,11 @@ void TRecordChannel::AdoptRing() {
 void TRecordChannel::TakeBuffers(std::stop_token stop) {
     AdoptRing();
     const std::shared_ptr<const TRingSnapshot> ring = ringNow_;
+    if (BoardLost()) {
+        // The ring of a board that went: never read again.
+        if (recording_) FailRecording(kMsgRecordBoardLost, {});
+        return;
+    }
     const auto perChannel = static_cast<uint32_t>(ring->Buffers.size());
     if (ring->Counter == nullptr || perChannel == 0) {
         if (recording_) FailRecording(kMsgRecordNoBuffers, {});
@@ -448,7 +463,8 @@ void TRecordChannel::EndRecording(bool captureOff) {
     }
     ShowStatus(true);
     closed_.fetch_add(1, std::memory_order_acq_rel);
-    if (fileRecording_ && captureOff) FileRecordingEnded(generation_);
+    // A board that went takes no capture word.
+    if (fileRecording_ && captureOff && !BoardLost()) FileRecordingEnded(generation_);
 }
 
 void TRecordChannel::FailRecording(int32_t message, const std::string& detail, int32_t reason) {
@@ -469,8 +485,9 @@ void TRecordChannel::ShowStatus(bool closed) {
     status.Bytes = sink_.Bytes();
     status.LostBuffers = lostHere_;
     status.Closed = closed;
-    PostWhileAlive([this, status, generation = generation_]() mutable {
-        if (readOverflow_) {
+    // A board that went has no overflow register to read.
+    PostWhileAlive([this, status, generation = generation_, lost = BoardLost()]() mutable {
+        if (readOverflow_ && !lost) {
             // The board clears its count at every master start.
             const uint32_t now = readOverflow_().value_or(overflowBase_);
             if (now < overflowBase_) overflowBase_ = 0;

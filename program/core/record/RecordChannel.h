@@ -11,6 +11,14 @@
 // each gap is written to stderr with its place in the recording, and a shared-memory recording
 // carries its losses in the ring (NoteLostBlocks), so that a reader knows where its data has holes.
 //
+// A board that goes away under the thread (removed, or its driver reloaded) leaves its DMA memory
+// where it was, counters still, until the program lets go of it. Each time its wait runs out
+// without a buffer, the thread asks the driver for the channel's interrupt information again
+// (MasterGetInterruptInfo, which the library lets record threads call): when that fails, the
+// thread stops reading the ring for good (until a new ring is handed to it by ResetCounter) and
+// ends a running recording with message 208, its file closed with the whole buffers it holds.
+// The owner stops the threads before it releases the board, and so before the buffers go.
+//
 // Threads. The owner (the main window) calls every public function on the GUI thread, except
 // Terminate, IsTerminated and the counters, which any thread may call. The record thread alone
 // opens, writes and closes the record file. Whatever it shows goes to the GUI thread through the
@@ -52,6 +60,7 @@ inline constexpr int32_t kMsgRecordMemoryWrite = 203;   // + the reason
 inline constexpr int32_t kMsgRecordNoBuffers = 204;
 inline constexpr int32_t kMsgRecordLost = 205;          // the lost buffers' label
 inline constexpr int32_t kMsgDisplayFailed = 206;       // + the display's text
+inline constexpr int32_t kMsgRecordBoardLost = 208;
 
 // What the record-size field shows of a recording.
 struct TRecordStatus {
@@ -138,6 +147,9 @@ public:
     uint64_t RecordedBytes() const;
     // Recordings this thread has finished (closed or stopped by an error) since it started.
     uint64_t RecordingsClosed() const { return closed_.load(std::memory_order_acquire); }
+    // True once the thread found the board gone (see above) and stopped reading its ring; false
+    // again when a new ring is handed to it. Any thread.
+    bool BoardLost() const { return boardLost_.load(std::memory_order_acquire); }
 
 protected:
     TRecordChannel(const TSetup& setup, uint32_t channel, uint32_t waitMs, bool dropFirst);
@@ -177,6 +189,9 @@ private:
     };
 
     void Run(std::stop_token stop);
+    // After a wait without a buffer: whether the board still gives the ring's interrupt
+    // information; when it does not, the ring is left and the recording ends.
+    void CheckBoard();
     void ApplyRequest();
     void TakeBuffers(std::stop_token stop);
     void AdoptRing();
@@ -247,6 +262,7 @@ private:
     std::atomic<uint32_t> taken_{0};  // position_, for ResetCounter
     std::atomic<uint64_t> closed_{0};
     std::atomic<bool> terminated_{false};
+    std::atomic<bool> boardLost_{false};  // written by the record thread only
     std::jthread thread_;
 };
 

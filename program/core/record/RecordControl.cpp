@@ -136,8 +136,10 @@ void TRecordControl::Stop() {
     Timer(false);
     const TSourceCapture capture = CaptureOf(source_);
     const bool display = DisplayOpen();
+    // A board that went (the record thread found it gone) takes no more words.
+    const bool lost = (iq_ && iq_->BoardLost()) || (dmd_ && dmd_->BoardLost());
     // The IQ control word is written for every source while no display holds the capture.
-    if (!display) {
+    if (!display && !lost) {
         board_.ControlIQ.SingleMode = 0;
         // A file recording's capture is switched off by the thread as it closes the file; after
         // shared memory nothing would, and the board would go on delivering unused buffers.
@@ -150,7 +152,7 @@ void TRecordControl::Stop() {
     if (dmdWordWritten_) {
         dmdWordWritten_ = false;
         dmdWord_ = dmdWordBefore_;
-        board_.WritePort(DemBase + reg::kDmdControl, dmdWordBefore_);
+        if (!lost) board_.WritePort(DemBase + reg::kDmdControl, dmdWordBefore_);
     }
     recording_ = false;
     // Not waited for: the library lets a write in progress finish first and refuses the ones

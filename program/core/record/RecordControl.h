@@ -11,7 +11,8 @@
 // every stop, whatever the source), the IQ capture after a shared-memory recording of an IQ source
 // (a file recording's capture is switched off by the IQ thread as it closes the file), and the
 // decoder record word (back to the word it replaced). All of that is left alone while a display
-// window holds the IQ capture, except the recording itself, which always ends.
+// window holds the IQ capture, except the recording itself, which always ends; and none of it is
+// written to a board a record thread found gone (BoardLost), which would refuse every word.
 //
 // Boxes go through Dialogs() with the message table's texts (StringsObject). GUI thread only.
 #ifndef PROGRAM_CORE_RECORDCONTROL_H

@@ -173,6 +173,9 @@ constexpr TMessageRow kLaterRows[] = {
      "buffers lost:"},
     {206, "E206 Ошибка окна просмотра:",
      "E206 Display error:"},
+    // The board went away under the record threads (removed, or its driver reloaded).
+    {208, "E208 Плата больше не отвечает (извлечена или её драйвер перезагружен)! Запись остановлена, записанное сохранено.",
+     "E208 The board no longer answers (removed, or its driver reloaded)! Recording stopped; what was recorded is kept."},
     // The simulator's waveform file cannot be read or holds no whole sample (the file follows).
     {207, "E207 Файл имитатора не читается или не содержит ни одного отсчёта! Имитатор не запущен: ",
      "E207 The simulator's waveform file cannot be read or holds no whole sample! The simulator is not started: "},

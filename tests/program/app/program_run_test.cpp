@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "board_holder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -215,6 +217,21 @@ TEST_F(ProgramRun, FreshFolderGetsItsFoldersAndNoConfiguration) {
                        ": 8193 bytes, expected 8192"),
               std::string::npos)
         << err;
+}
+
+// A board another program holds: this one ends on the open's error, exit code 1, and writes no
+// configuration (the other program's is the board's).
+TEST_F(ProgramRun, ABoardAnotherProgramHoldsEndsTheStartWithTheOpensErrorAndWritesNothing) {
+    CopyProgram();
+    fs::create_directory_symlink(fs::path(ZANDO_BIN_DIR) / "Firmware", dir_ / "Firmware");
+    zando_test::BoardHolder holder(0);
+    ASSERT_TRUE(holder.held()) << holder.answer();
+    const RunResult r = Run("0 E");
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("E52 Не удалось открыть устройство ZANDO!"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Could not open device 0; gle = 0005"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "Config0.ini"));
+    EXPECT_EQ(holder.release(), 0) << "the other program kept the board";
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 #include <string>
 
 #include "board/RunUnitDevices.h"
+#include "board/RunUnitHWFunctions.h"
+#include "board/ZandoHWClass.h"
 #include "app/ProgramGlobals.h"
+#include "board_holder.h"
 #include "program_test_support.h"
 #include "rivak/control.h"
 
@@ -87,6 +90,40 @@ TEST_F(ProgramProbe, AFailedOpenIsReleasedSoThatTheNextProbeOpensAgain) {
     EXPECT_TRUE(again.Ready);
     EXPECT_EQ(Control::calls(1, Call::Open), 2u);
     EXPECT_EQ(Control::open_handles(1), 0u);
+}
+
+// A board another program holds: the driver's exclusive open refuses the probe, so the start
+// menu lists it busy and nothing else reaches it; opening it anyway fails with the library's open
+// error; once the other program lets go it is ready again.
+TEST_F(ProgramProbe, ABoardAnotherProgramHoldsIsBusyAndOpeningItAnywayFailsWithTheOpensError) {
+    zando_test::BoardHolder holder(1);
+    ASSERT_TRUE(holder.held()) << holder.answer();
+    const struct {
+        uint8_t board, model;
+        bool ready;
+    } cases[] = {{0, kModelE, true}, {1, kModelM1, false}, {2, kModelM, true}};
+    for (const auto& c : cases) {
+        DevsParams entry;
+        const TProbeResult probe = ProbeBoard(c.board, c.model, entry);
+        EXPECT_EQ(probe.Ready, c.ready) << int(c.board);
+        if (c.ready) continue;
+        EXPECT_EQ(probe.SerialColumn, "");
+        EXPECT_EQ(entry.Serial, "");
+        for (const Call call : {Call::Read, Call::Write, Call::BarMap, Call::MemoryMap})
+            EXPECT_EQ(Control::calls(c.board, call), 0u) << rivak::call_name(call);
+    }
+    DeviceModel = kModelM1;
+    LoadDeviceLibrary(kModelM1);
+    TZandoHWClass::TOpening opening = TZandoHWClass::Open(1);
+    EXPECT_EQ(opening.Board, nullptr);
+    EXPECT_NE(opening.Failure.find("Could not open device 1; gle = 0005"), std::string::npos) << opening.Failure;
+    uint8_t device = 1;
+    Zando.ReleaseDeviceInstance(&device);
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
+
+    EXPECT_EQ(holder.release(), 0);
+    DevsParams entry;
+    EXPECT_TRUE(ProbeBoard(1, kModelM1, entry).Ready);
 }
 
 TEST_F(ProgramProbe, NegativeSerialIsANumberToo) {

@@ -537,4 +537,26 @@ TEST_F(RecordControlTest, ALoadStopsARunningRecordingWithAMessage) {
     EXPECT_EQ(dialogs.boxes[0].text, Text(kMsgRecordStoppedForLoad));
 }
 
+// The board goes away while a recording runs (its driver reloaded): the thread stops it with its
+// message, and the stop the record tab then makes writes nothing to the board that went (each
+// word would be refused with a box of its own); the file keeps what was recorded.
+TEST_F(RecordControlTest, TheStopAfterTheBoardWentWritesNothingToItAndTheFileKeepsItsBuffers) {
+    rivak::Control::set_dma_symbol_rate(0, 15e6);
+    board->WriteDemDec = kRecSourceDecoder;  // its stop writes the IQ control word and the decoder's
+    board->MemOrFile = kRecDestFile;
+    const std::string path = Path("vanish.bin");
+    ASSERT_TRUE(control->Start(path, nullptr));
+    ASSERT_TRUE(Until([&] { return dmd->RecordedBytes() >= 3 * kBufferBytes; }));
+    ASSERT_TRUE(rivak::Control::reload());
+    ASSERT_TRUE(Until([&] { return !view.stopped.empty(); }));
+    EXPECT_EQ(view.stopped, std::vector<std::string>{Text(kMsgRecordBoardLost)});
+    const size_t boxes = dialogs.boxes.size();
+    control->Stop();  // as the record tab does on the stop
+    EXPECT_FALSE(control->Recording());
+    EXPECT_EQ(dialogs.boxes.size(), boxes) << dialogs.texts().back();
+    size_t count = 0;
+    EXPECT_TRUE(WholeAndInOrder(FileBytes(path), 0, &count));
+    EXPECT_GE(count, 3u);
+}
+
 }  // namespace

@@ -128,8 +128,11 @@ public:
     // page-aligned buffers of kDmaBufferBytes; later ones hand out the same memory. Throws
     // std::bad_alloc.
     void map_memory(const DmaLayout& layout);
-    // One mapping less; the last frees the memory.
+    // One mapping less; the last lets go of the memory (freed when no handle of a board that
+    // went keeps it: see memory()).
     void unmap_memory();
+    // The memory while mapped (null otherwise), for a handle to keep while it maps it.
+    std::shared_ptr<DmaMemory> memory() const { return memory_; }
     uint32_t memory_maps() const { return memory_maps_; }
     bool memory_mapped() const { return memory_ != nullptr; }
     // 0 while not mapped.
@@ -164,7 +167,7 @@ private:
     std::unique_ptr<uint32_t[]> window_;
     uint32_t window_maps_ = 0;
 
-    std::unique_ptr<DmaMemory> memory_;
+    std::shared_ptr<DmaMemory> memory_;
     uint32_t memory_maps_ = 0;
 
     std::unique_ptr<BoardDevices> devices_;

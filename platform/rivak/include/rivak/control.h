@@ -21,8 +21,12 @@ class Board;
 class RIVAK_EXPORT Control {
 public:
     // Rebuilds the boards from the board description file named by ZANDO_SIM, or the three
-    // default boards without it (an empty ZANDO_SIM counts as none). Every open handle becomes
-    // invalid and every board's memory is freed. When the file cannot be read or is malformed
+    // default boards without it (an empty ZANDO_SIM counts as none), as a reload of the driver
+    // would: the boards vanish under their users. Every open handle becomes invalid (every call
+    // on it fails with ZP_ERROR_INVALID_HANDLE) and the boards' holds across processes end. A
+    // board's DMA memory (buffers, buffer table, interrupt records) stays where it is, its
+    // counters still, for as long as a handle maps it: RIVAK_MemoryUnmap or RIVAK_Close on that
+    // handle, though refused, lets go of it, and the last to let go frees it. When the file cannot be read or is malformed
     // the driver presents no boards, prints one line naming the file and the reason to stderr,
     // and this returns false with that line in *error. ZANDO_TRACE is read again too: a trace
     // file that cannot be opened leaves the boards built without a trace, prints its line and

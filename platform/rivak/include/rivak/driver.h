@@ -4,6 +4,14 @@
  * libtervio functions of the same names (tervio/tervio.h): 0 success, else a failure with the
  * thread's last error set. The driver's own failures return the error code itself as the result;
  * an injected fault returns the result it was given.
+ *
+ * A board is open in one process at a time, as a real driver's exclusive open makes it: handles
+ * of one process share it; an open of a board another process holds fails with the last error
+ * RIVAK_ERROR_ACCESS_DENIED. The hold is an flock(2) on the board's lock file in the simulator's
+ * run folder (ZANDO_SIM_RUN, else $XDG_RUNTIME_DIR/zando-rivak, else /tmp/zando-rivak-<euid>),
+ * one file per device path; it ends with the process's last handle of the board, a reload, or
+ * the process itself, so a program that dies never leaves a board held. A lock file that cannot
+ * be had fails the open with ZP_ERROR_GEN_FAILURE and a line on stderr naming it.
  */
 #ifndef RIVAK_DRIVER_H
 #define RIVAK_DRIVER_H
@@ -15,6 +23,9 @@ extern "C" {
 #endif
 
 #define RIVAK_DRIVER_VERSION 1u
+
+/** ERROR_ACCESS_DENIED: the board is open in another process. */
+#define RIVAK_ERROR_ACCESS_DENIED 5u
 
 typedef struct rivak_driver_ops {
     uint32_t version; /* RIVAK_DRIVER_VERSION */

@@ -128,7 +128,7 @@ std::span<uint32_t> Board::window() {
 
 void Board::map_memory(const DmaLayout& layout) {
     if (!memory_) {
-        memory_ = std::make_unique<DmaMemory>(layout);
+        memory_ = std::make_shared<DmaMemory>(layout);
         dma_->memory_mapped();
     }
     ++memory_maps_;

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "driver/service_parameters.h"
+#include "rivak/driver.h"
 #include "zport/zport.h"
 
 namespace rivak {
@@ -41,6 +42,7 @@ Driver::Driver() {
 
 bool Driver::build(std::string* error) {
     drop_handles();
+    claims_.clear();
     boards_.clear();
     zp_devif_clear(RIVAK_INTERFACE_CLASS);
 
@@ -90,11 +92,21 @@ void Driver::register_paths() {
     for (const auto& board : boards_) zp_devif_add(RIVAK_INTERFACE_CLASS, board->device_path().c_str());
 }
 
+// The boards go; their handles stay, refused by every call, but a handle that maps the DMA
+// memory keeps it until it is unmapped or closed: a reader may still be looking at it.
 void Driver::drop_handles() {
     for (auto& [handle, state] : handles_) {
-        if (state.open) release_maps(state);
+        if (!state.board) continue;
+        if (state.bar_mapped) {
+            std::lock_guard lock(state.board->mutex());
+            state.board->unmap_window();
+        }
+        state.bar_mapped = false;
+        state.memory_mapped = false;
+        state.window = nullptr;
+        state.claim.reset();
+        state.board.reset();
     }
-    handles_.clear();
 }
 
 void Driver::release_maps(HandleState& state) {
@@ -104,12 +116,32 @@ void Driver::release_maps(HandleState& state) {
     state.bar_mapped = false;
     state.memory_mapped = false;
     state.window = nullptr;
+    state.memory.reset();
+}
+
+std::shared_ptr<BoardClaim> Driver::claim(const std::shared_ptr<Board>& board) {
+    if (auto held = claims_[board.get()].lock()) return held;
+    BoardClaim::Outcome outcome = BoardClaim::Outcome::Failed;
+    std::string reason;
+    std::shared_ptr<BoardClaim> taken = BoardClaim::take(board->device_path(), outcome, reason);
+    if (outcome == BoardClaim::Outcome::Busy) {
+        zp_set_last_error(RIVAK_ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    if (!taken) {
+        std::fprintf(stderr, "rivak: board %u cannot be opened: its lock file %s\n", board->index(), reason.c_str());
+        zp_set_last_error(ZP_ERROR_GEN_FAILURE);
+        return nullptr;
+    }
+    claims_[board.get()] = taken;
+    return taken;
 }
 
 Driver::Entered Driver::enter(int32_t handle, Call call) {
     const auto found = handles_.find(handle);
     if (found == handles_.end()) return {nullptr, failure(ZP_ERROR_INVALID_HANDLE), false};
     HandleState& state = found->second;
+    if (!state.board) return {nullptr, failure(ZP_ERROR_INVALID_HANDLE), false};  // its board went
     if (!state.open) {
         state.board->count(call);
         return {nullptr, failure(ZP_ERROR_INVALID_HANDLE), false};
@@ -142,16 +174,30 @@ int32_t Driver::open(uint32_t index) {
         zp_set_last_error(ZP_ERROR_NOT_ENOUGH_MEMORY);
         return -1;
     }
+    auto held = claim(board);
+    if (!held) return -1;
     const int32_t handle = next_handle_++;
-    handles_.emplace(handle, HandleState{board});
+    HandleState state;
+    state.board = board;
+    state.claim = std::move(held);
+    handles_.emplace(handle, std::move(state));
     return handle;
+}
+
+void Driver::let_go_of_memory(int32_t handle) {
+    const auto found = handles_.find(handle);
+    if (found != handles_.end() && !found->second.board) found->second.memory.reset();
 }
 
 int32_t Driver::close(int32_t handle) {
     std::lock_guard lock(mutex_);
     const Entered e = enter(handle, Call::Close);
-    if (e.state == nullptr) return e.result;
+    if (e.state == nullptr) {
+        let_go_of_memory(handle);
+        return e.result;
+    }
     release_maps(*e.state);
+    e.state->claim.reset();
     e.state->open = false;
     return 0;
 }
@@ -202,6 +248,7 @@ int32_t Driver::memory_map(int32_t handle, TMapMemData* data) {
     if (!e.state->memory_mapped) {
         board.map_memory(layout);
         e.state->memory_mapped = true;
+        e.state->memory = board.memory();
     }
     const auto table = board.buffer_table();
     *data = TMapMemData{};
@@ -213,11 +260,15 @@ int32_t Driver::memory_map(int32_t handle, TMapMemData* data) {
 int32_t Driver::memory_unmap(int32_t handle) {
     std::lock_guard lock(mutex_);
     const Entered e = enter(handle, Call::MemoryUnmap);
-    if (e.state == nullptr) return e.result;
+    if (e.state == nullptr) {
+        let_go_of_memory(handle);
+        return e.result;
+    }
     if (!e.state->memory_mapped) return failure(ZP_ERROR_INVALID_PARAMETER);
     std::lock_guard board_lock(e.state->board->mutex());
     e.state->board->unmap_memory();
     e.state->memory_mapped = false;
+    e.state->memory.reset();
     return 0;
 }
 

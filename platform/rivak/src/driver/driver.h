@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "board/board_config.h"
+#include "driver/board_claim.h"
 #include "driver/register_trace.h"
 #include "rivak/board.h"
 #include "tervio/rivak_types.h"
@@ -49,11 +50,17 @@ public:
 
 private:
     struct HandleState {
-        std::shared_ptr<Board> board;
+        std::shared_ptr<Board> board;  // null once a reload took the board away
         bool open = true;
         bool bar_mapped = false;
         bool memory_mapped = false;
         uint32_t* window = nullptr;
+        // The board's hold across processes, shared by this process's open handles of it.
+        std::shared_ptr<BoardClaim> claim;
+        // The DMA memory this handle maps. It outlives a reload that takes the board away, as
+        // the system keeps a removed device's pages while a process maps them, until the
+        // handle is unmapped or closed.
+        std::shared_ptr<DmaMemory> memory;
     };
     // What a call on a handle found: the handle's state when the call may go ahead, else the
     // result to return (the last error is set).
@@ -71,6 +78,12 @@ private:
     Entered enter(int32_t handle, Call call);
     std::shared_ptr<Board> board_at(uint32_t index);
     void release_maps(HandleState& state);
+    // A handle whose board went drops the memory it kept (unmapped or closed, though refused).
+    void let_go_of_memory(int32_t handle);
+    // The hold of board `board` for one more handle: this process's own when it holds the
+    // board already, else taken; null with the last error set when another process holds it
+    // (RIVAK_ERROR_ACCESS_DENIED) or the lock file cannot be had (ZP_ERROR_GEN_FAILURE).
+    std::shared_ptr<BoardClaim> claim(const std::shared_ptr<Board>& board);
 
     std::mutex mutex_;
     std::vector<std::shared_ptr<Board>> boards_;
@@ -81,6 +94,8 @@ private:
     // that is how tests see a device closed twice. Handles are never reused.
     std::unordered_map<int32_t, HandleState> handles_;
     int32_t next_handle_ = 0x100;
+    // The holds of the boards this process has open, by board.
+    std::unordered_map<const Board*, std::weak_ptr<BoardClaim>> claims_;
 };
 
 }  // namespace rivak

@@ -1,0 +1,80 @@
+#include "driver/board_claim.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace rivak {
+
+namespace {
+
+const char* variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+// FNV-1a: the device path names the board, and a path holds characters no file name should.
+uint64_t path_hash(std::string_view path) {
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (const char c : path) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ull;
+    }
+    return hash;
+}
+
+}  // namespace
+
+std::string BoardClaim::run_folder() {
+    if (const char* run = variable("ZANDO_SIM_RUN")) return run;
+    if (const char* runtime = variable("XDG_RUNTIME_DIR")) return std::string(runtime) + "/zando-rivak";
+    char folder[64];
+    std::snprintf(folder, sizeof folder, "/tmp/zando-rivak-%u", static_cast<unsigned>(::geteuid()));
+    return folder;
+}
+
+std::string BoardClaim::lock_path(std::string_view device_path) {
+    char name[40];
+    std::snprintf(name, sizeof name, "/board-%016llx.lock", static_cast<unsigned long long>(path_hash(device_path)));
+    return run_folder() + name;
+}
+
+std::unique_ptr<BoardClaim> BoardClaim::take(std::string_view device_path, Outcome& outcome, std::string& reason) {
+    const std::string folder = run_folder();
+    const std::string path = lock_path(device_path);
+    // Made by whichever process comes first; the others find it.
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        reason = folder + ": " + std::strerror(errno);
+        outcome = Outcome::Failed;
+        return nullptr;
+    }
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        reason = path + ": " + std::strerror(errno);
+        outcome = Outcome::Failed;
+        return nullptr;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (err == EWOULDBLOCK) {
+            outcome = Outcome::Busy;
+        } else {
+            reason = path + ": " + std::strerror(err);
+            outcome = Outcome::Failed;
+        }
+        return nullptr;
+    }
+    outcome = Outcome::Held;
+    return std::unique_ptr<BoardClaim>(new BoardClaim(fd));
+}
+
+BoardClaim::~BoardClaim() { ::close(fd_); }
+
+}  // namespace rivak
