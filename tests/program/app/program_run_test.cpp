@@ -208,15 +208,19 @@ TEST_F(ProgramRun, FreshFolderGetsItsFoldersAndNoConfiguration) {
     fs::create_directory(fresh / "Firmware/RAM");
     std::ofstream(fresh / "Firmware/RAM/PhAmpl12.dat", std::ios::binary) << std::string(8193, '\0');
     const pid_t pid = Spawn({"0", "E"}, {"ZANDO_PROGRAM_DIR=" + fresh.string()});
-    const bool caught = WaitCatches(pid, SIGTERM, 30);
+    const std::string refused = "E268 The file has the wrong size: " + (fresh / "Firmware/RAM/PhAmpl12.dat").string() +
+                                ": 8193 bytes, expected 8192";
+    // The handler is set before the bring-up reads the table: wait for the box itself.
+    bool named = false;
+    for (int i = 0; i < 30 * 20 && !named && !WaitChild(pid, 0).has_value(); ++i) {
+        named = ReadErr().find(refused) != std::string::npos;
+        if (!named) ::usleep(50'000);
+    }
+    const bool caught = named && WaitCatches(pid, SIGTERM, 30);
     ::kill(pid, caught ? SIGTERM : SIGKILL);
     const auto status = WaitChild(pid, 30);
+    EXPECT_TRUE(named) << ReadErr();
     ASSERT_TRUE(caught && status && WIFEXITED(*status)) << "the program did not come up and end";
-    const std::string err = ReadErr();
-    EXPECT_NE(err.find("E268 The file has the wrong size: " + (fresh / "Firmware/RAM/PhAmpl12.dat").string() +
-                       ": 8193 bytes, expected 8192"),
-              std::string::npos)
-        << err;
 }
 
 // A board another program holds: this one ends on the open's error, exit code 1, and writes no
