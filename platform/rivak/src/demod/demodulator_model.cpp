@@ -147,9 +147,10 @@ void DemodulatorModel::write_register(void* ctx, uint32_t index, uint32_t value)
     const uint32_t offset = index - self->dem_;
     // Only the clock, the decimation, the modulation and the IQ word change what the demodulator
     // receives (and so the view and the packet rate); the tables, the correlator and the counter's
-    // registers do not, and their thousands of writes at set-up must not each recompute it.
+    // registers do not, and while the DMA engine is stopped their thousands of writes at set-up
+    // need not each recompute it. A running engine takes every write as it always did.
     const bool changes_reception = offset == kClockWord || offset == kDecimation || offset == kModulationWord ||
-                                   offset == kIqControl;
+                                   offset == kIqControl || self->dma_.running();
     // The packets counted so far at the rate before the change (or before a reset).
     if (changes_reception || offset == kPacketReset) self->advance_packets();
     switch (offset) {
