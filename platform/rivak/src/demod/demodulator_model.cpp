@@ -149,10 +149,10 @@ void DemodulatorModel::write_register(void* ctx, uint32_t index, uint32_t value)
     // receives (and so the view and the packet rate); the tables, the correlator and the counter's
     // registers do not, and while the DMA engine is stopped their thousands of writes at set-up
     // need not each recompute it. A running engine takes every write as it always did.
-    const bool changes_reception = offset == kClockWord || offset == kDecimation || offset == kModulationWord ||
-                                   offset == kIqControl || self->dma_.running();
+    const bool retake = offset == kClockWord || offset == kDecimation || offset == kModulationWord ||
+                        offset == kIqControl || self->dma_.running();
     // The packets counted so far at the rate before the change (or before a reset).
-    if (changes_reception || offset == kPacketReset) self->advance_packets();
+    if (retake || offset == kPacketReset) self->advance_packets();
     switch (offset) {
     case kPacketReset:
         if (value == 2) {
@@ -206,7 +206,7 @@ void DemodulatorModel::write_register(void* ctx, uint32_t index, uint32_t value)
     default:
         break;
     }
-    if (changes_reception) self->mark();
+    if (retake) self->mark();
     self->commit(offset == kIqControl);
     // The capture starts (or one more one-shot buffer is armed) with the view in force.
     if (offset == kIqControl) self->dma_.set_iq_word(value);
