@@ -3,10 +3,17 @@
 // heap allocations of its register writes, which should be none on the success path.
 //
 // The prescribed pauses are the sleeps the bring-up asks for: the library's around each FPGA
-// download (reset and settling: 120 ms a download on model E, 70 ms on models M1 and M), the
-// ADC's set-up (20 ms) and the carrier's synthesizer and preselector (model E about 13 ms); the program's own
-// code asks for none. This program interposes zp_sleep_ms and sums what the measuring thread
-// asks for during one bring-up on the virtual clock, where the library asks for each pause whole.
+// download (reset and settling: 120 ms a download on model E, 70 ms on models M1 and M) and the
+// ADC's set-up (20 ms); the program's own code asks for none. The carrier's synthesizer pauses
+// (model E 13 ms, model M 1 ms) come only with the first bring-up of an open board: the library
+// loads the LO again only when its frequency changes, and every timed bring-up follows one that
+// tuned the same carrier. This program interposes zp_sleep_ms and sums what the measuring thread
+// asks for during such a repeated bring-up on the virtual clock, where the library asks for each
+// pause whole. The figure is the median of five bring-ups on the real clock.
+//
+// The downloads column times the two images and the RAM table as the bring-up makes them: with
+// the DMA master stopped (a running master makes the board recompute what it receives at every
+// byte of an image).
 //
 // Allocations are counted on the measuring thread with a replaced global operator new: those of
 // one whole bring-up (file names, the images and the RAM table the library reads), and those
@@ -90,7 +97,12 @@ const TBoard kBoards[] = {
     {prog::kModelM, 2, "model M"},
 };
 
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
 
 class TCounting {
 public:
@@ -116,7 +128,7 @@ int main() {
     }
     prog::ProgramDir = prog::ProgramFolder();
 
-    std::printf("%-10s %12s %12s %8s %12s %14s %16s\n", "bring-up", "measured ms", "pauses ms", "ratio",
+    std::printf("%-10s %12s %12s %8s %12s %14s %16s\n", "bring-up", "median ms", "pauses ms", "ratio",
                 "downloads ms", "allocations", "program writes");
     bool met = true;
     for (const TBoard& b : kBoards) {
@@ -135,14 +147,15 @@ int main() {
         prog::ChooseDecoderGeneration(n);
         prog::ChooseFirmwareFolders();
 
-        // The pauses: one bring-up on the virtual clock.
+        // The pauses: a bring-up that follows one, as every timed one does, on the virtual clock.
+        bool virtualOk = board->InitializeHW();
         g_pausesMs = 0;
         t_summingPauses = true;
-        const bool virtualOk = board->InitializeHW();
+        virtualOk = board->InitializeHW() && virtualOk;
         t_summingPauses = false;
         const auto pausesMs = static_cast<double>(g_pausesMs);
 
-        // The real thing, best of a few; allocations of the last.
+        // The real thing, the median of a few; allocations of the last.
         zp_clock_set_virtual(0);
         std::vector<double> runs;
         uint64_t allocations = 0;
@@ -157,16 +170,19 @@ int main() {
         }
 
         // The image and table downloads alone (the library's, to the simulated board), as the
-        // bring-up makes them: what of the measured time is not pauses.
-        double downloadsMs = 1e300;
+        // bring-up makes them, with the master stopped: pauses and register writes together.
+        board->StopMaster();
+        std::vector<double> downloads;
         for (int run = 0; run < kRuns; ++run) {
             const auto start = std::chrono::steady_clock::now();
-            board->FPGALoading("DEM", prog::FPGADir + "LOAD_RAM.BIT");
-            board->RAMLoading(prog::ProgramDir + "Firmware/RAM/PhAmpl12.dat");
-            board->FPGALoading("DEM", prog::FPGADir + std::string(prog::DemodulatorImageName(b.model)));
+            ok = board->FPGALoading("DEM", prog::FPGADir + "LOAD_RAM.BIT") && ok;
+            ok = board->RAMLoading(prog::ProgramDir + "Firmware/RAM/PhAmpl12.dat") && ok;
+            ok = board->FPGALoading("DEM", prog::FPGADir + std::string(prog::DemodulatorImageName(b.model))) && ok;
             const auto end = std::chrono::steady_clock::now();
-            downloadsMs = std::min(downloadsMs, std::chrono::duration<double, std::milli>(end - start).count());
+            downloads.push_back(std::chrono::duration<double, std::milli>(end - start).count());
         }
+        const double downloadsMs = Median(downloads);
+        board->StartMaster();  // the register writes below meet the board as a bring-up leaves it
 
         // The register writes alone: the tables, correlator, gains and control words written
         // through the board object, against the same words straight through the library's
@@ -213,10 +229,10 @@ int main() {
         board.reset();
         zp_clock_set_virtual(0);
 
-        std::sort(runs.begin(), runs.end());
-        const double ratio = pausesMs > 0 ? runs.front() / pausesMs : 0;
+        const double measuredMs = Median(runs);
+        const double ratio = pausesMs > 0 ? measuredMs / pausesMs : 0;
         std::printf("%-10s %12.1f %12.1f %7.3fx %12.1f %14llu %16lld   (board model alone: %llu for 13073 words)\n",
-                    b.what, runs.front(), pausesMs, ratio, downloadsMs, static_cast<unsigned long long>(allocations),
+                    b.what, measuredMs, pausesMs, ratio, downloadsMs, static_cast<unsigned long long>(allocations),
                     static_cast<long long>(std::max<int64_t>(writeAllocations, 0)),
                     static_cast<unsigned long long>(directPathLeast));
         if (!ok || dialogs.boxes != 0) {

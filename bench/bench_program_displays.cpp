@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -147,9 +148,18 @@ void BM_DisplaysOneSecond(benchmark::State& state) {
 }
 BENCHMARK(BM_DisplaysOneSecond)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
+// What this measures, printed with the figures: the work and the paint alone, into images of
+// windows never shown.
+constexpr const char* kWhatIsMeasured =
+    "note: the display paths alone, painted into offscreen images of windows that are never shown\n"
+    "      (Qt's offscreen platform; no window system, no timers, no event loop). A shown window in\n"
+    "      the running program costs more (2-4x in measurements of the program); bench/display_cpu\n"
+    "      measures the program itself with each display open.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::fputs(kWhatIsMeasured, stdout);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

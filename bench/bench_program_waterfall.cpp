@@ -16,6 +16,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <numbers>
@@ -149,6 +150,21 @@ void BM_CoarseRefresh(benchmark::State& state) {
 }
 BENCHMARK(BM_CoarseRefresh)->Unit(benchmark::kMillisecond);
 
+// What this measures, printed with the figures: the work and the paint alone, into images of
+// windows never shown.
+constexpr const char* kWhatIsMeasured =
+    "note: the display paths alone, painted into offscreen images of windows that are never shown\n"
+    "      (Qt's offscreen platform; no window system, no timers, no event loop). A shown window in\n"
+    "      the running program costs more (2-4x in measurements of the program); bench/display_cpu\n"
+    "      measures the program itself with each display open.\n";
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    std::fputs(kWhatIsMeasured, stdout);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,9 +1,12 @@
 // Recording through the record threads at the program's top rate: the IQ channel at the 5200 kHz
 // clock in 16-bit IQ (8 bytes a symbol, 41.6 MB/s) for N seconds to a file and to shared memory,
 // then the demodulator channel to a file while every IQ buffer goes to a display hand-over (a
-// waterfall that keeps its request). Prints the rate written, the buffers lost (by the thread
-// and by the board), the record thread's CPU, and the disk's own sequential write rate measured
-// in the same run in the same folder.
+// waterfall that keeps its request). The board carries its scene's signal, as in the program.
+// Prints the rate written, the buffers lost (by the thread and by the board), the record
+// thread's CPU, and the disk's own sequential write rate measured in the same run in the same
+// folder with a file of the recording's size. A file recording's rate counts until its data are
+// on the disk: the file is synced once the recording closed it (the sync is timed and shown), as
+// a recording larger than the page cache would be held to the disk's pace anyway.
 // Goals: no buffer lost; a file recording at least 90 % of the disk's rate where the disk is the
 // limit; the record thread under 10 % of a core for shared memory.
 //
@@ -13,6 +16,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -84,27 +88,42 @@ double thread_cpu(const char* name) {
     return 0;
 }
 
-// The folder's sequential write rate: `mb` MiB in 128 KiB writes, flushed to the disk.
-double disk_rate(const std::string& dir, int mb) {
+// The folder's sequential write rate (MB/s): `bytes` in 128 KiB writes, synced to the disk.
+double disk_rate(const std::string& dir, uint64_t bytes) {
     const std::string path = dir + "/bench_record_disk.tmp";
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return 0;
     std::vector<char> block(0x20000, 'z');
     const auto start = Clock::now();
-    for (int i = 0; i < mb * 8; ++i) {
+    uint64_t written = 0;
+    while (written < bytes) {
         if (::write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size())) break;
+        written += block.size();
     }
     ::fsync(fd);
     const double s = std::chrono::duration<double>(Clock::now() - start).count();
     ::close(fd);
     ::unlink(path.c_str());
-    return mb * 1.048576 / s;
+    return static_cast<double>(written) / 1e6 / s;
+}
+
+// Seconds to sync a closed file to the disk.
+double sync_file(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    const auto start = Clock::now();
+    ::fsync(fd);
+    const double s = std::chrono::duration<double>(Clock::now() - start).count();
+    ::close(fd);
+    return s;
 }
 
 struct Outcome {
     double mb_per_s = 0;
     uint64_t lost = 0;
     double cpu_share = 0;
+    uint64_t bytes = 0;
+    double sync_s = 0;  // file recordings: the sync after the close
 };
 
 bool board_up(prog::TZandoHWClass& board) {
@@ -131,11 +150,14 @@ Outcome record(prog::TRecordChannel& thread, prog::TTaskQueue& gui, QuietView& v
     thread.StopRecord();
     gui.RunUntil([&] { return thread.RecordingsClosed() > closed && view.last[thread.ChannelID()].Closed; },
                  std::chrono::seconds(10));
-    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    const double recorded = std::chrono::duration<double>(Clock::now() - start).count();
     Outcome o;
-    o.mb_per_s = static_cast<double>(view.last[thread.ChannelID()].Bytes) / 1e6 / elapsed;
+    o.cpu_share = (thread_cpu(thread_name) - cpu0) / recorded;
+    if (target.Destination == prog::TRecordTarget::Kind::File) o.sync_s = sync_file(target.FileName);
+    const double elapsed = recorded + o.sync_s;
+    o.bytes = view.last[thread.ChannelID()].Bytes;
+    o.mb_per_s = static_cast<double>(o.bytes) / 1e6 / elapsed;
     o.lost = view.last[thread.ChannelID()].LostBuffers;
-    o.cpu_share = (thread_cpu(thread_name) - cpu0) / elapsed;
     view.last[thread.ChannelID()] = {};
     return o;
 }
@@ -166,9 +188,9 @@ int main(int argc, char** argv) {
     if (dir.empty()) dir = prog::ProgramFolder() + "Data";
     std::filesystem::create_directories(dir);
 
-    // One model M1 board in the counter pattern, on the real clock.
+    // One model M1 board with its default scene, on the real clock.
     const std::string ini = dir + "/bench_record_board.ini";
-    std::ofstream(ini) << "[Board0]\nModel=M1\nSlot=4\nDmaContent=Counter\n";
+    std::ofstream(ini) << "[Board0]\nModel=M1\nSlot=4\n";
     ::setenv("ZANDO_SIM", ini.c_str(), 1);
     const std::string reg = dir + "/bench_record_driver.reg";
     char value[16];
@@ -193,10 +215,8 @@ int main(int argc, char** argv) {
     iq.Resume();
     dmd.Resume();
 
-    const double disk = disk_rate(dir, 512);
-    std::printf("disk sequential write rate (%s): %.1f MB/s; %u buffers a channel\n", dir.c_str(), disk,
-                board.BuffersPerCH);
-    std::printf("%-44s %10s %8s %12s\n", "recording", "MB/s", "lost", "thread CPU");
+    std::printf("folder %s; %u buffers a channel\n", dir.c_str(), board.BuffersPerCH);
+    std::printf("%-44s %10s %8s %12s %10s\n", "recording", "MB/s", "lost", "thread CPU", "sync s");
 
     board.ControlIQ.Master = 1;
     board.ControlIQ.Format = 1;
@@ -204,9 +224,12 @@ int main(int argc, char** argv) {
     prog::TRecordTarget file;
     file.FileName = dir + "/bench_record_iq.bin";
     const Outcome f = record(iq, gui, view, file, "zando-rec-ch1", seconds);
-    std::printf("%-44s %10.1f %8llu %11.1f%%\n", "IQ, 5200 kHz, to a file", f.mb_per_s,
-                static_cast<unsigned long long>(f.lost), f.cpu_share * 100);
+    std::printf("%-44s %10.1f %8llu %11.1f%% %10.2f\n", "IQ, 5200 kHz, to a file (synced)", f.mb_per_s,
+                static_cast<unsigned long long>(f.lost), f.cpu_share * 100, f.sync_s);
     std::filesystem::remove(file.FileName);
+    // The disk alone, the same size in the same folder.
+    const double disk = disk_rate(dir, std::max<uint64_t>(f.bytes, 1u << 20));
+    std::printf("%-44s %10.1f %8s %12s\n", "the disk alone: sequential write + sync", disk, "", "");
 
     board.ControlIQ.Master = 1;  // the file recording switched the capture off
     board.SetIQControl();
@@ -230,8 +253,8 @@ int main(int argc, char** argv) {
     std::filesystem::remove(file.FileName);
     const uint32_t served = static_cast<uint32_t>(iq.Handover().Served()) - served0;
     const uint32_t taken = iq.IRQCounter() - taken0;
-    std::printf("%-44s %10.2f %8llu %11.1f%%\n", "demodulator to a file, IQ to a display", d.mb_per_s,
-                static_cast<unsigned long long>(d.lost), d.cpu_share * 100);
+    std::printf("%-44s %10.2f %8llu %11.1f%% %10.2f\n", "demodulator to a file, IQ to a display", d.mb_per_s,
+                static_cast<unsigned long long>(d.lost), d.cpu_share * 100, d.sync_s);
     std::printf("IQ buffers handed to the display: %u of %u taken\n", served, taken);
 
     const bool met = f.lost == 0 && m.lost == 0 && d.lost == 0 && m.cpu_share < 0.10 &&

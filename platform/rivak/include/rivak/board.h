@@ -161,6 +161,9 @@ private:
 
     mutable std::mutex faults_mutex_;
     std::array<std::optional<Fault>, kCallKinds> faults_{};
+    // Set with a fault of that kind (under faults_mutex_): a call of a kind never armed, every
+    // register access of a fault-free board, takes no lock here.
+    std::array<std::atomic<bool>, kCallKinds> armed_{};
     std::array<std::atomic<uint32_t>, kCallKinds> calls_{};
 
     std::atomic<WindowMode> window_mode_;

@@ -74,11 +74,13 @@ void Board::set_fault(Call call, const Fault& fault) {
     if (call >= Call::Count_) return;
     std::lock_guard lock(faults_mutex_);
     faults_[static_cast<size_t>(call)] = fault;
+    armed_[static_cast<size_t>(call)].store(true, std::memory_order_release);
 }
 
 void Board::clear_faults() {
     std::lock_guard lock(faults_mutex_);
     faults_.fill(std::nullopt);
+    for (std::atomic<bool>& armed : armed_) armed.store(false, std::memory_order_release);
 }
 
 std::optional<Fault> Board::fault(Call call) const {
@@ -90,6 +92,7 @@ std::optional<Fault> Board::fault(Call call) const {
 std::optional<Fault> Board::enter(Call call) {
     if (call >= Call::Count_) return std::nullopt;
     count(call);
+    if (!armed_[static_cast<size_t>(call)].load(std::memory_order_acquire)) return std::nullopt;
     std::lock_guard lock(faults_mutex_);
     std::optional<Fault>& armed = faults_[static_cast<size_t>(call)];
     if (!armed || armed->times == 0) return std::nullopt;

@@ -144,8 +144,15 @@ void DemodulatorModel::write_shared(void* ctx, uint32_t index, uint32_t value) {
 void DemodulatorModel::write_register(void* ctx, uint32_t index, uint32_t value) {
     auto* self = static_cast<DemodulatorModel*>(ctx);
     DemodulatorState& s = self->state_;
-    self->advance_packets();
     const uint32_t offset = index - self->dem_;
+    // Only the clock, the decimation, the modulation and the IQ word change what the demodulator
+    // receives (and so the view and the packet rate); the tables, the correlator and the counter's
+    // registers do not, and while the DMA engine is stopped their thousands of writes at set-up
+    // need not each recompute it. A running engine takes every write as it always did.
+    const bool retake = offset == kClockWord || offset == kDecimation || offset == kModulationWord ||
+                        offset == kIqControl || self->dma_.running();
+    // The packets counted so far at the rate before the change (or before a reset).
+    if (retake || offset == kPacketReset) self->advance_packets();
     switch (offset) {
     case kPacketReset:
         if (value == 2) {
@@ -199,7 +206,7 @@ void DemodulatorModel::write_register(void* ctx, uint32_t index, uint32_t value)
     default:
         break;
     }
-    self->mark();
+    if (retake) self->mark();
     self->commit(offset == kIqControl);
     // The capture starts (or one more one-shot buffer is armed) with the view in force.
     if (offset == kIqControl) self->dma_.set_iq_word(value);

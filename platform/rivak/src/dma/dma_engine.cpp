@@ -103,7 +103,7 @@ void DmaEngine::start(std::array<DmaRing, kSourceChannels> rings, std::span<TCha
     for (TChannelIrqInfo& record : irq_) {
         std::atomic_ref<uint32_t>(record.Counter).store(0, std::memory_order_release);
     }
-    running_ = true;
+    running_.store(true, std::memory_order_release);
     cpu_counted_ = false;
     thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
 }
@@ -120,7 +120,7 @@ void DmaEngine::halt() {
         thread_.join();
     }
     std::lock_guard lock(mutex_);
-    running_ = false;
+    running_.store(false, std::memory_order_release);
     for (Lane& lane : lanes_) {
         lane.ring.clear();
         lane.busy = false;
@@ -129,10 +129,7 @@ void DmaEngine::halt() {
     events_.clear();
 }
 
-bool DmaEngine::running() const {
-    std::lock_guard lock(mutex_);
-    return running_;
-}
+bool DmaEngine::running() const { return running_.load(std::memory_order_acquire); }
 
 // ---- settings ----
 

@@ -128,7 +128,8 @@ private:
     mutable std::mutex control_;
     mutable std::mutex mutex_;
     std::condition_variable_any wake_;
-    bool running_ = false;
+    // Written under mutex_; read without it, since every register write of a stopped board asks.
+    std::atomic<bool> running_{false};
     uint64_t settings_ = 1;  // bumped by every settings change
     uint64_t planned_ = 0;   // settings_ when the thread last planned
 

@@ -12,10 +12,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <numbers>
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "displays/spectrum/SpectrumPipeline.h"
@@ -86,10 +89,21 @@ TEST_F(TransformPlannerTest, AnEstimatedPlanServesAtOnceUntilTheMeasuredOneTakes
     EXPECT_EQ(planner.WisdomRead(), TWisdomRead::Missing);
     std::optional<std::reference_wrapper<const TPlanSlot>> slot;
     {
-        // While FFTW's planner is busy (here: held by the test), asking for a length still answers
-        // at once, with the estimated plan.
-        const auto busy = LockFftwPlanner();
-        slot = planner.Slot(64);
+        // While FFTW's planner is busy (here: held by another thread, as a measurement holds it),
+        // asking for a length still answers at once, with the estimated plan.
+        std::promise<void> held, done;
+        std::jthread busy([&] {
+            const auto lock = LockFftwPlanner();
+            held.set_value();
+            done.get_future().wait();
+        });
+        held.get_future().wait();
+        {
+            // Released however Slot() returns, before the thread is joined.
+            const std::unique_ptr<std::promise<void>, void (*)(std::promise<void>*)> release(
+                &done, [](std::promise<void>* p) { p->set_value(); });
+            slot = planner.Slot(64);
+        }
         EXPECT_FALSE(slot->get().Measured());
         ASSERT_NE(slot->get().Plan(), nullptr);
     }
