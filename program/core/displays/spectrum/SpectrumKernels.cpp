@@ -5,6 +5,9 @@
 
 #include "displays/spectrum/SpectrumKernels.h"
 
+#include <immintrin.h>
+
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <numbers>
@@ -128,15 +131,15 @@ ZANDO_KERNEL void ScaleBody(float* v, float scale, size_t n) {
     attributes void JoinWindowed(const float* re, const float* im, const float* win, float* out, size_t n) {  \
         JoinWindowedBody(re, im, win, out, n);                                                                 \
     }                                                                                                          \
-    attributes void LevelsDbInterleaved(const float* v, float* db, size_t n) { LevelsDbInterleavedBody(v, db, n); } \
+    [[maybe_unused]] attributes void LevelsDbInterleaved(const float* v, float* db, size_t n) { LevelsDbInterleavedBody(v, db, n); } \
     attributes void LevelsDbSplit(const float* re, const float* im, float* db, size_t n) {                    \
         LevelsDbSplitBody(re, im, db, n);                                                                      \
     }                                                                                                          \
-    attributes void Accumulate(const float* in, float* slot, double* sum, float* out, double scale, float ref, \
+    [[maybe_unused]] attributes void Accumulate(const float* in, float* slot, double* sum, float* out, double scale, float ref, \
                                size_t n) {                                                                     \
         AccumulateBody(in, slot, sum, out, scale, ref, n);                                                     \
     }                                                                                                          \
-    attributes void LevelsAccumulate(const float* v, float* slot, double* sum, float* out, double scale,       \
+    [[maybe_unused]] attributes void LevelsAccumulate(const float* v, float* slot, double* sum, float* out, double scale,       \
                                      float ref, size_t n) {                                                    \
         LevelsAccumulateBody(v, slot, sum, out, scale, ref, n);                                                \
     }                                                                                                          \
@@ -150,6 +153,99 @@ ZANDO_KERNEL_SET(plain, )
 ZANDO_KERNEL_SET(avx2, __attribute__((target("avx2,fma"))))
 
 #undef ZANDO_KERNEL_SET
+
+
+// The levels written out in AVX2 intrinsics: the compiler's own vectorisation of PowerDb over
+// interleaved input spends most of its time shuffling. Eight bins a step: the squares of two
+// vectors of interleaved values summed pairwise (hadd), put back in bin order, then the same
+// formula as PowerDb on the bits.
+namespace wide {
+
+#define ZANDO_WIDE inline __attribute__((always_inline, target("avx2,fma")))
+
+ZANDO_WIDE __m256 PowerDb8(__m256 p) {
+    constexpr int32_t kFloorBits = std::bit_cast<int32_t>(kFloorPower);
+    constexpr double kDbPerNeper = 10.0 / std::numbers::ln10;
+    constexpr float kDbPerOctave = static_cast<float>(10.0 * std::numbers::ln2 / std::numbers::ln10);
+    __m256i bits = _mm256_max_epi32(_mm256_castps_si256(p), _mm256_set1_epi32(kFloorBits));
+    const __m256i e = _mm256_srai_epi32(_mm256_sub_epi32(bits, _mm256_set1_epi32(0x3f3504f3)), 23);
+    bits = _mm256_sub_epi32(bits, _mm256_slli_epi32(e, 23));
+    const __m256 x = _mm256_sub_ps(_mm256_castsi256_ps(bits), _mm256_set1_ps(1.0f));
+    __m256 poly = _mm256_set1_ps(static_cast<float>(-0.143197199 * kDbPerNeper));
+    poly = _mm256_fmadd_ps(poly, x, _mm256_set1_ps(static_cast<float>(0.223300358 * kDbPerNeper)));
+    poly = _mm256_fmadd_ps(poly, x, _mm256_set1_ps(static_cast<float>(-0.254724833 * kDbPerNeper)));
+    poly = _mm256_fmadd_ps(poly, x, _mm256_set1_ps(static_cast<float>(0.332258759 * kDbPerNeper)));
+    poly = _mm256_fmadd_ps(poly, x, _mm256_set1_ps(static_cast<float>(-0.499850507 * kDbPerNeper)));
+    poly = _mm256_fmadd_ps(poly, x, _mm256_set1_ps(static_cast<float>(1.00001278 * kDbPerNeper)));
+    return _mm256_fmadd_ps(_mm256_cvtepi32_ps(e), _mm256_set1_ps(kDbPerOctave), _mm256_mul_ps(x, poly));
+}
+
+// Levels of bins i..i+7 from v[2i..2i+15].
+ZANDO_WIDE __m256 Levels8(const float* v) {
+    const __m256 a = _mm256_loadu_ps(v);
+    const __m256 b = _mm256_loadu_ps(v + 8);
+    // Per 128-bit half: bins 0 1 4 5 | 2 3 6 7; the 64-bit permute puts them in order.
+    const __m256 power = _mm256_hadd_ps(_mm256_mul_ps(a, a), _mm256_mul_ps(b, b));
+    const __m256 ordered = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(power), 0xd8));
+    return PowerDb8(ordered);
+}
+
+// sum += level - slot; slot := level; out := sum x scale - reference, for eight values.
+ZANDO_WIDE void Accumulate8(__m256 level, float* slot, double* sum, float* out, __m256d scale, __m256 reference) {
+    const __m256 old = _mm256_loadu_ps(slot);
+    const __m256d lo = _mm256_add_pd(_mm256_loadu_pd(sum), _mm256_sub_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(level)),
+                                                                         _mm256_cvtps_pd(_mm256_castps256_ps128(old))));
+    const __m256d hi =
+        _mm256_add_pd(_mm256_loadu_pd(sum + 4), _mm256_sub_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(level, 1)),
+                                                              _mm256_cvtps_pd(_mm256_extractf128_ps(old, 1))));
+    _mm256_storeu_pd(sum, lo);
+    _mm256_storeu_pd(sum + 4, hi);
+    _mm256_storeu_ps(slot, level);
+    const __m256 avg = _mm256_set_m128(_mm256_cvtpd_ps(_mm256_mul_pd(hi, scale)), _mm256_cvtpd_ps(_mm256_mul_pd(lo, scale)));
+    _mm256_storeu_ps(out, _mm256_sub_ps(avg, reference));
+}
+
+__attribute__((target("avx2,fma"))) void LevelsDbInterleaved(const float* v, float* db, size_t n) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) _mm256_storeu_ps(db + i, Levels8(v + 2 * i));
+    LevelsDbInterleavedBody(v + 2 * i, db + i, n - i);
+}
+
+__attribute__((target("avx2,fma"))) void Accumulate(const float* in, float* slot, double* sum, float* out,
+                                                   double scale, float reference, size_t n) {
+    if (out == nullptr) {
+        AccumulateBody(in, slot, sum, out, scale, reference, n);
+        return;
+    }
+    const __m256d s = _mm256_set1_pd(scale);
+    const __m256 r = _mm256_set1_ps(reference);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) Accumulate8(_mm256_loadu_ps(in + i), slot + i, sum + i, out + i, s, r);
+    AccumulateBody(in + i, slot + i, sum + i, out + i, scale, reference, n - i);
+}
+
+__attribute__((target("avx2,fma"))) void LevelsAccumulate(const float* v, float* slot, double* sum, float* out,
+                                                         double scale, float reference, size_t n) {
+    const __m256d s = _mm256_set1_pd(scale);
+    const __m256 r = _mm256_set1_ps(reference);
+    // In blocks that stay in the first-level cache: the levels of a block into a buffer, then its
+    // average. One loop doing both runs slower than the two (too many live registers).
+    constexpr size_t kBlock = 512;
+    alignas(32) float level[kBlock];
+    size_t i = 0;
+    while (i + 8 <= n) {
+        const size_t len = std::min(kBlock, (n - i) & ~size_t{7});
+        for (size_t j = 0; j < len; j += 8) _mm256_store_ps(level + j, Levels8(v + 2 * (i + j)));
+        for (size_t j = 0; j < len; j += 8)
+            Accumulate8(_mm256_load_ps(level + j), slot + i + j, sum + i + j, out + i + j, s, r);
+        i += len;
+    }
+    LevelsAccumulateBody(v + 2 * i, slot + i, sum + i, out + i, scale, reference, n - i);
+}
+
+#undef ZANDO_WIDE
+
+}  // namespace wide
 
 constexpr TSpectrumKernels kPlain{TKernelPath::Plain,
                                   "plain",
@@ -167,10 +263,10 @@ constexpr TSpectrumKernels kAvx2{TKernelPath::Avx2,
                                  avx2::IQ16Windowed,
                                  avx2::Real16Windowed,
                                  avx2::JoinWindowed,
-                                 avx2::LevelsDbInterleaved,
+                                 wide::LevelsDbInterleaved,
                                  avx2::LevelsDbSplit,
-                                 avx2::Accumulate,
-                                 avx2::LevelsAccumulate,
+                                 wide::Accumulate,
+                                 wide::LevelsAccumulate,
                                  avx2::Average,
                                  avx2::Scale};
 
