@@ -191,7 +191,7 @@ ZANDO_WIDE __m256 Levels8(const float* v) {
 }
 
 // sum += level - slot; slot := level; out := sum x scale - reference, for eight values.
-ZANDO_WIDE void Accumulate8(__m256 level, float* slot, double* sum, float* out, __m256d scale, __m256 reference) {
+ZANDO_WIDE void Accumulate8(__m256 level, float* slot, double* sum, float* out, __m256 scale, __m256 reference) {
     const __m256 old = _mm256_loadu_ps(slot);
     const __m256d lo = _mm256_add_pd(_mm256_loadu_pd(sum), _mm256_sub_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(level)),
                                                                          _mm256_cvtps_pd(_mm256_castps256_ps128(old))));
@@ -201,8 +201,9 @@ ZANDO_WIDE void Accumulate8(__m256 level, float* slot, double* sum, float* out, 
     _mm256_storeu_pd(sum, lo);
     _mm256_storeu_pd(sum + 4, hi);
     _mm256_storeu_ps(slot, level);
-    const __m256 avg = _mm256_set_m128(_mm256_cvtpd_ps(_mm256_mul_pd(hi, scale)), _mm256_cvtpd_ps(_mm256_mul_pd(lo, scale)));
-    _mm256_storeu_ps(out, _mm256_sub_ps(avg, reference));
+    // The average is scaled in float: one rounding more than in double, but half the work.
+    const __m256 total = _mm256_set_m128(_mm256_cvtpd_ps(hi), _mm256_cvtpd_ps(lo));
+    _mm256_storeu_ps(out, _mm256_fmsub_ps(total, scale, reference));
 }
 
 __attribute__((target("avx2,fma"))) void LevelsDbInterleaved(const float* v, float* db, size_t n) {
@@ -217,7 +218,7 @@ __attribute__((target("avx2,fma"))) void Accumulate(const float* in, float* slot
         AccumulateBody(in, slot, sum, out, scale, reference, n);
         return;
     }
-    const __m256d s = _mm256_set1_pd(scale);
+    const __m256 s = _mm256_set1_ps(static_cast<float>(scale));
     const __m256 r = _mm256_set1_ps(reference);
     size_t i = 0;
     for (; i + 8 <= n; i += 8) Accumulate8(_mm256_loadu_ps(in + i), slot + i, sum + i, out + i, s, r);
@@ -226,7 +227,7 @@ __attribute__((target("avx2,fma"))) void Accumulate(const float* in, float* slot
 
 __attribute__((target("avx2,fma"))) void LevelsAccumulate(const float* v, float* slot, double* sum, float* out,
                                                          double scale, float reference, size_t n) {
-    const __m256d s = _mm256_set1_pd(scale);
+    const __m256 s = _mm256_set1_ps(static_cast<float>(scale));
     const __m256 r = _mm256_set1_ps(reference);
     // In blocks that stay in the first-level cache: the levels of a block into a buffer, then its
     // average. One loop doing both runs slower than the two (too many live registers).

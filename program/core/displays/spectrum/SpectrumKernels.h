@@ -5,7 +5,9 @@
 // AVX2 with FMA, and the widest path the processor offers is chosen once, at first use. Both paths
 // compute the same formulas in the same order; the wide one fuses multiply-adds (one rounding
 // less), so they agree within float tolerance, not to the bit. Kernels(path) hands out either
-// path, so tests and benchmarks can hold them side by side.
+// path, so tests and benchmarks can hold them side by side. The wide path's levels and averages
+// are written in intrinsics; its average is scaled from the double sum in float (one rounding
+// more than the plain path's, within float tolerance; the running sum itself stays in double).
 //
 // Raw pointers and counts, not spans: these are the innermost loops, behind the checked functions
 // of SpectrumPipeline.h, which give them arrays of the stated lengths (no overlap between an
