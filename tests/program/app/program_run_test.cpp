@@ -91,7 +91,8 @@ protected:
     }
 
     // Starts the program from its folder with these arguments and variables (besides the
-    // offscreen platform, the virtual clock and HOME); its stderr goes to stderr.txt.
+    // offscreen platform, the virtual clock, HOME and the test's simulated-board variables); its
+    // stderr goes to stderr.txt.
     pid_t Spawn(std::vector<std::string> args, std::vector<std::string> env) {
         const std::string program = (dir_ / "ZANDO_TDMA_1CH").string();
         args.insert(args.begin(), program);
@@ -100,6 +101,10 @@ protected:
         argv.push_back(nullptr);
         for (const char* e : {"QT_QPA_PLATFORM=offscreen", "ZANDO_CLOCK=virtual"}) env.emplace_back(e);
         env.push_back("HOME=" + dir_.string());
+        // The simulated boards of this test alone: without its run folder the program would lock
+        // its board in the machine-wide one, where another test's program may hold it.
+        for (const char* name : {"ZANDO_SIM_RUN", "ZANDO_SIM", "ZANDO_REGISTRY"})
+            if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
         std::vector<char*> envp;
         for (std::string& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
@@ -265,7 +270,7 @@ TEST_F(ProgramRun, TermAndHangUpSignalsRunTheShutdownAndKeepTheConfiguration) {
             FAIL() << "the program did not end after the signal";
         }
         ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
-        EXPECT_EQ(WEXITSTATUS(*status), 0);
+        EXPECT_EQ(WEXITSTATUS(*status), 0) << ReadErr();
         // The shutdown wrote the board's configuration.
         EXPECT_TRUE(fs::exists(dir_ / "Config0.ini"));
     }
