@@ -297,7 +297,16 @@ TEST_F(MainWindowRunning, ALastingReadFaultShowsOneBoxAndUnknownReadoutsUntilItC
 
     // The fault clears: the readouts come back; when it returns, it is a new fault with its box.
     Control::clear_faults(0);
-    ASSERT_TRUE(WaitFor([&] { return Lit(mainWindow(), "iLedVN") && Text(mainWindow(), "Edit17") != Msg(kMsgUnknown); }));
+    // Cleared once every timer has ticked clean since (the spies hear a tick after the window's
+    // own handler has run it).
+    std::vector<std::unique_ptr<QSignalSpy>> clean;
+    for (int timer = 1; timer <= 5; ++timer)
+        if (mainWindow().Timer(timer).isActive())
+            clean.push_back(std::make_unique<QSignalSpy>(&mainWindow().Timer(timer), &QTimer::timeout));
+    ASSERT_TRUE(WaitFor([&] {
+        return std::all_of(clean.begin(), clean.end(), [](const auto& spy) { return spy->count() > 0; });
+    }));
+    EXPECT_TRUE(WaitFor([&] { return Lit(mainWindow(), "iLedVN") && Text(mainWindow(), "Edit17") != Msg(kMsgUnknown); }));
     EXPECT_EQ(lingering.texts.size(), 1u);
     Control::set_fault(0, rivak::Call::Read, rivak::Fault{});
     EXPECT_TRUE(WaitFor([&] { return lingering.texts.size() == 2; }));
