@@ -39,6 +39,20 @@ TRecordTarget file_target(const std::string& path) {
     return t;
 }
 
+// A recording target: the file at `path`, or (memory) the shared-memory ring of `device`, with a
+// reader open on it.
+void open_target(bool memory, const std::string& path, uint32_t device, TRecordTarget* target,
+                 std::unique_ptr<quosset::Reader>* reader) {
+    *target = file_target(path);
+    if (!memory) return;
+    target->Destination = TRecordTarget::Kind::SharedMemory;
+    ASSERT_EQ(Connect2SharedMem(0, device, kBufferBytes, &target->MemHandle), QUOSSET_OK);
+    quosset::Reader::OpenResult result{};
+    std::string error;
+    *reader = quosset::Reader::open(device, &result, &error);
+    ASSERT_NE(*reader, nullptr) << error;
+}
+
 // A display that keeps the sequence numbers of the buffers it was handed.
 class CountingDisplay : public prog::TIQDisplay {
 public:
@@ -229,16 +243,9 @@ TEST_F(RecordTest, BuffersRefilledBeforeTheThreadTookThemAreCountedAndEveryReade
         SCOPED_TRACE(memory ? "shared memory" : "file");
         view.last.clear();
         const std::string path = temp_file("gap");
-        TRecordTarget target = file_target(path);
+        TRecordTarget target;
         std::unique_ptr<quosset::Reader> reader;
-        if (memory) {
-            target.Destination = TRecordTarget::Kind::SharedMemory;
-            ASSERT_EQ(Connect2SharedMem(0, kDevice, kBufferBytes, &target.MemHandle), QUOSSET_OK);
-            quosset::Reader::OpenResult result{};
-            std::string error;
-            reader = quosset::Reader::open(kDevice, &result, &error);
-            ASSERT_NE(reader, nullptr) << error;
-        }
+        ASSERT_NO_FATAL_FAILURE(open_target(memory, path, kDevice, &target, &reader));
         const uint64_t closedBefore = iq.RecordingsClosed();
         const uint64_t servedBefore = iq.Handover().Served();
         ::testing::internal::CaptureStderr();
@@ -311,16 +318,9 @@ TEST_F(RecordTest, WhatTheBoardDroppedWhileTheBusStalledIsCountedAndCarriedInThe
         SCOPED_TRACE(memory ? "shared memory" : "file");
         view.last.clear();
         const std::string path = temp_file("stall");
-        TRecordTarget target = file_target(path);
+        TRecordTarget target;
         std::unique_ptr<quosset::Reader> reader;
-        if (memory) {
-            target.Destination = TRecordTarget::Kind::SharedMemory;
-            ASSERT_EQ(Connect2SharedMem(0, kDevice, kBufferBytes, &target.MemHandle), QUOSSET_OK);
-            quosset::Reader::OpenResult result{};
-            std::string error;
-            reader = quosset::Reader::open(kDevice, &result, &error);
-            ASSERT_NE(reader, nullptr) << error;
-        }
+        ASSERT_NO_FATAL_FAILURE(open_target(memory, path, kDevice, &target, &reader));
         const uint64_t closedBefore = iq.RecordingsClosed();
         const uint32_t overflowBefore = board.ReadPort(prog::DemBase + 0x0A) >> 16;
         iq.StartRecord(target);

@@ -74,6 +74,16 @@ TMainDecoderTab::TMainDecoderTab(Ui::TfmMain& ui, TZandoHWClass& board, TDecoder
     connect(ui_.bDecLoad, &QPushButton::clicked, this, [this] { Guarded([this] { bDecLoadClick(); }); });
 }
 
+void TMainDecoderTab::ConnectUniqueWord(const TUniqueWordEdits& edits, TDecoderClass::TUWord& word) {
+    ConnectList(edits.Speed, word.Speed);
+    ConnectDecimal(edits.PacketSize, 5, kMaxPacketSize, word.PacketSize);
+    ConnectHex(edits.IQPolynomial, word.ADD_SCR_IQ_Pol);
+    ConnectHex(edits.IQSet, word.ADD_SCR_IQ_Set);
+    ConnectDecimal(edits.Shift, 3, kMaxShift, word.INF_SCR_Set_Shift);
+    ConnectHex(edits.InfPolynomial, word.Inf_SCR_Pol);
+    ConnectHex(edits.InfSet, word.Inf_SCR_Set);
+}
+
 void TMainDecoderTab::ConnectList(QComboBox* box, uint8_t& field) {
     connect(box, &QComboBox::currentIndexChanged, this, [this, &field](int index) {
         if (!updating_ && index >= 0) field = static_cast<uint8_t>(index);
@@ -119,21 +129,8 @@ void TMainDecoderTab::ConnectNskPage() {
     ui_.CategoryPanel1->setChecked(true);
     ui_.CategoryPanel2->setChecked(false);
 
-    ConnectList(ui_.ComboBox1, decoder_.UWord_1.Speed);
-    ConnectDecimal(ui_.Edit1, 5, kMaxPacketSize, decoder_.UWord_1.PacketSize);
-    ConnectHex(ui_.Edit2, decoder_.UWord_1.ADD_SCR_IQ_Pol);
-    ConnectHex(ui_.Edit3, decoder_.UWord_1.ADD_SCR_IQ_Set);
-    ConnectDecimal(ui_.Edit4, 3, kMaxShift, decoder_.UWord_1.INF_SCR_Set_Shift);
-    ConnectHex(ui_.Edit5, decoder_.UWord_1.Inf_SCR_Pol);
-    ConnectHex(ui_.Edit6, decoder_.UWord_1.Inf_SCR_Set);
-
-    ConnectList(ui_.ComboBox3, decoder_.UWord_2.Speed);
-    ConnectDecimal(ui_.Edit7, 5, kMaxPacketSize, decoder_.UWord_2.PacketSize);
-    ConnectHex(ui_.Edit8, decoder_.UWord_2.ADD_SCR_IQ_Pol);
-    ConnectHex(ui_.Edit9, decoder_.UWord_2.ADD_SCR_IQ_Set);
-    ConnectDecimal(ui_.Edit10, 3, kMaxShift, decoder_.UWord_2.INF_SCR_Set_Shift);
-    ConnectHex(ui_.Edit11, decoder_.UWord_2.Inf_SCR_Pol);
-    ConnectHex(ui_.Edit12, decoder_.UWord_2.Inf_SCR_Set);
+    ConnectUniqueWord({ui_.ComboBox1, ui_.Edit1, ui_.Edit2, ui_.Edit3, ui_.Edit4, ui_.Edit5, ui_.Edit6}, decoder_.UWord_1);
+    ConnectUniqueWord({ui_.ComboBox3, ui_.Edit7, ui_.Edit8, ui_.Edit9, ui_.Edit10, ui_.Edit11, ui_.Edit12}, decoder_.UWord_2);
 
     ConnectDecimal(ui_.Edit13, 5, kMaxPacketSize, decoder_.OutPacketSize);
     ConnectList(ui_.ComboBox2, decoder_.Inf_SCR_Type);

@@ -11,6 +11,7 @@
 
 #include <functional>
 
+#include "board/DecoderUnit.h"
 #include "forms/DecoderTabCodes.h"
 
 class QCheckBox;
@@ -61,6 +62,17 @@ private:
     void ConnectSskPage();
     void ConnectDvbPage();
     // A list's pick into a decoder code field (not while UpdateDecoder fills the tab).
+    // The edits of one unique word's panel (the NSK page has two alike).
+    struct TUniqueWordEdits {
+        QComboBox* Speed;
+        QLineEdit* PacketSize;
+        QLineEdit* IQPolynomial;
+        QLineEdit* IQSet;
+        QLineEdit* Shift;
+        QLineEdit* InfPolynomial;
+        QLineEdit* InfSet;
+    };
+    void ConnectUniqueWord(const TUniqueWordEdits& edits, TDecoderClass::TUWord& word);
     void ConnectList(QComboBox* box, uint8_t& field);
     // A check box into a 0/1 field; `twin` (may be null) shows the same field on another page.
     void ConnectFlag(QCheckBox* box, QCheckBox* twin, uint8_t& field);
