@@ -127,7 +127,9 @@ void BM_Step(benchmark::State& state) {
     state.SetLabel(std::string(k.Name) + (state.range(1) == 0 ? " conversion+window" : state.range(1) == 1 ? " levels" : " averaging"));
 }
 BENCHMARK(BM_Step)
-    ->ArgsProduct({{static_cast<int64_t>(prog::TKernelPath::Plain), static_cast<int64_t>(prog::TKernelPath::Avx2)}, {0, 1, 2}})
+    ->ArgsProduct({{static_cast<int64_t>(prog::TKernelPath::Plain), static_cast<int64_t>(prog::TKernelPath::Avx2),
+                    static_cast<int64_t>(prog::TKernelPath::Avx512)},
+                   {0, 1, 2}})
     ->Unit(benchmark::kMicrosecond);
 
 // The window as the record thread and the frame clock drive it. The board object is not opened

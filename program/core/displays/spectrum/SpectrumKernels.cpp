@@ -48,13 +48,13 @@ ZANDO_KERNEL float PowerDb(float p) {
     return static_cast<float>(e) * kDbPerOctave + x * poly;
 }
 
-// The words are I, Q, I, Q, ... as 16-bit values, which is the interleaved layout of the output:
-// one conversion and one product per value, with the window's weights doubled to match.
-ZANDO_KERNEL void IQ16WindowedBody(const std::byte* words, const float* window2, float* out, size_t n) {
-    for (size_t j = 0; j < 2 * n; ++j) {
-        int16_t v;
-        std::memcpy(&v, words + 2 * j, sizeof v);
-        out[j] = static_cast<float>(v) * window2[j];
+// The words are I, Q, I, Q, ... as 16-bit values, which is the interleaved layout of the output.
+ZANDO_KERNEL void IQ16WindowedBody(const std::byte* words, const float* window, float* out, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        int16_t iq[2];
+        std::memcpy(iq, words + 4 * i, sizeof iq);
+        out[2 * i] = static_cast<float>(iq[0]) * window[i];
+        out[2 * i + 1] = static_cast<float>(iq[1]) * window[i];
     }
 }
 
@@ -122,7 +122,7 @@ ZANDO_KERNEL void ScaleBody(float* v, float scale, size_t n) {
 // compiled for.
 #define ZANDO_KERNEL_SET(ns, attributes)                                                                       \
     namespace ns {                                                                                             \
-    attributes void IQ16Windowed(const std::byte* w, const float* win, float* out, size_t n) {                \
+    [[maybe_unused]] attributes void IQ16Windowed(const std::byte* w, const float* win, float* out, size_t n) { \
         IQ16WindowedBody(w, win, out, n);                                                                      \
     }                                                                                                          \
     attributes void Real16Windowed(const std::byte* w, const float* win, float* out, size_t n) {              \
@@ -151,6 +151,7 @@ ZANDO_KERNEL void ScaleBody(float* v, float scale, size_t n) {
 
 ZANDO_KERNEL_SET(plain, )
 ZANDO_KERNEL_SET(avx2, __attribute__((target("avx2,fma"))))
+ZANDO_KERNEL_SET(avx512, __attribute__((target("avx512f,avx2,fma"))))
 
 #undef ZANDO_KERNEL_SET
 
@@ -206,6 +207,21 @@ ZANDO_WIDE void Accumulate8(__m256 level, float* slot, double* sum, float* out, 
     _mm256_storeu_ps(out, _mm256_fmsub_ps(total, scale, reference));
 }
 
+// Four words a step: their eight 16-bit values widened to floats are already I, Q, I, Q, ...;
+// each of the four weights is taken twice.
+__attribute__((target("avx2,fma"))) void IQ16Windowed(const std::byte* words, const float* window, float* out,
+                                                     size_t n) {
+    const __m256i twice = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + 4 * i));
+        const __m256 values = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(raw));
+        const __m256 weights = _mm256_permutevar8x32_ps(_mm256_castps128_ps256(_mm_loadu_ps(window + i)), twice);
+        _mm256_storeu_ps(out + 2 * i, _mm256_mul_ps(values, weights));
+    }
+    IQ16WindowedBody(words + 4 * i, window + i, out + 2 * i, n - i);
+}
+
 __attribute__((target("avx2,fma"))) void LevelsDbInterleaved(const float* v, float* db, size_t n) {
     size_t i = 0;
     for (; i + 8 <= n; i += 8) _mm256_storeu_ps(db + i, Levels8(v + 2 * i));
@@ -248,6 +264,114 @@ __attribute__((target("avx2,fma"))) void LevelsAccumulate(const float* v, float*
 
 }  // namespace wide
 
+// The same over 512-bit registers, sixteen bins a step: a two-source permute takes the real and
+// the imaginary parts of sixteen interleaved values apart in bin order, so no reordering is left.
+// GCC 12 takes the undefined upper halves of its own 512-bit intrinsics for uninitialised values.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+namespace wide512 {
+
+#define ZANDO_WIDE inline __attribute__((always_inline, target("avx512f,avx2,fma")))
+
+ZANDO_WIDE __m512 PowerDb16(__m512 p) {
+    constexpr int32_t kFloorBits = std::bit_cast<int32_t>(kFloorPower);
+    constexpr double kDbPerNeper = 10.0 / std::numbers::ln10;
+    constexpr float kDbPerOctave = static_cast<float>(10.0 * std::numbers::ln2 / std::numbers::ln10);
+    __m512i bits = _mm512_max_epi32(_mm512_castps_si512(p), _mm512_set1_epi32(kFloorBits));
+    const __m512i e = _mm512_srai_epi32(_mm512_sub_epi32(bits, _mm512_set1_epi32(0x3f3504f3)), 23);
+    bits = _mm512_sub_epi32(bits, _mm512_slli_epi32(e, 23));
+    const __m512 x = _mm512_sub_ps(_mm512_castsi512_ps(bits), _mm512_set1_ps(1.0f));
+    __m512 poly = _mm512_set1_ps(static_cast<float>(-0.143197199 * kDbPerNeper));
+    poly = _mm512_fmadd_ps(poly, x, _mm512_set1_ps(static_cast<float>(0.223300358 * kDbPerNeper)));
+    poly = _mm512_fmadd_ps(poly, x, _mm512_set1_ps(static_cast<float>(-0.254724833 * kDbPerNeper)));
+    poly = _mm512_fmadd_ps(poly, x, _mm512_set1_ps(static_cast<float>(0.332258759 * kDbPerNeper)));
+    poly = _mm512_fmadd_ps(poly, x, _mm512_set1_ps(static_cast<float>(-0.499850507 * kDbPerNeper)));
+    poly = _mm512_fmadd_ps(poly, x, _mm512_set1_ps(static_cast<float>(1.00001278 * kDbPerNeper)));
+    return _mm512_fmadd_ps(_mm512_cvtepi32_ps(e), _mm512_set1_ps(kDbPerOctave), _mm512_mul_ps(x, poly));
+}
+
+// Levels of bins i..i+15 from v[2i..2i+31].
+ZANDO_WIDE __m512 Levels16(const float* v) {
+    const __m512 a = _mm512_loadu_ps(v);
+    const __m512 b = _mm512_loadu_ps(v + 16);
+    const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    const __m512i odd = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+    const __m512 re = _mm512_permutex2var_ps(a, even, b);
+    const __m512 im = _mm512_permutex2var_ps(a, odd, b);
+    return PowerDb16(_mm512_fmadd_ps(re, re, _mm512_mul_ps(im, im)));
+}
+
+// sum += level - slot; slot := level; out := sum x scale - reference, for sixteen values.
+ZANDO_WIDE void Accumulate16(__m512 level, float* slot, double* sum, float* out, __m512 scale, __m512 reference) {
+    const __m512 old = _mm512_loadu_ps(slot);
+    const __m512d lo = _mm512_add_pd(_mm512_loadu_pd(sum), _mm512_sub_pd(_mm512_cvtps_pd(_mm512_castps512_ps256(level)),
+                                                                         _mm512_cvtps_pd(_mm512_castps512_ps256(old))));
+    const __m512d hi = _mm512_add_pd(
+        _mm512_loadu_pd(sum + 8),
+        _mm512_sub_pd(_mm512_cvtps_pd(_mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(level), 1))),
+                      _mm512_cvtps_pd(_mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(old), 1)))));
+    _mm512_storeu_pd(sum, lo);
+    _mm512_storeu_pd(sum + 8, hi);
+    _mm512_storeu_ps(slot, level);
+    const __m512 total = _mm512_castpd_ps(_mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_castps_pd(_mm512_cvtpd_ps(lo))),
+                                                             _mm256_castps_pd(_mm512_cvtpd_ps(hi)), 1));
+    _mm512_storeu_ps(out, _mm512_fmsub_ps(total, scale, reference));
+}
+
+__attribute__((target("avx512f,avx2,fma"))) void IQ16Windowed(const std::byte* words, const float* window,
+                                                             float* out, size_t n) {
+    const __m512i twice = _mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + 4 * i));
+        const __m512 values = _mm512_cvtepi32_ps(_mm512_cvtepi16_epi32(raw));
+        const __m512 weights = _mm512_permutexvar_ps(twice, _mm512_castps256_ps512(_mm256_loadu_ps(window + i)));
+        _mm512_storeu_ps(out + 2 * i, _mm512_mul_ps(values, weights));
+    }
+    wide::IQ16Windowed(words + 4 * i, window + i, out + 2 * i, n - i);
+}
+
+__attribute__((target("avx512f,avx2,fma"))) void LevelsDbInterleaved(const float* v, float* db, size_t n) {
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) _mm512_storeu_ps(db + i, Levels16(v + 2 * i));
+    wide::LevelsDbInterleaved(v + 2 * i, db + i, n - i);
+}
+
+__attribute__((target("avx512f,avx2,fma"))) void Accumulate(const float* in, float* slot, double* sum, float* out,
+                                                           double scale, float reference, size_t n) {
+    if (out == nullptr) {
+        avx512::Accumulate(in, slot, sum, out, scale, reference, n);
+        return;
+    }
+    const __m512 s = _mm512_set1_ps(static_cast<float>(scale));
+    const __m512 r = _mm512_set1_ps(reference);
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) Accumulate16(_mm512_loadu_ps(in + i), slot + i, sum + i, out + i, s, r);
+    wide::Accumulate(in + i, slot + i, sum + i, out + i, scale, reference, n - i);
+}
+
+__attribute__((target("avx512f,avx2,fma"))) void LevelsAccumulate(const float* v, float* slot, double* sum, float* out,
+                                                                 double scale, float reference, size_t n) {
+    const __m512 s = _mm512_set1_ps(static_cast<float>(scale));
+    const __m512 r = _mm512_set1_ps(reference);
+    constexpr size_t kBlock = 512;
+    alignas(64) float level[kBlock];
+    size_t i = 0;
+    while (i + 16 <= n) {
+        const size_t len = std::min(kBlock, (n - i) & ~size_t{15});
+        for (size_t j = 0; j < len; j += 16) _mm512_store_ps(level + j, Levels16(v + 2 * (i + j)));
+        for (size_t j = 0; j < len; j += 16)
+            Accumulate16(_mm512_load_ps(level + j), slot + i + j, sum + i + j, out + i + j, s, r);
+        i += len;
+    }
+    wide::LevelsAccumulate(v + 2 * i, slot + i, sum + i, out + i, scale, reference, n - i);
+}
+
+#undef ZANDO_WIDE
+
+}  // namespace wide512
+#pragma GCC diagnostic pop
+
 constexpr TSpectrumKernels kPlain{TKernelPath::Plain,
                                   "plain",
                                   plain::IQ16Windowed,
@@ -261,7 +385,7 @@ constexpr TSpectrumKernels kPlain{TKernelPath::Plain,
                                   plain::Scale};
 constexpr TSpectrumKernels kAvx2{TKernelPath::Avx2,
                                  "avx2+fma",
-                                 avx2::IQ16Windowed,
+                                 wide::IQ16Windowed,
                                  avx2::Real16Windowed,
                                  avx2::JoinWindowed,
                                  wide::LevelsDbInterleaved,
@@ -270,6 +394,17 @@ constexpr TSpectrumKernels kAvx2{TKernelPath::Avx2,
                                  wide::LevelsAccumulate,
                                  avx2::Average,
                                  avx2::Scale};
+constexpr TSpectrumKernels kAvx512{TKernelPath::Avx512,
+                                   "avx512",
+                                   wide512::IQ16Windowed,
+                                   avx512::Real16Windowed,
+                                   avx512::JoinWindowed,
+                                   wide512::LevelsDbInterleaved,
+                                   avx512::LevelsDbSplit,
+                                   wide512::Accumulate,
+                                   wide512::LevelsAccumulate,
+                                   avx512::Average,
+                                   avx512::Scale};
 
 }  // namespace
 
@@ -279,17 +414,29 @@ bool KernelPathAvailable(TKernelPath path) noexcept {
             return true;
         case TKernelPath::Avx2:
             return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+        case TKernelPath::Avx512:
+            return __builtin_cpu_supports("avx512f") && KernelPathAvailable(TKernelPath::Avx2);
     }
     return false;
 }
 
 const TSpectrumKernels& Kernels(TKernelPath path) {
     if (!KernelPathAvailable(path)) throw std::invalid_argument("this processor cannot run that kernel path");
-    return path == TKernelPath::Avx2 ? kAvx2 : kPlain;
+    switch (path) {
+        case TKernelPath::Avx512:
+            return kAvx512;
+        case TKernelPath::Avx2:
+            return kAvx2;
+        case TKernelPath::Plain:
+            break;
+    }
+    return kPlain;
 }
 
 const TSpectrumKernels& Kernels() noexcept {
-    static const TSpectrumKernels& chosen = KernelPathAvailable(TKernelPath::Avx2) ? kAvx2 : kPlain;
+    static const TSpectrumKernels& chosen = KernelPathAvailable(TKernelPath::Avx512) ? kAvx512
+                                            : KernelPathAvailable(TKernelPath::Avx2)   ? kAvx2
+                                                                                       : kPlain;
     return chosen;
 }
 

@@ -20,15 +20,14 @@
 
 namespace prog {
 
-enum class TKernelPath { Plain, Avx2 };
+enum class TKernelPath { Plain, Avx2, Avx512 };
 
 struct TSpectrumKernels {
     TKernelPath Path;
     const char* Name;
     // out[2i], out[2i+1] := I and Q of word i (IQ format 1: bits 0-15 I, 16-31 Q, signed, the
-    // words little endian and unaligned) times window2[2i] and window2[2i+1]: the window's 2n
-    // weights, each sample's twice; n words.
-    void (*IQ16Windowed)(const std::byte* words, const float* window2, float* out, size_t n);
+    // words little endian and unaligned) times window[i]; n words.
+    void (*IQ16Windowed)(const std::byte* words, const float* window, float* out, size_t n);
     // out[2i] := sample i of the 16-bit words (two a word, the earlier in bits 0-15) times
     // window[i], out[2i+1] := 0; n samples (n / 2 words, n even).
     void (*Real16Windowed)(const std::byte* words, const float* window, float* out, size_t n);
@@ -53,7 +52,8 @@ struct TSpectrumKernels {
     void (*Scale)(float* v, float scale, size_t n);
 };
 
-// True when this processor runs the path (Plain always; Avx2 with AVX2 and FMA).
+// True when this processor runs the path (Plain always; Avx2 with AVX2 and FMA; Avx512 with
+// those and AVX-512F, the operating system saving its registers).
 bool KernelPathAvailable(TKernelPath path) noexcept;
 // The kernels of one path; std::invalid_argument for a path the processor cannot run.
 const TSpectrumKernels& Kernels(TKernelPath path);

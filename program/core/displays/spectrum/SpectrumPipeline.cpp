@@ -218,19 +218,18 @@ struct TSpectrumPipeline::TArrays {
           spectrum(s.Size, 0.0f),
           average(s.Size, s.Depth) {
         // The transform's division by N rides on the window; so does the samples' full scale for
-        // the direct path (no power), where the words go straight into the transform's input, I
-        // and Q each with its weight.
+        // the direct path (no power), where the words go straight into the transform's input.
         const float scale = 1.0f / static_cast<float>(s.Size);
-        scaledWindow2.resize(2 * static_cast<size_t>(s.Size));
+        scaledWindow.resize(s.Size);
         for (size_t i = 0; i < window.size(); ++i) {
             window[i] *= scale;
-            scaledWindow2[2 * i] = scaledWindow2[2 * i + 1] = window[i] / kSpectrumSampleScale;
+            scaledWindow[i] = window[i] / kSpectrumSampleScale;
         }
     }
     TForwardTransform transform;
     std::vector<float> re, im;
     std::vector<float> window;         // Blackman window / N
-    std::vector<float> scaledWindow2;  // the same / full scale, each weight twice
+    std::vector<float> scaledWindow;   // the same / full scale
     TAlignedArray<std::complex<float>> in, out;
     std::vector<float> spectrum;
     TSpectrumAverage average;
@@ -257,7 +256,7 @@ std::span<const float> TSpectrumPipeline::Process(std::span<const std::byte> blo
     const TSpectrumKernels& kernels = Kernels();
     float* in = reinterpret_cast<float*>(a.in.get());
     if (settings_.Power == 1) {
-        kernels.IQ16Windowed(block.data(), a.scaledWindow2.data(), in, n);
+        kernels.IQ16Windowed(block.data(), a.scaledWindow.data(), in, n);
     } else {
         SplitIQ16(block, a.re, a.im);
         RaiseToPower(a.re, a.im, settings_.Power);

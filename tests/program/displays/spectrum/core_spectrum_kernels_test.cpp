@@ -16,7 +16,7 @@ using prog::Kernels;
 using prog::TKernelPath;
 using prog::TSpectrumKernels;
 
-constexpr size_t kLengths[] = {1, 3, 7, 8, 9, 31, 64, 1000, 4099};
+constexpr size_t kLengths[] = {1, 3, 7, 8, 9, 16, 17, 31, 64, 1000, 4099};
 
 // Random input for every kernel, `offset` floats (or bytes) past an aligned start.
 struct TInput {
@@ -90,38 +90,49 @@ void ExpectNear(const std::vector<float>& a, const std::vector<float>& b, float 
         ASSERT_NEAR(a[i], b[i], tolerance * std::max(1.0f, std::abs(a[i]))) << what << " at " << i;
 }
 
+constexpr TKernelPath kWidePaths[] = {TKernelPath::Avx2, TKernelPath::Avx512};
+
 TEST(SpectrumKernels, TheChosenPathIsTheWidestThisProcessorRuns) {
-    const TKernelPath expected = prog::KernelPathAvailable(TKernelPath::Avx2) ? TKernelPath::Avx2 : TKernelPath::Plain;
+    const TKernelPath expected = prog::KernelPathAvailable(TKernelPath::Avx512) ? TKernelPath::Avx512
+                                 : prog::KernelPathAvailable(TKernelPath::Avx2) ? TKernelPath::Avx2
+                                                                                : TKernelPath::Plain;
     EXPECT_EQ(Kernels().Path, expected) << Kernels().Name;
     EXPECT_TRUE(prog::KernelPathAvailable(TKernelPath::Plain));
-    if (!prog::KernelPathAvailable(TKernelPath::Avx2)) {
-        EXPECT_THROW(Kernels(TKernelPath::Avx2), std::invalid_argument);
+    for (TKernelPath path : kWidePaths) {
+        if (!prog::KernelPathAvailable(path)) {
+            EXPECT_THROW(Kernels(path), std::invalid_argument);
+        }
     }
 }
 
-TEST(SpectrumKernels, TheWidePathAgreesWithThePlainOneAtEveryLengthAndAlignment) {
-    if (!prog::KernelPathAvailable(TKernelPath::Avx2)) GTEST_SKIP() << "no AVX2 on this processor";
-    for (size_t n : kLengths) {
-        for (size_t offset : {0u, 1u, 3u}) {
-            SCOPED_TRACE(testing::Message() << "n " << n << " offset " << offset);
-            const TInput in(n, offset);
-            const TOutput plain = RunAll(Kernels(TKernelPath::Plain), in);
-            const TOutput wide = RunAll(Kernels(TKernelPath::Avx2), in);
-            ExpectNear(wide.iq, plain.iq, 1e-6f, "IQ16Windowed");
-            ExpectNear(wide.real, plain.real, 1e-6f, "Real16Windowed");
-            ExpectNear(wide.joined, plain.joined, 1e-6f, "JoinWindowed");
-            ExpectNear(wide.levels, plain.levels, 1e-5f, "LevelsDbInterleaved");
-            ExpectNear(wide.split, plain.split, 1e-5f, "LevelsDbSplit");
-            ExpectNear(wide.slot, plain.slot, 0.0f, "Accumulate's ring");
-            ExpectNear(wide.averaged, plain.averaged, 1e-6f, "Accumulate");
-            ExpectNear(wide.average, plain.average, 1e-6f, "Average");
-            ExpectNear(wide.fusedSlot, plain.fusedSlot, 1e-5f, "LevelsAccumulate's ring");
-            ExpectNear(wide.fused, plain.fused, 1e-5f, "LevelsAccumulate");
-            ExpectNear(wide.scaled, plain.scaled, 1e-6f, "Scale");
-            for (size_t i = 0; i < n; ++i) ASSERT_NEAR(wide.sum[i], plain.sum[i], 1e-9 * std::abs(plain.sum[i])) << i;
-            for (size_t i = 0; i < n; ++i) ASSERT_NEAR(wide.fusedSum[i], plain.fusedSum[i], 1e-4) << i;
+TEST(SpectrumKernels, EveryWidePathAgreesWithThePlainOneAtEveryLengthAndAlignment) {
+    size_t paths = 0;
+    for (TKernelPath path : kWidePaths) {
+        if (!prog::KernelPathAvailable(path)) continue;
+        ++paths;
+        for (size_t n : kLengths) {
+            for (size_t offset : {0u, 1u, 3u}) {
+                SCOPED_TRACE(testing::Message() << Kernels(path).Name << " n " << n << " offset " << offset);
+                const TInput in(n, offset);
+                const TOutput plain = RunAll(Kernels(TKernelPath::Plain), in);
+                const TOutput wide = RunAll(Kernels(path), in);
+                ExpectNear(wide.iq, plain.iq, 1e-6f, "IQ16Windowed");
+                ExpectNear(wide.real, plain.real, 1e-6f, "Real16Windowed");
+                ExpectNear(wide.joined, plain.joined, 1e-6f, "JoinWindowed");
+                ExpectNear(wide.levels, plain.levels, 1e-5f, "LevelsDbInterleaved");
+                ExpectNear(wide.split, plain.split, 1e-5f, "LevelsDbSplit");
+                ExpectNear(wide.slot, plain.slot, 0.0f, "Accumulate's ring");
+                ExpectNear(wide.averaged, plain.averaged, 1e-6f, "Accumulate");
+                ExpectNear(wide.average, plain.average, 1e-6f, "Average");
+                ExpectNear(wide.fusedSlot, plain.fusedSlot, 1e-5f, "LevelsAccumulate's ring");
+                ExpectNear(wide.fused, plain.fused, 1e-5f, "LevelsAccumulate");
+                ExpectNear(wide.scaled, plain.scaled, 1e-6f, "Scale");
+                for (size_t i = 0; i < n; ++i) ASSERT_NEAR(wide.sum[i], plain.sum[i], 1e-9 * std::abs(plain.sum[i])) << i;
+                for (size_t i = 0; i < n; ++i) ASSERT_NEAR(wide.fusedSum[i], plain.fusedSum[i], 1e-4) << i;
+            }
         }
     }
+    if (paths == 0) GTEST_SKIP() << "no wide path on this processor";
 }
 
 TEST(SpectrumKernels, ThePlainPathComputesTheStatedFormulas) {
@@ -132,9 +143,9 @@ TEST(SpectrumKernels, ThePlainPathComputesTheStatedFormulas) {
         SCOPED_TRACE(i);
         int16_t iq[2];
         std::memcpy(iq, in.bytes.data() + o + 4 * i, 4);
-        ASSERT_FLOAT_EQ(out.iq[2 * i], iq[0] * in.window[o + 2 * i]);
-        ASSERT_FLOAT_EQ(out.iq[2 * i + 1], iq[1] * in.window[o + 2 * i + 1]);
         const float w = in.window[o + i];
+        ASSERT_FLOAT_EQ(out.iq[2 * i], iq[0] * w);
+        ASSERT_FLOAT_EQ(out.iq[2 * i + 1], iq[1] * w);
         if (i < n / 2 * 2) {
             int16_t sample;
             std::memcpy(&sample, in.bytes.data() + o + 2 * i, 2);
