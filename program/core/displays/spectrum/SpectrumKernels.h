@@ -2,12 +2,13 @@
 // samples under the window, the levels in dB, the moving average and the transform's scaling.
 //
 // The build targets the baseline x86-64 (128-bit vectors); each loop also exists compiled for
-// AVX2 with FMA, and the widest path the processor offers is chosen once, at first use. Both paths
-// compute the same formulas in the same order; the wide one fuses multiply-adds (one rounding
-// less), so they agree within float tolerance, not to the bit. Kernels(path) hands out either
-// path, so tests and benchmarks can hold them side by side. The wide path's levels and averages
-// are written in intrinsics; its average is scaled from the double sum in float (one rounding
-// more than the plain path's, within float tolerance; the running sum itself stays in double).
+// AVX2 with FMA and for AVX-512, and the widest path the processor offers is chosen once, at first
+// use. All paths compute the same formulas in the same order; the wide ones fuse multiply-adds
+// (one rounding less), so they agree within float tolerance, not to the bit. Kernels(path) hands
+// out any path the processor runs, so tests and benchmarks can hold them side by side. The wide
+// paths' conversion, levels and averages are written in intrinsics; their average is scaled from
+// the double sum in float (one rounding more than the plain path's, within float tolerance; the
+// running sum itself stays in double).
 //
 // Raw pointers and counts, not spans: these are the innermost loops, behind the checked functions
 // of SpectrumPipeline.h, which give them arrays of the stated lengths (no overlap between an
