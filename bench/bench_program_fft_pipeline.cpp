@@ -3,8 +3,8 @@
 // FFTW's own transform planned FFTW_MEASURE in this process (what any program on FFTW would
 // pick); the pipeline runs the display planner's measured plans (the benchmark waits for them).
 // Goals: the pipeline within 1.5x the reference at 32768 points and within 2x at every length;
-// the table after the runs gives the ratios. The per-value steps alone, on the plain and on the
-// wide path, show where the rest goes. And the open window at the top rate: a second of signal at
+// the table after the runs gives the ratios. The per-value steps alone, on each path this
+// processor runs (plain, AVX2, AVX-512), show where the rest goes. And the open window at the top rate: a second of signal at
 // the highest clock (5200 kHz) with a buffer handed over and a frame painted 25 times, as CPU
 // time per second of signal (the goal: under 30 % of one core).
 //
