@@ -111,13 +111,16 @@ public:
     std::optional<Fault> enter(Call call);
     // Counts a call without consulting the faults (a call on a closed handle).
     void count(Call call) { calls_[static_cast<size_t>(call)].fetch_add(1, std::memory_order_relaxed); }
-    // enter() and count() for register reads and writes, lock held. These two kinds are counted
-    // only so, one caller at a time: a plain add, not a locked one (millions of calls).
-    std::optional<Fault> enter_access(Call call);
+    // count() for register reads and writes, lock held: these two kinds are counted only so, one
+    // caller at a time, with a plain add, not a locked one (millions of calls). The rest of
+    // enter() for them: when fault_armed(), take_fault().
     void count_access(Call call) {
         std::atomic<uint32_t>& n = calls_[static_cast<size_t>(call)];
         n.store(n.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     }
+    bool fault_armed(Call call) const { return armed_[static_cast<size_t>(call)].load(std::memory_order_acquire); }
+    // Uses up one time of the armed fault of that kind, if any, and returns it.
+    std::optional<Fault> take_fault(Call call);
     uint32_t calls(Call call) const {
         return call < Call::Count_ ? calls_[static_cast<size_t>(call)].load(std::memory_order_relaxed)
                                    : 0;
@@ -161,9 +164,6 @@ public:
     uint32_t completed(uint32_t channel) const;
 
 private:
-    // Uses up one time of the armed fault of that kind, if any.
-    std::optional<Fault> take_fault(Call call);
-
     const uint32_t index_;
     const Model model_;
     const uint32_t slot_;

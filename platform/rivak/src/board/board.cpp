@@ -95,13 +95,8 @@ std::optional<Fault> Board::enter(Call call) {
     return take_fault(call);
 }
 
-std::optional<Fault> Board::enter_access(Call call) {
-    count_access(call);
-    return take_fault(call);
-}
-
 std::optional<Fault> Board::take_fault(Call call) {
-    if (!armed_[static_cast<size_t>(call)].load(std::memory_order_acquire)) return std::nullopt;
+    if (call >= Call::Count_ || !armed_[static_cast<size_t>(call)].load(std::memory_order_acquire)) return std::nullopt;
     std::lock_guard lock(faults_mutex_);
     std::optional<Fault>& armed = faults_[static_cast<size_t>(call)];
     if (!armed || armed->times == 0) return std::nullopt;

@@ -230,7 +230,7 @@ int32_t Driver::close(int32_t handle) {
 }
 
 // As enter(), for a register access and under the board's lock only (see HandleState).
-Board* Driver::enter_access(HandleState& state, Call call, int32_t& result) {
+inline Board* Driver::enter_access(HandleState& state, Call call, int32_t& result) {
     Board* const board = state.board.get();
     if (board == nullptr) {  // its board went
         result = failure(ZP_ERROR_INVALID_HANDLE);
@@ -241,10 +241,13 @@ Board* Driver::enter_access(HandleState& state, Call call, int32_t& result) {
         result = failure(ZP_ERROR_INVALID_HANDLE);
         return nullptr;
     }
-    if (const auto fault = board->enter_access(call)) {
-        zp_set_last_error(fault->last_error);
-        result = fault->result;
-        return nullptr;
+    board->count_access(call);
+    if (board->fault_armed(call)) [[unlikely]] {
+        if (const auto fault = board->take_fault(call)) {
+            zp_set_last_error(fault->last_error);
+            result = fault->result;
+            return nullptr;
+        }
     }
     return board;
 }
