@@ -142,13 +142,6 @@ std::shared_ptr<BoardClaim> Driver::claim(const std::shared_ptr<Board>& board) {
     return taken;
 }
 
-Driver::HandleState* Driver::HandleTable::find(int32_t handle) const {
-    const Block* block = current_.load(std::memory_order_acquire);
-    if (block == nullptr || handle < kFirstHandle) return nullptr;
-    const auto index = static_cast<size_t>(handle - kFirstHandle);
-    return index < block->capacity ? block->slots[index].load(std::memory_order_acquire) : nullptr;
-}
-
 int32_t Driver::HandleTable::add(HandleState state) {
     const size_t index = states_.size();
     states_.push_back(std::make_unique<HandleState>(std::move(state)));

@@ -76,7 +76,12 @@ private:
     class HandleTable {
     public:
         static constexpr int32_t kFirstHandle = 0x100;
-        HandleState* find(int32_t handle) const;
+        HandleState* find(int32_t handle) const {
+            const Block* block = current_.load(std::memory_order_acquire);
+            if (block == nullptr || handle < kFirstHandle) return nullptr;
+            const auto index = static_cast<size_t>(handle - kFirstHandle);
+            return index < block->capacity ? block->slots[index].load(std::memory_order_acquire) : nullptr;
+        }
         // The handle the next add() gives.
         int32_t next() const { return kFirstHandle + static_cast<int32_t>(states_.size()); }
         int32_t add(HandleState state);
