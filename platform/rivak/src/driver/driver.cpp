@@ -229,12 +229,11 @@ inline Board* Driver::enter_access(HandleState& state, Call call, int32_t& resul
         result = failure(ZP_ERROR_INVALID_HANDLE);
         return nullptr;
     }
+    board->count_access(call);  // a call on a closed handle counts too
     if (!state.open) {
-        board->count_access(call);
         result = failure(ZP_ERROR_INVALID_HANDLE);
         return nullptr;
     }
-    board->count_access(call);
     if (board->fault_armed(call)) [[unlikely]] {
         if (const auto fault = board->take_fault(call)) {
             zp_set_last_error(fault->last_error);
