@@ -76,7 +76,7 @@ public:
     std::mutex& mutex() const { return *mutex_; }
     // The same lock, shared: a driver handle keeps it, so that a register access may take it
     // while a reload drops the board, and then find the board gone.
-    std::shared_ptr<std::mutex> shared_mutex() const { return mutex_; }
+    std::shared_ptr<std::mutex> mutex_share() const { return mutex_; }
     RegisterBus& bus() { return bus_; }
     const RegisterBus& bus() const { return bus_; }
     // The device models on the bus, built from config() (lock held; rivak/devices.h is their

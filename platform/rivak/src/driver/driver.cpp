@@ -199,7 +199,7 @@ int32_t Driver::open(uint32_t index) {
     if (!held) return -1;
     HandleState state;
     state.board = board;
-    state.lock = board->shared_mutex();
+    state.lock = board->mutex_share();
     state.claim = std::move(held);
     state.trace = trace_;
     return handles_.add(std::move(state));
