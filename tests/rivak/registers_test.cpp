@@ -1,4 +1,5 @@
 // Register access through RIVAK_Read/RIVAK_Write and the register window of RIVAK_BARMap.
+#include <atomic>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -219,6 +220,68 @@ TEST_F(RivakRegisters, ConcurrentCallersEachSeeTheirOwnRegisters) {
     for (uint32_t b = 0; b < 3; ++b) {
         EXPECT_EQ(Control::calls(b, rivak::Call::Write), 2 * kRounds) << b;
         EXPECT_EQ(Control::open_handles(b), 2u) << b;
+    }
+}
+
+// A reload while other threads read and write through their handles: an access lands on the
+// board the handle was opened on or is refused, never reaches the boards the reload made, and
+// once the reload is over every access through an old handle is refused.
+TEST_F(RivakRegisters, AccessesRacingAReloadLandOnTheirOwnBoardOrAreRefused) {
+    constexpr uint32_t kThreads = 6;
+    constexpr uint32_t kBeforeReload = 500;  // accesses each thread makes before the reload starts
+    std::vector<int32_t> handles;
+    for (uint32_t i = 0; i < kThreads; ++i) handles.push_back(open(i % 3));
+    std::atomic<uint32_t> ready{0};
+    std::atomic<bool> reloaded{false};
+    std::vector<uint32_t> landed(kThreads, 0);
+    std::vector<uint32_t> wrong(kThreads, 0);
+    {
+        std::vector<std::jthread> threads;
+        for (uint32_t i = 0; i < kThreads; ++i) {
+            threads.emplace_back([&, i] {
+                const uint32_t address = 0xF00 + 4 * i;  // no device model claims these
+                // Refused: an invalid handle, nothing else.
+                auto refused = [&](int32_t result) {
+                    if (result == 0) return false;
+                    if (zp_get_last_error() != ZP_ERROR_INVALID_HANDLE) ++wrong[i];
+                    return true;
+                };
+                bool counted = false;  // in `ready`
+                for (uint32_t r = 1;; ++r) {
+                    const bool after = reloaded.load();
+                    if (refused(t.write(handles[i], address, r))) break;
+                    ++landed[i];
+                    uint32_t value = 0;
+                    const int32_t read = t.read(handles[i], address, &value);
+                    if (after) ++wrong[i];  // the reload was over: the write had to be refused
+                    if (refused(read)) break;
+                    if (value != r) ++wrong[i];
+                    if (r == kBeforeReload) {
+                        ready.fetch_add(1);
+                        counted = true;
+                    }
+                    if (after) break;
+                }
+                if (!counted) ready.fetch_add(1);  // refused early (a fault): the reload need not wait
+                uint32_t value = 0;
+                while (!reloaded.load()) std::this_thread::yield();
+                if (t.write(handles[i], address, 1) == 0 || t.read(handles[i], address, &value) == 0) ++wrong[i];
+            });
+        }
+        while (ready.load() < kThreads) std::this_thread::yield();
+        EXPECT_TRUE(Control::reload());
+        reloaded.store(true);
+    }
+    for (uint32_t i = 0; i < kThreads; ++i) {
+        EXPECT_EQ(wrong[i], 0u) << i;
+        EXPECT_GE(landed[i], kBeforeReload) << i;
+        EXPECT_EQ(Control::board(i % 3)->bus().write_count(0x3C0 + i), 0u) << i << ": an old handle reached a new board";
+        EXPECT_EQ(Control::board(i % 3)->bus().read_count(0x3C0 + i), 0u) << i;
+    }
+    for (uint32_t b = 0; b < 3; ++b) {
+        EXPECT_EQ(Control::calls(b, rivak::Call::Write), 0u) << b;
+        EXPECT_EQ(Control::calls(b, rivak::Call::Read), 0u) << b;
+        EXPECT_EQ(Control::open_handles(b), 0u) << b;
     }
 }
 

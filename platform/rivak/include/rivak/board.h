@@ -52,7 +52,8 @@ inline constexpr uint32_t kDmaBusBase = 0x10000000;
 
 // Locking: mutex() guards the register bus, the register window and the DMA memory. Register
 // handlers run with it held and must not call the driver's entry table or Control. The driver
-// takes its own lock before a board's, never after. Faults and call counts need no lock.
+// takes its own lock before a board's, never after. Faults and call counts need no lock, except
+// that register reads and writes are counted under it (count_access).
 class RIVAK_EXPORT Board {
 public:
     // scene: what reaches the board's inputs (nullptr: the default scene).
@@ -72,7 +73,10 @@ public:
     // keys their description would have).
     const IniSection& config() const { return config_; }
 
-    std::mutex& mutex() const { return mutex_; }
+    std::mutex& mutex() const { return *mutex_; }
+    // The same lock, shared: a driver handle keeps it, so that a register access may take it
+    // while a reload drops the board, and then find the board gone.
+    std::shared_ptr<std::mutex> mutex_share() const { return mutex_; }
     RegisterBus& bus() { return bus_; }
     const RegisterBus& bus() const { return bus_; }
     // The device models on the bus, built from config() (lock held; rivak/devices.h is their
@@ -107,6 +111,16 @@ public:
     std::optional<Fault> enter(Call call);
     // Counts a call without consulting the faults (a call on a closed handle).
     void count(Call call) { calls_[static_cast<size_t>(call)].fetch_add(1, std::memory_order_relaxed); }
+    // count() for register reads and writes, lock held: these two kinds are counted only so, one
+    // caller at a time, with a plain add, not a locked one (millions of calls). The rest of
+    // enter() for them: when fault_armed(), take_fault().
+    void count_access(Call call) {
+        std::atomic<uint32_t>& n = calls_[static_cast<size_t>(call)];
+        n.store(n.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
+    bool fault_armed(Call call) const { return armed_[static_cast<size_t>(call)].load(std::memory_order_acquire); }
+    // Uses up one time of the armed fault of that kind, if any, and returns it.
+    std::optional<Fault> take_fault(Call call);
     uint32_t calls(Call call) const {
         return call < Call::Count_ ? calls_[static_cast<size_t>(call)].load(std::memory_order_relaxed)
                                    : 0;
@@ -156,7 +170,7 @@ private:
     std::string device_path_;
     const IniSection config_;
 
-    mutable std::mutex mutex_;
+    const std::shared_ptr<std::mutex> mutex_ = std::make_shared<std::mutex>();
     RegisterBus bus_;
 
     mutable std::mutex faults_mutex_;

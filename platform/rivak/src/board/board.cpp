@@ -92,7 +92,11 @@ std::optional<Fault> Board::fault(Call call) const {
 std::optional<Fault> Board::enter(Call call) {
     if (call >= Call::Count_) return std::nullopt;
     count(call);
-    if (!armed_[static_cast<size_t>(call)].load(std::memory_order_acquire)) return std::nullopt;
+    return take_fault(call);
+}
+
+std::optional<Fault> Board::take_fault(Call call) {
+    if (call >= Call::Count_ || !armed_[static_cast<size_t>(call)].load(std::memory_order_acquire)) return std::nullopt;
     std::lock_guard lock(faults_mutex_);
     std::optional<Fault>& armed = faults_[static_cast<size_t>(call)];
     if (!armed || armed->times == 0) return std::nullopt;

@@ -119,26 +119,25 @@ DemodulatorModel::DemodulatorModel(RegisterBus& bus, Model model, SignalScene sc
 }
 
 void DemodulatorModel::share(uint32_t index, bool commit) {
-    shared_.push_back({index, bus_.write_handler(index), commit});
-    bus_.on_write(index, &write_shared, this);
+    for (const Shared& s : shared_)
+        if (s.index == index) return;  // shared already: its first terms stand
+    Shared& s = shared_.emplace_back(Shared{this, index, bus_.write_handler(index), commit});
+    bus_.on_write(index, &write_shared, &s);
 }
 
 void DemodulatorModel::write_shared(void* ctx, uint32_t index, uint32_t value) {
-    auto* self = static_cast<DemodulatorModel*>(ctx);
-    for (const Shared& s : self->shared_) {
-        if (s.index != index) continue;
-        s.owner(index, value);
-        if (index == self->dem_ + kLibraryNco || index == self->dem_ + kCarrierWord) {
-            self->carrier_.set_nco_word(value);
-        } else if (index == self->dem_ + kFilterTap) {
-            const uint32_t tap = value >> 16;
-            if (tap < self->state_.filter.size()) self->state_.filter[tap] = static_cast<uint16_t>(value);
-            ++self->state_.filter_writes;
-        }
-        self->mark();
-        if (s.commit) self->commit(index == kDmaControl);
-        return;
+    const Shared& s = *static_cast<const Shared*>(ctx);
+    DemodulatorModel* const self = s.self;
+    s.owner(index, value);
+    if (index == self->dem_ + kLibraryNco || index == self->dem_ + kCarrierWord) {
+        self->carrier_.set_nco_word(value);
+    } else if (index == self->dem_ + kFilterTap) {
+        const uint32_t tap = value >> 16;
+        if (tap < self->state_.filter.size()) self->state_.filter[tap] = static_cast<uint16_t>(value);
+        ++self->state_.filter_writes;
     }
+    self->mark();
+    if (s.commit) self->commit(index == kDmaControl);
 }
 
 void DemodulatorModel::write_register(void* ctx, uint32_t index, uint32_t value) {

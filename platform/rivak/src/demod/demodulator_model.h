@@ -21,6 +21,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -97,14 +98,17 @@ private:
     DmaMaster& dma_;
     // Registers another model owns whose writes also change what the demodulator does: each
     // write goes to the owner first. `commit`: the view is handed over at once (else only marked).
+    // Each is its register's handler context (an FPGA image goes through one, byte by byte), so
+    // the deque keeps them in place.
     struct Shared {
+        DemodulatorModel* self;
         uint32_t index;
         RegisterBus::WriteHandler owner;
         bool commit;
     };
     void share(uint32_t index, bool commit);
     static void write_shared(void* ctx, uint32_t index, uint32_t value);
-    std::vector<Shared> shared_;
+    std::deque<Shared> shared_;
 
     DemodulatorState state_;
     std::optional<uint32_t> clock_word_, decimation_word_;

@@ -1,7 +1,8 @@
 // The process-wide driver. One lock (mutex_) guards the boards and the handle table; a board's
 // own lock guards its registers and memory and is taken after the driver's, never before.
-// Register accesses drop the driver's lock before they take the board's, so a long register
-// handler or a DMA fill on one board does not hold up calls on the others.
+// Register accesses take only the board's lock (the handle keeps it past a reload), so a long
+// register handler or a DMA fill on one board does not hold up calls on the others, and an
+// access costs one lock.
 #include "driver/driver.h"
 
 #include <cstdio>
@@ -95,28 +96,32 @@ void Driver::register_paths() {
 // The boards go; their handles stay, refused by every call, but a handle that maps the DMA
 // memory keeps it until it is unmapped or closed: a reader may still be looking at it.
 void Driver::drop_handles() {
-    for (auto& [handle, state] : handles_) {
-        if (!state.board) continue;
-        if (state.bar_mapped) {
-            std::lock_guard lock(state.board->mutex());
-            state.board->unmap_window();
+    handles_.for_each([](HandleState& state) {
+        if (!state.board) return;
+        std::shared_ptr<Board> board;
+        std::shared_ptr<const RegisterTrace> trace;
+        {
+            std::lock_guard lock(*state.lock);
+            if (state.bar_mapped) state.board->unmap_window();
+            board = std::move(state.board);
+            trace = std::move(state.trace);
         }
         state.bar_mapped = false;
         state.memory_mapped = false;
         state.window = nullptr;
         state.claim.reset();
-        state.board.reset();
-    }
+    });
 }
 
-void Driver::release_maps(HandleState& state) {
-    std::lock_guard lock(state.board->mutex());
+void Driver::close_handle(HandleState& state) {
+    std::lock_guard lock(*state.lock);
     if (state.bar_mapped) state.board->unmap_window();
     if (state.memory_mapped) state.board->unmap_memory();
     state.bar_mapped = false;
     state.memory_mapped = false;
     state.window = nullptr;
     state.memory.reset();
+    state.open = false;
 }
 
 std::shared_ptr<BoardClaim> Driver::claim(const std::shared_ptr<Board>& board) {
@@ -137,10 +142,26 @@ std::shared_ptr<BoardClaim> Driver::claim(const std::shared_ptr<Board>& board) {
     return taken;
 }
 
+int32_t Driver::HandleTable::add(HandleState state) {
+    const size_t index = states_.size();
+    states_.push_back(std::make_unique<HandleState>(std::move(state)));
+    const Block* block = current_.load(std::memory_order_relaxed);
+    if (block == nullptr || index == block->capacity) {
+        auto grown = std::make_unique<Block>(block == nullptr ? 64 : 2 * block->capacity);
+        for (size_t i = 0; i < index; ++i)
+            grown->slots[i].store(block->slots[i].load(std::memory_order_relaxed), std::memory_order_relaxed);
+        current_.store(grown.get(), std::memory_order_release);
+        block = grown.get();
+        blocks_.push_back(std::move(grown));
+    }
+    block->slots[index].store(states_.back().get(), std::memory_order_release);
+    return kFirstHandle + static_cast<int32_t>(index);
+}
+
 Driver::Entered Driver::enter(int32_t handle, Call call) {
-    const auto found = handles_.find(handle);
-    if (found == handles_.end()) return {nullptr, failure(ZP_ERROR_INVALID_HANDLE), false};
-    HandleState& state = found->second;
+    HandleState* const found = handles_.find(handle);
+    if (found == nullptr) return {nullptr, failure(ZP_ERROR_INVALID_HANDLE), false};
+    HandleState& state = *found;
     if (!state.board) return {nullptr, failure(ZP_ERROR_INVALID_HANDLE), false};  // its board went
     if (!state.open) {
         state.board->count(call);
@@ -170,23 +191,23 @@ int32_t Driver::open(uint32_t index) {
         zp_set_last_error(fault->last_error);
         return -1;
     }
-    if (next_handle_ == std::numeric_limits<int32_t>::max()) {
+    if (handles_.next() == std::numeric_limits<int32_t>::max()) {
         zp_set_last_error(ZP_ERROR_NOT_ENOUGH_MEMORY);
         return -1;
     }
     auto held = claim(board);
     if (!held) return -1;
-    const int32_t handle = next_handle_++;
     HandleState state;
     state.board = board;
+    state.lock = board->mutex_share();
     state.claim = std::move(held);
-    handles_.emplace(handle, std::move(state));
-    return handle;
+    state.trace = trace_;
+    return handles_.add(std::move(state));
 }
 
 void Driver::let_go_of_memory(int32_t handle) {
-    const auto found = handles_.find(handle);
-    if (found != handles_.end() && !found->second.board) found->second.memory.reset();
+    HandleState* const found = handles_.find(handle);
+    if (found != nullptr && !found->board) found->memory.reset();
 }
 
 int32_t Driver::close(int32_t handle) {
@@ -196,41 +217,56 @@ int32_t Driver::close(int32_t handle) {
         let_go_of_memory(handle);
         return e.result;
     }
-    release_maps(*e.state);
+    close_handle(*e.state);
     e.state->claim.reset();
-    e.state->open = false;
     return 0;
 }
 
-int32_t Driver::read(int32_t handle, TPortIO* io) {
-    std::shared_ptr<Board> board;
-    {
-        std::lock_guard lock(mutex_);
-        const Entered e = enter(handle, Call::Read);
-        if (e.state == nullptr) return e.result;
-        if (io == nullptr) return failure(ZP_ERROR_INVALID_PARAMETER);
-        board = e.state->board;
+// As enter(), for a register access and under the board's lock only (see HandleState).
+inline Board* Driver::enter_access(HandleState& state, Call call, int32_t& result) {
+    Board* const board = state.board.get();
+    if (board == nullptr) {  // its board went
+        result = failure(ZP_ERROR_INVALID_HANDLE);
+        return nullptr;
     }
-    std::lock_guard lock(board->mutex());
+    board->count_access(call);  // a call on a closed handle counts too
+    if (!state.open) {
+        result = failure(ZP_ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    if (board->fault_armed(call)) [[unlikely]] {
+        if (const auto fault = board->take_fault(call)) {
+            zp_set_last_error(fault->last_error);
+            result = fault->result;
+            return nullptr;
+        }
+    }
+    return board;
+}
+
+int32_t Driver::read(int32_t handle, TPortIO* io) {
+    HandleState* const state = handles_.find(handle);
+    if (state == nullptr) return failure(ZP_ERROR_INVALID_HANDLE);
+    std::lock_guard lock(*state->lock);
+    int32_t result = 0;
+    Board* const board = enter_access(*state, Call::Read, result);
+    if (board == nullptr) return result;
+    if (io == nullptr) return failure(ZP_ERROR_INVALID_PARAMETER);
     if (!board->bus().read(io->Address, io->Value)) return failure(ZP_ERROR_INVALID_PARAMETER);
     return 0;
 }
 
 int32_t Driver::write(int32_t handle, TPortIO* io) {
-    std::shared_ptr<Board> board;
-    std::shared_ptr<const RegisterTrace> trace;
-    {
-        std::lock_guard lock(mutex_);
-        const Entered e = enter(handle, Call::Write);
-        if (e.state == nullptr) return e.result;
-        if (io == nullptr) return failure(ZP_ERROR_INVALID_PARAMETER);
-        board = e.state->board;
-        trace = trace_;
-    }
-    std::lock_guard lock(board->mutex());
+    HandleState* const state = handles_.find(handle);
+    if (state == nullptr) return failure(ZP_ERROR_INVALID_HANDLE);
+    std::lock_guard lock(*state->lock);
+    int32_t result = 0;
+    Board* const board = enter_access(*state, Call::Write, result);
+    if (board == nullptr) return result;
+    if (io == nullptr) return failure(ZP_ERROR_INVALID_PARAMETER);
     if (!board->bus().write(io->Address, io->Value)) return failure(ZP_ERROR_INVALID_PARAMETER);
     // Under the board's lock: a board's lines keep the order its registers took the writes in.
-    if (trace) [[unlikely]] trace->record(board->index(), io->Address, io->Value);
+    if (state->trace) [[unlikely]] state->trace->record(board->index(), io->Address, io->Value);
     return 0;
 }
 
@@ -365,9 +401,9 @@ uint32_t Driver::open_handles(uint32_t index) {
     std::lock_guard lock(mutex_);
     const auto board = board_at(index);
     uint32_t count = 0;
-    for (const auto& [handle, state] : handles_) {
+    handles_.for_each([&](const HandleState& state) {
         if (state.open && state.board == board) ++count;
-    }
+    });
     return board ? count : 0;
 }
 

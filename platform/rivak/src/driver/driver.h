@@ -2,6 +2,7 @@
 #ifndef RIVAK_SRC_DRIVER_H
 #define RIVAK_SRC_DRIVER_H
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -49,8 +50,12 @@ public:
     void set_device_path(uint32_t index, const std::string& path);
 
 private:
+    // A handle's state. Changes of board, open and trace are made under the driver's lock and
+    // the board's (lock) both, so that register accesses, which take only the latter, see them.
     struct HandleState {
         std::shared_ptr<Board> board;  // null once a reload took the board away
+        // The board's lock, kept for the handle's life: set when the handle is made, never changed.
+        std::shared_ptr<std::mutex> lock;
         bool open = true;
         bool bar_mapped = false;
         bool memory_mapped = false;
@@ -61,6 +66,39 @@ private:
         // the system keeps a removed device's pages while a process maps them, until the
         // handle is unmapped or closed.
         std::shared_ptr<DmaMemory> memory;
+        // ZANDO_TRACE's file of the boards the handle's board was made with; null while off.
+        std::shared_ptr<const RegisterTrace> trace;
+    };
+    // The handles, numbered from kFirstHandle and never removed. find() runs on any thread
+    // without the driver's lock (register accesses, millions of calls, look their handle up so
+    // while an open may add one); the rest under it. The index of the states grows by copying
+    // into a larger block; the old blocks stay, as a look-up may still read one.
+    class HandleTable {
+    public:
+        static constexpr int32_t kFirstHandle = 0x100;
+        HandleState* find(int32_t handle) const {
+            const Block* block = current_.load(std::memory_order_acquire);
+            if (block == nullptr || handle < kFirstHandle) return nullptr;
+            const auto index = static_cast<size_t>(handle - kFirstHandle);
+            return index < block->capacity ? block->slots[index].load(std::memory_order_acquire) : nullptr;
+        }
+        // The handle the next add() gives.
+        int32_t next() const { return kFirstHandle + static_cast<int32_t>(states_.size()); }
+        int32_t add(HandleState state);
+        template <class Fn>
+        void for_each(Fn&& fn) {
+            for (auto& state : states_) fn(*state);
+        }
+
+    private:
+        struct Block {
+            explicit Block(size_t n) : capacity(n), slots(new std::atomic<HandleState*>[n]()) {}
+            size_t capacity;
+            std::unique_ptr<std::atomic<HandleState*>[]> slots;
+        };
+        std::atomic<const Block*> current_{nullptr};
+        std::vector<std::unique_ptr<Block>> blocks_;
+        std::vector<std::unique_ptr<HandleState>> states_;
     };
     // What a call on a handle found: the handle's state when the call may go ahead, else the
     // result to return (the last error is set).
@@ -77,13 +115,17 @@ private:
     void drop_handles();
     Entered enter(int32_t handle, Call call);
     std::shared_ptr<Board> board_at(uint32_t index);
-    void release_maps(HandleState& state);
+    // Unmaps what the handle maps and marks it closed.
+    void close_handle(HandleState& state);
     // A handle whose board went drops the memory it kept (unmapped or closed, though refused).
     void let_go_of_memory(int32_t handle);
     // The hold of board `board` for one more handle: this process's own when it holds the
     // board already, else taken; null with the last error set when another process holds it
     // (RIVAK_ERROR_ACCESS_DENIED) or the lock file cannot be had (ZP_ERROR_GEN_FAILURE).
     std::shared_ptr<BoardClaim> claim(const std::shared_ptr<Board>& board);
+    // A register access on a handle found, with only the handle's board lock held: the board,
+    // or null with the result to return (the last error is set).
+    static Board* enter_access(HandleState& state, Call call, int32_t& result);
 
     std::mutex mutex_;
     std::vector<std::shared_ptr<Board>> boards_;
@@ -92,8 +134,7 @@ private:
     std::shared_ptr<const RegisterTrace> trace_;
     // Closed handles stay (open = false) so that a call on one is still counted on its board:
     // that is how tests see a device closed twice. Handles are never reused.
-    std::unordered_map<int32_t, HandleState> handles_;
-    int32_t next_handle_ = 0x100;
+    HandleTable handles_;
     // The holds of the boards this process has open, by board.
     std::unordered_map<const Board*, std::weak_ptr<BoardClaim>> claims_;
 };
