@@ -9,6 +9,19 @@
 
 namespace {
 
+// The clock's mode is the process's: a test that switches it puts back the mode it found, so that
+// the cases after it in the same process run on the clock their environment chose.
+class TKeepClockMode {
+public:
+    TKeepClockMode() : virtual_(zp_clock_is_virtual()) {}
+    ~TKeepClockMode() { zp_clock_set_virtual(virtual_); }
+    TKeepClockMode(const TKeepClockMode&) = delete;
+    TKeepClockMode& operator=(const TKeepClockMode&) = delete;
+
+private:
+    int virtual_;
+};
+
 TEST(ZportClock, VirtualModeComesFromTheEnvironment) {
     // The test runner sets ZANDO_CLOCK=virtual for every test case.
     if (const char* mode = std::getenv("ZANDO_CLOCK");
@@ -19,6 +32,7 @@ TEST(ZportClock, VirtualModeComesFromTheEnvironment) {
 }
 
 TEST(ZportClock, VirtualSleepAdvancesAtOnceAndEveryReadTicks) {
+    const TKeepClockMode keep;
     zp_clock_set_virtual(1);
     ASSERT_EQ(zp_clock_is_virtual(), 1);
     EXPECT_EQ(zp_clock_frequency(), 1'000'000);
@@ -32,6 +46,7 @@ TEST(ZportClock, VirtualSleepAdvancesAtOnceAndEveryReadTicks) {
 }
 
 TEST(ZportClock, RealModeCountsNanosecondsOfSteadyTime) {
+    const TKeepClockMode keep;
     zp_clock_set_virtual(0);
     ASSERT_EQ(zp_clock_is_virtual(), 0);
     EXPECT_EQ(zp_clock_frequency(), 1'000'000'000);
@@ -41,6 +56,7 @@ TEST(ZportClock, RealModeCountsNanosecondsOfSteadyTime) {
 }
 
 TEST(ZportClock, SwitchingNeverTurnsTimeBack) {
+    const TKeepClockMode keep;
     auto seconds = [] {
         return static_cast<double>(zp_clock_counter()) / static_cast<double>(zp_clock_frequency());
     };

@@ -364,6 +364,7 @@ TEST_F(DialogWindows, AFailingTemperatureReadIsReportedOnce) {
 }
 
 TEST_F(DialogWindows, PathDialogsAndClosingTakeThePathsOver) {
+    DBaseDir.clear();  // a main window earlier in the process may have set it
     settings.SignalPath = "/opt/signal";
     settings.BitFlowPath = "/opt/bits";
     TfmOptions& o = Options();
