@@ -28,6 +28,8 @@ public:
     // full folder given in `folder` to load a copy from elsewhere.
     explicit BoardLibrary(const char* file) { load(zp_load_library(file, reinterpret_cast<const void*>(&anchor)), file); }
 
+    ~BoardLibrary() { zp_free_library(lib_); }
+
     BoardLibrary(const BoardLibrary&) = delete;
     BoardLibrary& operator=(const BoardLibrary&) = delete;
 
