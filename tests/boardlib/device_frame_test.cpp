@@ -274,6 +274,7 @@ TEST(ThreeBuilds, DoNotBindToEachOther) {
     TPortIO io{0, 0};
     EXPECT_EQ(e.devinp(&zero, &io), 1) << "the E build's slot 0 is empty";
     m1.release(0);
+    e.release(9);  // a failed context stays until released
 }
 
 TEST(AccessLibrary, MissingOutsideLibraryFailsTheOpen) {
