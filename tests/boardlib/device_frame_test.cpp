@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -274,6 +275,7 @@ TEST(ThreeBuilds, DoNotBindToEachOther) {
     TPortIO io{0, 0};
     EXPECT_EQ(e.devinp(&zero, &io), 1) << "the E build's slot 0 is empty";
     m1.release(0);
+    e.release(9);  // a failed context stays until released
 }
 
 TEST(AccessLibrary, MissingOutsideLibraryFailsTheOpen) {
@@ -282,13 +284,12 @@ TEST(AccessLibrary, MissingOutsideLibraryFailsTheOpen) {
     ASSERT_EQ(std::system(("mkdir -p '" + dir + "' && cp '" ZANDO_BIN_DIR "/libzandoe.so' '" + dir +
                            "/libzandoe.so'").c_str()),
               0);
-    void* anchor_lib = nullptr;
-    {
-        // Load the copy by its full folder: anchor on a symbol of a library placed there.
-        std::string path = dir + "/libzandoe.so";
-        anchor_lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    }
-    ASSERT_NE(anchor_lib, nullptr) << dlerror();
+    // Unloaded at the end: a later run of this test in the process copies the file again, and a
+    // copy written over a loaded library would change the code under it.
+    const std::unique_ptr<void, int (*)(void*)> copy(
+        dlopen((dir + "/libzandoe.so").c_str(), RTLD_NOW | RTLD_LOCAL), &dlclose);
+    ASSERT_NE(copy.get(), nullptr) << dlerror();
+    void* anchor_lib = copy.get();
     auto create = reinterpret_cast<int32_t (*)(uint8_t*)>(dlsym(anchor_lib, "CreateDeviceInstance"));
     auto release = reinterpret_cast<void (*)(uint8_t*)>(dlsym(anchor_lib, "ReleaseDeviceInstance"));
     auto message = reinterpret_cast<const char* (*)()>(dlsym(anchor_lib, "GetErrorMessage"));
@@ -298,7 +299,6 @@ TEST(AccessLibrary, MissingOutsideLibraryFailsTheOpen) {
     EXPECT_STREQ(message(), "Error creating pModule");
     release(&n);
     EXPECT_EQ(Control::calls(0, Call::Open), 0u);
-    // The copy stays loaded: a library's device table lives as long as the process.
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -84,7 +85,7 @@ inline const SignalBuild kSignalBuilds[] = {
 
 inline void PrintTo(const SignalBuild& b, std::ostream* os) { *os << b.file; }
 
-// A per-process folder for the fixture files of one test.
+// A per-process folder for the fixture files of the running test (SignalTest empties it first).
 inline std::string fixture_dir() {
     const std::string dir = ::testing::TempDir() + "zando-signal-" + std::to_string(::getpid());
     ::mkdir(dir.c_str(), 0700);
@@ -115,6 +116,8 @@ inline std::vector<uint8_t> counting_bytes(size_t n, uint8_t first = 1) {
 class SignalTest : public ::testing::TestWithParam<SignalBuild> {
 protected:
     void SetUp() override {
+        // A file an earlier test of this process wrote must not be found.
+        std::filesystem::remove_all(fixture_dir());
         ASSERT_TRUE(rivak::Control::reload());
         ASSERT_EQ(lib.create(n), 0) << lib.error();
     }

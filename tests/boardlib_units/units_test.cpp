@@ -1,11 +1,14 @@
 // The library's synthesizer and convertor objects as the device context builds them, on the
 // simulated board of this build's model: the L loads, the convertor's voltage look-ups at and
 // beyond the edges of its grid, and the codes of the open's failures.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -199,20 +202,49 @@ TEST(ConvertorType2, TakesTheBandSplitAt1600MHz) {
 
 // ---- the bus master ----
 
+// The statement of a death test that runs a test's body in a process of its own, which reports
+// no results: runs the body with its failures collected, prints them to stderr and ends the
+// process, with 0 when none failed.
+[[noreturn]] void run_and_exit(const std::function<void()>& body) {
+    ::testing::TestPartResultArray results;
+    {
+        const ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+        body();
+    }
+    bool passed = true;
+    for (int i = 0; i < results.size(); ++i) {
+        const ::testing::TestPartResult& r = results.GetTestPartResult(i);
+        if (!r.failed()) continue;
+        passed = false;
+        std::fprintf(stderr, "%s:%d: %s\n", r.file_name() ? r.file_name() : "?", r.line_number(), r.message());
+    }
+    std::fprintf(stderr, "%s\n", passed ? "body passed" : "body failed");
+    std::fflush(nullptr);
+    std::_Exit(passed ? 0 : 1);
+}
+
+// Once per process: the body runs in a process of its own, started afresh (not forked from this
+// one, where another test's bus objects may have programmed the prescaler already).
 TEST(I2CBus, ProgramsThePrescalerOncePerProcessAndKeeps100kHzForZero) {
-    OpenBoard board("");
-    ASSERT_EQ(board.ctx.ErrorCode, 0) << utf8(board.ctx.ErrorText);
-    EXPECT_TRUE(zando::i2c_prescaler_programmed());
-    const uint32_t prescale_index = zando::kBuild.aux_base + zando::kI2COffsets.prescale / 4;
-    const uint32_t writes = Control::board(0)->bus().write_count(prescale_index);
-    EXPECT_EQ(writes, 1u) << "by the first of the open's bus objects";
-    zando::cSensor another(board.ctx.pModule.get());
-    const double zero = 0.0, fast = 400000.0;
-    EXPECT_EQ(another.SetClock(&zero), 0);
-    EXPECT_EQ(another.BusClock(), 100000.0);
-    EXPECT_EQ(another.SetClock(&fast), 0);
-    EXPECT_EQ(another.BusClock(), 400000.0);
-    EXPECT_EQ(Control::board(0)->bus().write_count(prescale_index), writes) << "never again in this process";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto body = [] {
+        ASSERT_FALSE(zando::i2c_prescaler_programmed()) << "the process is not a fresh one";
+        OpenBoard board("");
+        ASSERT_EQ(board.ctx.ErrorCode, 0) << utf8(board.ctx.ErrorText);
+        EXPECT_TRUE(zando::i2c_prescaler_programmed());
+        const uint32_t prescale_index = zando::kBuild.aux_base + zando::kI2COffsets.prescale / 4;
+        const uint32_t writes = Control::board(0)->bus().write_count(prescale_index);
+        EXPECT_EQ(writes, 1u) << "by the first of the open's bus objects";
+        zando::cSensor another(board.ctx.pModule.get());
+        const double zero = 0.0, fast = 400000.0;
+        EXPECT_EQ(another.SetClock(&zero), 0);
+        EXPECT_EQ(another.BusClock(), 100000.0);
+        EXPECT_EQ(another.SetClock(&fast), 0);
+        EXPECT_EQ(another.BusClock(), 400000.0);
+        EXPECT_EQ(Control::board(0)->bus().write_count(prescale_index), writes) << "never again in this process";
+    };
+    EXPECT_EXIT(run_and_exit(body), ::testing::ExitedWithCode(0), "body passed");
 }
 
 // ---- the open's codes ----

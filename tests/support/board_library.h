@@ -28,6 +28,10 @@ public:
     // full folder given in `folder` to load a copy from elsewhere.
     explicit BoardLibrary(const char* file) { load(zp_load_library(file, reinterpret_cast<const void*>(&anchor)), file); }
 
+    // Unloads the build (unless another helper still holds it): its error text and device table
+    // go with it, so the next test of the process loads a fresh copy.
+    ~BoardLibrary() { zp_free_library(lib_); }
+
     BoardLibrary(const BoardLibrary&) = delete;
     BoardLibrary& operator=(const BoardLibrary&) = delete;
 
