@@ -1,4 +1,5 @@
 #include "app/QtSystemDialogs.h"
+#include "app/QtText.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -15,7 +16,6 @@ namespace prog {
 
 namespace {
 
-QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 std::optional<std::string> Chosen(const QString& path) {
     if (path.isEmpty()) return std::nullopt;

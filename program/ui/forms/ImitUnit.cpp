@@ -1,4 +1,5 @@
 #include "forms/ImitUnit.h"
+#include "app/QtText.h"
 
 #include <QCloseEvent>
 #include <QShowEvent>
@@ -15,7 +16,6 @@
 namespace prog {
 
 namespace {
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 }  // namespace
 
 TfmImit::TfmImit(TDialogLinks links, QWidget* parent)

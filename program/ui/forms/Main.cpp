@@ -1,4 +1,5 @@
 #include "forms/Main.h"
+#include "app/QtText.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -31,7 +32,6 @@ namespace prog {
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 void SetLamp(QFrame& lamp, TLampState& state, TLamp shown) {
     if (!state.Change(shown)) return;

@@ -1,4 +1,5 @@
 #include "forms/MainDecoderTab.h"
+#include "app/QtText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,7 +29,6 @@ namespace prog {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 void SetCheck(QCheckBox* box, const std::optional<bool>& value) {
     if (value) box->setChecked(*value);

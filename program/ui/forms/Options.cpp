@@ -1,4 +1,5 @@
 #include "forms/Options.h"
+#include "app/QtText.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -18,8 +19,6 @@ namespace prog {
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-std::string S(const QString& text) { return text.toStdString(); }
 
 // The poll button at rest shows its own caption ("Чтение" / "Read"); message 38 only where the
 // caption has no row.
