@@ -24,27 +24,28 @@ namespace {
 // 20 log10(1e-10) on a magnitude is 10 log10(1e-20) on a power.
 constexpr float kFloorPower = 1e-20f;
 
+// 10 log10(1 + x) = x x (c0 + c1 x + ... + c5 x^5) for x in [sqrt(1/2) - 1, sqrt(2) - 1): ln(1 + x) / x
+// in dB per neper (a least-maximum-error fit), shared by every path.
+constexpr double kDbPerNeper = 10.0 / std::numbers::ln10;
+constexpr float kLogPoly[6] = {
+    static_cast<float>(1.00001278 * kDbPerNeper),   static_cast<float>(-0.499850507 * kDbPerNeper),
+    static_cast<float>(0.332258759 * kDbPerNeper),  static_cast<float>(-0.254724833 * kDbPerNeper),
+    static_cast<float>(0.223300358 * kDbPerNeper),  static_cast<float>(-0.143197199 * kDbPerNeper)};
+constexpr float kDbPerOctave = static_cast<float>(10.0 * std::numbers::ln2 / std::numbers::ln10);
+constexpr int32_t kFloorBits = std::bit_cast<int32_t>(kFloorPower);
+
 // 10 log10(p) for p >= kFloorPower (a normal float): p = 2^e x m with m in [sqrt(1/2), sqrt(2)),
 // and 10 log10(m) = (m - 1) x a polynomial of degree 5 in m - 1 (a least-maximum-error fit; its
 // error is below 1e-5 dB). No division, so the wide path runs it at the full vector width.
 // The floor is taken on the bits: for floats of either sign they order as the values do when read
 // as signed integers below the floor (negative floats read negative), which keeps it branch-free.
 ZANDO_KERNEL float PowerDb(float p) {
-    constexpr int32_t kFloorBits = std::bit_cast<int32_t>(kFloorPower);
     int32_t bits = std::bit_cast<int32_t>(p);
     bits = bits < kFloorBits ? kFloorBits : bits;
     const int32_t e = (bits - 0x3f3504f3) >> 23;
     const float x = std::bit_cast<float>(bits - (e << 23)) - 1.0f;
-    // ln(1 + x) / x on [sqrt(1/2) - 1, sqrt(2) - 1), in dB per neper.
-    constexpr double kDbPerNeper = 10.0 / std::numbers::ln10;
-    constexpr float c0 = static_cast<float>(1.00001278 * kDbPerNeper);
-    constexpr float c1 = static_cast<float>(-0.499850507 * kDbPerNeper);
-    constexpr float c2 = static_cast<float>(0.332258759 * kDbPerNeper);
-    constexpr float c3 = static_cast<float>(-0.254724833 * kDbPerNeper);
-    constexpr float c4 = static_cast<float>(0.223300358 * kDbPerNeper);
-    constexpr float c5 = static_cast<float>(-0.143197199 * kDbPerNeper);
-    const float poly = ((((c5 * x + c4) * x + c3) * x + c2) * x + c1) * x + c0;
-    constexpr float kDbPerOctave = static_cast<float>(10.0 * std::numbers::ln2 / std::numbers::ln10);
+    const float* c = kLogPoly;
+    const float poly = ((((c[5] * x + c[4]) * x + c[3]) * x + c[2]) * x + c[1]) * x + c[0];
     return static_cast<float>(e) * kDbPerOctave + x * poly;
 }
 
@@ -165,19 +166,16 @@ namespace wide {
 #define ZANDO_WIDE inline __attribute__((always_inline, target("avx2,fma")))
 
 ZANDO_WIDE __m256 PowerDb8(__m256 p) {
-    constexpr int32_t kFloorBits = std::bit_cast<int32_t>(kFloorPower);
-    constexpr double kDbPerNeper = 10.0 / std::numbers::ln10;
-    constexpr float kDbPerOctave = static_cast<float>(10.0 * std::numbers::ln2 / std::numbers::ln10);
     __m256i bits = _mm256_max_epi32(_mm256_castps_si256(p), _mm256_set1_epi32(kFloorBits));
     const __m256i e = _mm256_srai_epi32(_mm256_sub_epi32(bits, _mm256_set1_epi32(0x3f3504f3)), 23);
     bits = _mm256_sub_epi32(bits, _mm256_slli_epi32(e, 23));
     const __m256 x = _mm256_sub_ps(_mm256_castsi256_ps(bits), _mm256_set1_ps(1.0f));
-    __m256 poly = _mm256_set1_ps(static_cast<float>(-0.143197199 * kDbPerNeper));
-    poly = _mm256_fmadd_ps(poly, x, _mm256_set1_ps(static_cast<float>(0.223300358 * kDbPerNeper)));
-    poly = _mm256_fmadd_ps(poly, x, _mm256_set1_ps(static_cast<float>(-0.254724833 * kDbPerNeper)));
-    poly = _mm256_fmadd_ps(poly, x, _mm256_set1_ps(static_cast<float>(0.332258759 * kDbPerNeper)));
-    poly = _mm256_fmadd_ps(poly, x, _mm256_set1_ps(static_cast<float>(-0.499850507 * kDbPerNeper)));
-    poly = _mm256_fmadd_ps(poly, x, _mm256_set1_ps(static_cast<float>(1.00001278 * kDbPerNeper)));
+    __m256 poly = _mm256_set1_ps(kLogPoly[5]);
+    poly = _mm256_fmadd_ps(poly, x, _mm256_set1_ps(kLogPoly[4]));
+    poly = _mm256_fmadd_ps(poly, x, _mm256_set1_ps(kLogPoly[3]));
+    poly = _mm256_fmadd_ps(poly, x, _mm256_set1_ps(kLogPoly[2]));
+    poly = _mm256_fmadd_ps(poly, x, _mm256_set1_ps(kLogPoly[1]));
+    poly = _mm256_fmadd_ps(poly, x, _mm256_set1_ps(kLogPoly[0]));
     return _mm256_fmadd_ps(_mm256_cvtepi32_ps(e), _mm256_set1_ps(kDbPerOctave), _mm256_mul_ps(x, poly));
 }
 
@@ -274,19 +272,16 @@ namespace wide512 {
 #define ZANDO_WIDE inline __attribute__((always_inline, target("avx512f,avx2,fma")))
 
 ZANDO_WIDE __m512 PowerDb16(__m512 p) {
-    constexpr int32_t kFloorBits = std::bit_cast<int32_t>(kFloorPower);
-    constexpr double kDbPerNeper = 10.0 / std::numbers::ln10;
-    constexpr float kDbPerOctave = static_cast<float>(10.0 * std::numbers::ln2 / std::numbers::ln10);
     __m512i bits = _mm512_max_epi32(_mm512_castps_si512(p), _mm512_set1_epi32(kFloorBits));
     const __m512i e = _mm512_srai_epi32(_mm512_sub_epi32(bits, _mm512_set1_epi32(0x3f3504f3)), 23);
     bits = _mm512_sub_epi32(bits, _mm512_slli_epi32(e, 23));
     const __m512 x = _mm512_sub_ps(_mm512_castsi512_ps(bits), _mm512_set1_ps(1.0f));
-    __m512 poly = _mm512_set1_ps(static_cast<float>(-0.143197199 * kDbPerNeper));
-    poly = _mm512_fmadd_ps(poly, x, _mm512_set1_ps(static_cast<float>(0.223300358 * kDbPerNeper)));
-    poly = _mm512_fmadd_ps(poly, x, _mm512_set1_ps(static_cast<float>(-0.254724833 * kDbPerNeper)));
-    poly = _mm512_fmadd_ps(poly, x, _mm512_set1_ps(static_cast<float>(0.332258759 * kDbPerNeper)));
-    poly = _mm512_fmadd_ps(poly, x, _mm512_set1_ps(static_cast<float>(-0.499850507 * kDbPerNeper)));
-    poly = _mm512_fmadd_ps(poly, x, _mm512_set1_ps(static_cast<float>(1.00001278 * kDbPerNeper)));
+    __m512 poly = _mm512_set1_ps(kLogPoly[5]);
+    poly = _mm512_fmadd_ps(poly, x, _mm512_set1_ps(kLogPoly[4]));
+    poly = _mm512_fmadd_ps(poly, x, _mm512_set1_ps(kLogPoly[3]));
+    poly = _mm512_fmadd_ps(poly, x, _mm512_set1_ps(kLogPoly[2]));
+    poly = _mm512_fmadd_ps(poly, x, _mm512_set1_ps(kLogPoly[1]));
+    poly = _mm512_fmadd_ps(poly, x, _mm512_set1_ps(kLogPoly[0]));
     return _mm512_fmadd_ps(_mm512_cvtepi32_ps(e), _mm512_set1_ps(kDbPerOctave), _mm512_mul_ps(x, poly));
 }
 
