@@ -8,6 +8,7 @@
 #include "board/RunUnitHWFunctions.h"
 #include "rivak/board.h"
 #include "rivak/control.h"
+#include "zport/zport.h"
 
 namespace program_test {
 
@@ -47,6 +48,14 @@ void BoardWrapperTest::Open(const TModelCase& c, const std::string& programDir) 
     prog::DecoderGeneration = 0;
     ASSERT_TRUE(prog::ChooseDecoderGeneration(n));
     prog::ChooseFirmwareFolders();
+}
+
+bool BoardWrapperTest::WaitForLock(uint32_t ms) {
+    for (uint32_t waited = 0;; ++waited) {
+        if (board->GetSyncStatus() && board->SyncCarrFreq && board->SyncClockFreq) return true;
+        if (waited == ms) return false;
+        zp_sleep_ms(1);
+    }
 }
 
 uint32_t BoardWrapperTest::Written(uint32_t index) const {

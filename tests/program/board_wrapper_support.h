@@ -41,6 +41,12 @@ protected:
     // (the program folder by default).
     void Open(const TModelCase& c, const std::string& programDir = {});
 
+    // Reads the lock status as the program's poll does, on the virtual clock a millisecond apart,
+    // until both loops hold or `ms` milliseconds have passed; true when they hold. The
+    // synthesizers settle milliseconds after their last word (the default L synthesizer 5 ms),
+    // and a bring-up does not wait for that.
+    bool WaitForLock(uint32_t ms = 50);
+
     // The last value the program (or the library) wrote at a register index, and how many times.
     uint32_t Written(uint32_t index) const;
     uint32_t Writes(uint32_t index) const;

@@ -89,33 +89,10 @@ int32_t cRIVAK::port_failure(const char* op, uint32_t a, int32_t code) {
     return code;
 }
 
-// Every access that is not a plain one in the mapped window: failures and the driver path.
-int32_t cRIVAK::read_slow(uint32_t a, uint32_t* value) {
-    if (handle_ == -1) return port_failure("ReadPort", a, kAccessNoHandle);
-    if (!window_mapped_) return port_failure("ReadPort", a, kAccessNotMapped);
-    if (!valid_address(a)) return port_failure("ReadPort", a, kAccessBadAddress);
-    if (window_) {
-        *value = window_[a >> 2];
-        return kAccessDone;
-    }
-    // The simulated board has no plain window: every access goes through its driver.
-    TPortIO io{a, 0};
-    if (read_fn_(handle_, &io) != 0) return port_failure("ReadPort", a, kAccessRefused);
-    *value = io.Value;
-    return kAccessDone;
-}
-
-int32_t cRIVAK::write_slow(uint32_t a, uint32_t value) {
-    if (handle_ == -1) return port_failure("WritePort", a, kAccessNoHandle);
-    if (!window_mapped_) return port_failure("WritePort", a, kAccessNotMapped);
-    if (!valid_address(a)) return port_failure("WritePort", a, kAccessBadAddress);
-    if (window_) {
-        window_[a >> 2] = value;
-        return kAccessDone;
-    }
-    TPortIO io{a, value};
-    if (write_fn_(handle_, &io) != 0) return port_failure("WritePort", a, kAccessRefused);
-    return kAccessDone;
+int32_t cRIVAK::refuse(const char* op, uint32_t a) {
+    if (handle_ == -1) return port_failure(op, a, kAccessNoHandle);
+    if (!window_mapped_) return port_failure(op, a, kAccessNotMapped);
+    return port_failure(op, a, kAccessBadAddress);
 }
 
 int32_t cRIVAK::MemoryMap() {

@@ -45,20 +45,37 @@ public:
 
     int32_t Open(uint32_t device_number);
     void Close();
-    // The mapped-window path is inline: it is the cost of every register access.
+    // Both paths of an access are inline, the mapped window's and the driver's (the simulated
+    // board has no plain window): they are the cost of every register access, and an FPGA image
+    // is one access a byte.
     int32_t ReadPort(uint32_t byte_address, uint32_t* value) {
-        if (window_ && valid_address(byte_address) && handle_ != -1) [[likely]] {
-            *value = window_[byte_address >> 2];
-            return kAccessDone;
+        if (valid_address(byte_address) && handle_ != -1) [[likely]] {
+            if (window_) {
+                *value = window_[byte_address >> 2];
+                return kAccessDone;
+            }
+            if (window_mapped_) {
+                TPortIO io{byte_address, 0};
+                if (read_fn_(handle_, &io) != 0) [[unlikely]] return port_failure("ReadPort", byte_address, kAccessRefused);
+                *value = io.Value;
+                return kAccessDone;
+            }
         }
-        return read_slow(byte_address, value);
+        return refuse("ReadPort", byte_address);
     }
     int32_t WritePort(uint32_t byte_address, uint32_t value) {
-        if (window_ && valid_address(byte_address) && handle_ != -1) [[likely]] {
-            window_[byte_address >> 2] = value;
-            return kAccessDone;
+        if (valid_address(byte_address) && handle_ != -1) [[likely]] {
+            if (window_) {
+                window_[byte_address >> 2] = value;
+                return kAccessDone;
+            }
+            if (window_mapped_) {
+                TPortIO io{byte_address, value};
+                if (write_fn_(handle_, &io) != 0) [[unlikely]] return port_failure("WritePort", byte_address, kAccessRefused);
+                return kAccessDone;
+            }
         }
-        return write_slow(byte_address, value);
+        return refuse("WritePort", byte_address);
     }
     int32_t MemoryMap();
     int32_t MemoryUnmap();
@@ -95,8 +112,8 @@ private:
     using SlotFn = uint32_t (*)(int32_t);
 
     bool valid_address(uint32_t a) const { return (a & 3u) == 0 && a < kBuild.window_bytes; }
-    int32_t read_slow(uint32_t byte_address, uint32_t* value);
-    int32_t write_slow(uint32_t byte_address, uint32_t value);
+    // Why an access the inline paths do not make cannot be made: its failure.
+    int32_t refuse(const char* op, uint32_t byte_address);
     int32_t port_failure(const char* op, uint32_t a, int32_t code);
     __attribute__((format(printf, 2, 3))) void fail(const char* fmt, ...);
 

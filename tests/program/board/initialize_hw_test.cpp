@@ -194,9 +194,7 @@ TEST_F(BoardWrapperTest, LocksOnABpskCarrierAtTheDefaultTuning) {
     ASSERT_TRUE(rivak::Control::reload());
     Open({kModelM1, 0, "M1"});
     ASSERT_TRUE(board->InitializeHW());
-    board->GetSyncStatus();
-    EXPECT_TRUE(board->SyncCarrFreq);
-    EXPECT_TRUE(board->SyncClockFreq);
+    EXPECT_TRUE(WaitForLock());
     board->GetFreqMeasure();
     EXPECT_NEAR(board->MeasCarrFreq, 1000e6, 2e3);
     EXPECT_NEAR(board->MeasClockFreq, 1e6, 50);
@@ -214,9 +212,7 @@ TEST_P(BringUp, LocksOnTheDefaultSceneWithTheFirstStartSettings) {
     const TModelCase& c = GetParam();
     Open(c);
     ASSERT_TRUE(board->InitializeHW());
-    board->GetSyncStatus();
-    EXPECT_TRUE(board->SyncCarrFreq);
-    EXPECT_TRUE(board->SyncClockFreq);
+    EXPECT_TRUE(WaitForLock());
     board->GetFreqMeasure();
     EXPECT_NEAR(board->MeasCarrFreq, 1000e6, 2e3);
     EXPECT_NEAR(board->MeasClockFreq, 1e6, 50);

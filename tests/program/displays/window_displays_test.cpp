@@ -50,9 +50,7 @@ protected:
         board->SNRKind = 1;  // Eb/No
         board->Cod1 = 1;
         board->Cod2 = 1;
-        board->GetSyncStatus();
-        ASSERT_TRUE(board->SyncCarrFreq);
-        ASSERT_TRUE(board->SyncClockFreq);
+        ASSERT_TRUE(WaitForLock());
 
         StartIQ(4);
         vect = std::make_unique<prog::TfmVectDiag>(*board, iq->Handover(), *capture);

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "rivak/board_mutex.h"
 #include "rivak/types.h"
 #include "rivak/export.h"
 #include "rivak/ini_file.h"
@@ -73,10 +74,10 @@ public:
     // keys their description would have).
     const IniSection& config() const { return config_; }
 
-    std::mutex& mutex() const { return *mutex_; }
+    BoardMutex& mutex() const { return *mutex_; }
     // The same lock, shared: a driver handle keeps it, so that a register access may take it
     // while a reload drops the board, and then find the board gone.
-    std::shared_ptr<std::mutex> mutex_share() const { return mutex_; }
+    std::shared_ptr<BoardMutex> mutex_share() const { return mutex_; }
     RegisterBus& bus() { return bus_; }
     const RegisterBus& bus() const { return bus_; }
     // The device models on the bus, built from config() (lock held; rivak/devices.h is their
@@ -170,7 +171,7 @@ private:
     std::string device_path_;
     const IniSection config_;
 
-    const std::shared_ptr<std::mutex> mutex_ = std::make_shared<std::mutex>();
+    const std::shared_ptr<BoardMutex> mutex_ = std::make_shared<BoardMutex>();
     RegisterBus bus_;
 
     mutable std::mutex faults_mutex_;

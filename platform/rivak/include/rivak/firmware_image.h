@@ -101,26 +101,18 @@ public:
         received_ = 0;
         crc_ = 0xFFFFFFFFu;
         payload_ = 0;
+        body_end_ = 0;
         design_[0] = '\0';
     }
 
     Verdict feed(uint8_t byte) {
-        if (verdict_ != Verdict::Incomplete) return verdict_;
-        if (received_ < kHeaderBytes) {
-            header_[received_++] = byte;
+        // The body, nearly all of an image: one step of the CRC.
+        if (verdict_ == Verdict::Incomplete && received_ >= kHeaderBytes && received_ < body_end_) [[likely]] {
             crc_ = crc32_update(crc_, byte);
-            if (received_ == kHeaderBytes) check_header();
+            ++received_;
             return verdict_;
         }
-        const uint64_t body_end = kHeaderBytes + static_cast<uint64_t>(payload_);
-        if (received_ < body_end) {
-            crc_ = crc32_update(crc_, byte);
-        } else {
-            trailer_[received_ - body_end] = byte;
-        }
-        if (++received_ == body_end + kTrailerBytes)
-            verdict_ = detail::le32(trailer_) == ~crc_ ? Verdict::Accepted : Verdict::BadChecksum;
-        return verdict_;
+        return feed_header_or_trailer(byte);
     }
 
     Verdict verdict() const { return verdict_; }
@@ -129,9 +121,28 @@ public:
     const char* design() const { return design_; }
 
 private:
+    Verdict feed_header_or_trailer(uint8_t byte) {
+        if (verdict_ != Verdict::Incomplete) return verdict_;
+        if (received_ < kHeaderBytes) {
+            header_[received_++] = byte;
+            crc_ = crc32_update(crc_, byte);
+            if (received_ == kHeaderBytes) check_header();
+            return verdict_;
+        }
+        if (received_ < body_end_) {
+            crc_ = crc32_update(crc_, byte);
+        } else {
+            trailer_[received_ - body_end_] = byte;
+        }
+        if (++received_ == body_end_ + kTrailerBytes)
+            verdict_ = detail::le32(trailer_) == ~crc_ ? Verdict::Accepted : Verdict::BadChecksum;
+        return verdict_;
+    }
+
     void check_header() {
         const uint8_t* h = header_;
         payload_ = detail::le32(h + 8);
+        body_end_ = kHeaderBytes + static_cast<uint64_t>(payload_);
         const bool reserved_clear = h[7] == 0 && h[44] == 0 && h[45] == 0 && h[46] == 0 && h[47] == 0;
         if (std::memcmp(h, "ZFPG", 4) != 0 || h[4] != kFormat || !reserved_clear || h[5] < 1 || h[5] > 3 ||
             h[6] == 0 || h[6] > 7 || payload_ > kMaxPayload || h[12 + kDesignBytes - 1] != 0) {
@@ -152,6 +163,7 @@ private:
     uint64_t received_ = 0;
     uint32_t crc_ = 0xFFFFFFFFu;
     uint32_t payload_ = 0;
+    uint64_t body_end_ = 0;  // where the payload ends, once the header is in
     uint8_t header_[kHeaderBytes]{};
     uint8_t trailer_[kTrailerBytes]{};
     char design_[kDesignBytes]{};

@@ -46,14 +46,35 @@ public:
     }
 
     // One access from the driver. False (and nothing done) when the address is not valid().
-    bool read(uint32_t byte_address, uint32_t& value);
-    bool write(uint32_t byte_address, uint32_t value);
+    // Inline: an FPGA image is hundreds of thousands of writes, one call each.
+    bool read(uint32_t byte_address, uint32_t& value) {
+        if (!valid(byte_address)) return false;
+        const uint32_t index = byte_address >> 2;
+        ++read_count_[index];
+        const ReadEntry& reader = readers_[index];
+        value = reader.fn != nullptr ? reader.fn(reader.ctx, index) : latch_[index];
+        return true;
+    }
+    bool write(uint32_t byte_address, uint32_t value) {
+        if (!valid(byte_address)) return false;
+        const uint32_t index = byte_address >> 2;
+        ++write_count_[index];
+        ++writes_;
+        // Latched before the handler runs, so a handler may preset() what the register reads as.
+        latch_[index] = value;
+        const WriteEntry& writer = writers_[index];
+        if (writer.fn != nullptr) writer.fn(writer.ctx, index, value);
+        return true;
+    }
 
     // For device models and tests: the last value written at an index (whatever its handler did
     // with it), and the number of writes and reads at that index since the bus was built.
     uint32_t written(uint32_t index) const { return latch_.at(index); }
     uint32_t write_count(uint32_t index) const { return write_count_.at(index); }
     uint32_t read_count(uint32_t index) const { return read_count_.at(index); }
+    // Writes at every index so far, counted before the handler runs: a handler that finds it one
+    // more than at its last write knows that no other register was written in between.
+    uint64_t writes() const { return writes_; }
     // Sets the latched value of a plain register (what it reads as until written).
     void preset(uint32_t index, uint32_t value) { latch_.at(index) = value; }
 
@@ -65,6 +86,7 @@ private:
     std::vector<uint32_t> read_count_;
     std::vector<ReadEntry> readers_;
     std::vector<WriteEntry> writers_;
+    uint64_t writes_ = 0;
 };
 
 }  // namespace rivak

@@ -19,24 +19,4 @@ void RegisterBus::on_write(uint32_t index, WriteFn fn, void* ctx) {
     writers_.at(index) = WriteEntry{fn, fn != nullptr ? ctx : nullptr};
 }
 
-bool RegisterBus::read(uint32_t byte_address, uint32_t& value) {
-    if (!valid(byte_address)) return false;
-    const uint32_t index = byte_address >> 2;
-    ++read_count_[index];
-    const ReadEntry& reader = readers_[index];
-    value = reader.fn != nullptr ? reader.fn(reader.ctx, index) : latch_[index];
-    return true;
-}
-
-bool RegisterBus::write(uint32_t byte_address, uint32_t value) {
-    if (!valid(byte_address)) return false;
-    const uint32_t index = byte_address >> 2;
-    ++write_count_[index];
-    // Latched before the handler runs, so a handler may preset() what the register reads as.
-    latch_[index] = value;
-    const WriteEntry& writer = writers_[index];
-    if (writer.fn != nullptr) writer.fn(writer.ctx, index, value);
-    return true;
-}
-
 }  // namespace rivak

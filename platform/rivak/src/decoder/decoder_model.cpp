@@ -120,7 +120,7 @@ DecoderState DecoderModel::state() {
 }
 
 void DecoderModel::sync() {
-    const FpgaState& fpga = fpga_.state(firmware::Kind::Dec);
+    const FpgaState& fpga = fpga_.configuration(firmware::Kind::Dec);
     if (fpga.configured == configured_ && fpga.configurations == configurations_) return;
     configured_ = fpga.configured;
     configurations_ = fpga.configurations;

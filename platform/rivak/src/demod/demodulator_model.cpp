@@ -137,7 +137,9 @@ void DemodulatorModel::write_shared(void* ctx, uint32_t index, uint32_t value) {
         ++self->state_.filter_writes;
     }
     self->mark();
-    if (s.commit) self->commit(index == kDmaControl);
+    // A stopped engine takes the marked change when it starts (its control write forces it).
+    const bool force = index == kDmaControl;
+    if (s.commit && (force || self->dma_.running())) self->commit(force);
 }
 
 void DemodulatorModel::write_register(void* ctx, uint32_t index, uint32_t value) {
@@ -147,9 +149,10 @@ void DemodulatorModel::write_register(void* ctx, uint32_t index, uint32_t value)
     // Only the clock, the decimation, the modulation and the IQ word change what the demodulator
     // receives (and so the view and the packet rate); the tables, the correlator and the counter's
     // registers do not, and while the DMA engine is stopped their thousands of writes at set-up
-    // need not each recompute it. A running engine takes every write as it always did.
+    // need not each recompute it. A running engine takes such a write as the moment to catch up
+    // with whatever else moved, unless nothing can have moved since its last write here.
     const bool retake = offset == kClockWord || offset == kDecimation || offset == kModulationWord ||
-                        offset == kIqControl || self->dma_.running();
+                        offset == kIqControl || (self->dma_.running() && self->reception_may_have_moved());
     // The packets counted so far at the rate before the change (or before a reset).
     if (retake || offset == kPacketReset) self->advance_packets();
     switch (offset) {
@@ -205,10 +208,24 @@ void DemodulatorModel::write_register(void* ctx, uint32_t index, uint32_t value)
     default:
         break;
     }
-    if (retake) self->mark();
+    if (retake) {
+        self->mark();
+        self->seen_fs_ = self->carrier_.sample_clock();
+        self->seen_lo_ = self->carrier_.local_oscillator();
+    }
+    self->seen_writes_ = self->bus_.writes();
     self->commit(offset == kIqControl);
     // The capture starts (or one more one-shot buffer is armed) with the view in force.
     if (offset == kIqControl) self->dma_.set_iq_word(value);
+}
+
+// Other models leave some changes only marked, and some not even that (a simulator's table); the
+// oscillators move with no write at all (a synthesizer locks a while after its last word). So the
+// reception may have moved since this model's last write unless that write was the bus's last one
+// and the oscillators stand where they stood when the reception was last taken.
+bool DemodulatorModel::reception_may_have_moved() const {
+    return dirty_ || bus_.writes() != seen_writes_ + 1 || carrier_.sample_clock() != seen_fs_ ||
+           carrier_.local_oscillator() != seen_lo_;
 }
 
 // ---- what the demodulator sees ----

@@ -79,6 +79,7 @@ private:
     uint32_t unique_word_length() const;
     double jitter();
     void advance_packets();
+    bool reception_may_have_moved() const;
     void mark() { dirty_ = true; }
     ReceiverView view(const Reception& in) const;
 
@@ -116,6 +117,11 @@ private:
     double packets_since_ = 0;      // clock_seconds() when it was last advanced
     uint64_t noise_ = 0x9E3779B97F4A7C15ull;
     bool dirty_ = true;
+    // At this model's last write: the bus's count of writes, and the oscillators as the reception
+    // was last taken there.
+    uint64_t seen_writes_ = 0;
+    double seen_fs_ = 0;
+    double seen_lo_ = 0;
 };
 
 }  // namespace rivak

@@ -129,8 +129,6 @@ void DmaEngine::halt() {
     events_.clear();
 }
 
-bool DmaEngine::running() const { return running_.load(std::memory_order_acquire); }
-
 // ---- settings ----
 
 void DmaEngine::set_iq_word(uint32_t word) {

@@ -60,7 +60,8 @@ public:
                std::vector<zp_event*> events);
     // Stops the master; a buffer in progress is abandoned. Joins the thread.
     void stop();
-    bool running() const;
+    // Every register write of a stopped board asks: inline, without the lock.
+    bool running() const { return running_.load(std::memory_order_acquire); }
 
     // ---- the board's settings (any thread) ----
     // IQ control word: bit 4 capture on, bit 5 one-shot (each write arms one buffer),

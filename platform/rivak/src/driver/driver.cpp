@@ -31,11 +31,6 @@ const char* board_file() {
 
 }  // namespace
 
-Driver& Driver::instance() {
-    static Driver& driver = *new Driver();  // intentionally immortal, see driver.h
-    return driver;
-}
-
 Driver::Driver() {
     std::lock_guard lock(mutex_);
     build(nullptr);

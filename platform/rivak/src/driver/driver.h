@@ -23,7 +23,11 @@ class Driver {
 public:
     // Built on first use, from ZANDO_SIM; never destroyed, so that calls made while the process
     // exits (static destructors of callers) still find it.
-    static Driver& instance();
+    // Inline: every register access asks.
+    static Driver& instance() {
+        static Driver& driver = *new Driver();  // intentionally immortal, see above
+        return driver;
+    }
 
     // ---- entry table (0 or a failure with the last error set; see driver.h) ----
     int32_t open(uint32_t index);
@@ -55,7 +59,7 @@ private:
     struct HandleState {
         std::shared_ptr<Board> board;  // null once a reload took the board away
         // The board's lock, kept for the handle's life: set when the handle is made, never changed.
-        std::shared_ptr<std::mutex> lock;
+        std::shared_ptr<BoardMutex> lock;
         bool open = true;
         bool bar_mapped = false;
         bool memory_mapped = false;

@@ -68,7 +68,12 @@ void FpgaConfigModel::set_data_fallback(firmware::Kind kind, RegisterBus::WriteF
     f.fallback_ctx = ctx;
 }
 
-const FpgaState& FpgaConfigModel::state(firmware::Kind kind) const { return fpga(kind).state; }
+FpgaState FpgaConfigModel::state(firmware::Kind kind) const {
+    const Fpga& f = fpga(kind);
+    FpgaState s = f.state;
+    for (uint32_t i = 0; i < s.tail.size(); ++i) s.tail[i] = f.last[(f.next + i) % f.last.size()];
+    return s;
+}
 
 void FpgaConfigModel::set_fault(firmware::Kind kind, FpgaFault fault) { fpga(kind).state.fault = fault; }
 
@@ -115,15 +120,22 @@ void FpgaConfigModel::take(Fpga& f, uint32_t value) {
         s.verdict = firmware::Verdict::Incomplete;
         s.data_writes = 0;
         s.bytes = 0;
-        s.tail = {};
+        f.last = {};
+        f.next = 0;
     }
     ++s.data_writes;
-    s.tail = {s.tail[1], s.tail[2], s.tail[3], value};
+    f.last[f.next] = value;
+    f.next = (f.next + 1) % f.last.size();
     if (s.configured) return;
     firmware::ImageChecker& checker = f.checker;
     if (checker.verdict() == firmware::Verdict::Incomplete) {
-        const int bytes = model_e_ ? 4 : 1;  // model E: little-endian words; the rest of the last one is padding
-        for (int i = 0; i < bytes && checker.verdict() == firmware::Verdict::Incomplete; ++i) {
+        if (!model_e_) {  // one byte a write
+            s.verdict = checker.feed(static_cast<uint8_t>(value));
+            ++s.bytes;
+            return;
+        }
+        // Model E: little-endian words; the rest of the last one is padding.
+        for (int i = 0; i < 4 && checker.verdict() == firmware::Verdict::Incomplete; ++i) {
             checker.feed(static_cast<uint8_t>(value >> (8 * i)));
             ++s.bytes;
         }

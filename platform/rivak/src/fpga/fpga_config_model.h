@@ -38,7 +38,10 @@ public:
     // Where the writes to an FPGA's data register go while the FPGA does not take them.
     void set_data_fallback(firmware::Kind kind, RegisterBus::WriteFn fn, void* ctx);
 
-    const FpgaState& state(firmware::Kind kind) const;
+    FpgaState state(firmware::Kind kind) const;
+    // The same without the copy, for the models that follow an FPGA's configuration; its tail
+    // is not kept up to date.
+    const FpgaState& configuration(firmware::Kind kind) const { return fpga(kind).state; }
     void set_fault(firmware::Kind kind, FpgaFault fault);
 
     // Bits of the control register's read (models M1, M) that another device drives: those of
@@ -56,7 +59,11 @@ private:
         uint32_t reset_bit = 0;  // model E
         uint32_t done_bit = 0;   // model E
         firmware::ImageChecker checker{firmware::Kind::Dem, 0};
-        FpgaState state;
+        FpgaState state;          // its tail is kept in `last` meanwhile
+        // The last four writes taken, as a ring: `next` is where the following one goes. An
+        // image is hundreds of thousands of writes; state() lines the ring up oldest first.
+        std::array<uint32_t, 4> last{};
+        uint32_t next = 0;
         bool running = true;      // models M1, M: run bit set
         bool enabled = false;     // models M1, M: data routed to it
         bool requested = false;   // model E: reset requested
