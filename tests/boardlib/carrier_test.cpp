@@ -24,8 +24,6 @@ using rivak::Tuning;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // Comma list of count voltages first, first + step, ...
 std::string voltages(int count, double first, double step) {

@@ -18,22 +18,22 @@ using rivak::Control;
 
 namespace {
 
-struct BuildCase {
+struct FrameBuild {
     const char* file;
     uint8_t board;  // default board of the build's model
     TFPGABases bases;
     uint32_t slot;
 };
 
-const BuildCase kBuilds[] = {
+const FrameBuild kFrameBuilds[] = {
     {"zandoe.dll", 0, {0, 0x2000, 0x1000, 0x2800, 0x2880, 1}, 3},
     {"zandom1.dll", 1, {0, 0x1000, 0x800, 0x1800, 0x1880, 1}, 4},
     {"zandom.dll", 2, {0, 0x80, 0x180, 0x200, 0x280, 1}, 5},
 };
 
-void PrintTo(const BuildCase& b, std::ostream* os) { *os << b.file; }
+void PrintTo(const FrameBuild& b, std::ostream* os) { *os << b.file; }
 
-class DeviceFrame : public ::testing::TestWithParam<BuildCase> {
+class DeviceFrame : public ::testing::TestWithParam<FrameBuild> {
 protected:
     void SetUp() override { ASSERT_TRUE(Control::reload()); }
     BoardLibrary lib{GetParam().file};
@@ -132,7 +132,7 @@ TEST_P(DeviceFrame, ReleaseRetriesNothingTwiceAndIgnoresEmptySlots) {
 }
 
 TEST_P(DeviceFrame, BasesAreSetByTheFirstOpenPastTheAccessStep) {
-    const BuildCase& b = GetParam();
+    const FrameBuild& b = GetParam();
     uint8_t n = b.board;
     uint8_t other = 100;
     TFPGABases bases{};
@@ -156,7 +156,7 @@ TEST_P(DeviceFrame, BasesAreSetByTheFirstOpenPastTheAccessStep) {
 }
 
 TEST_P(DeviceFrame, RegisterAccessCodesAndTexts) {
-    const BuildCase& b = GetParam();
+    const FrameBuild& b = GetParam();
     uint8_t n = b.board;
     const std::string num = std::to_string(n);
     TPortIO io{0, 0};
@@ -216,7 +216,7 @@ TEST_P(DeviceFrame, DeviceNumbersOutsideTheTableAreRefused) {
     lib.ReleaseDeviceInstance(nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, DeviceFrame, ::testing::ValuesIn(kBuilds),
+INSTANTIATE_TEST_SUITE_P(Builds, DeviceFrame, ::testing::ValuesIn(kFrameBuilds),
                          [](const auto& info) { return std::string(info.param.file).substr(0, std::string(info.param.file).find('.')); });
 
 TEST(DeviceEnumeration, PathsOfTheDefaultBoards) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,10 @@
 #include "rivak/control.h"
 
 namespace zando_test {
+
+// The values out of every range the exports check against.
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+inline constexpr double kInf = std::numeric_limits<double>::infinity();
 
 struct ModuleExports {
     explicit ModuleExports(const BoardLibrary& lib)

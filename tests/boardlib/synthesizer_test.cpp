@@ -27,8 +27,8 @@ struct Load {
     uint32_t n_word;   // the N word the board holds afterwards
 };
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using zando_test::kInf;
+using zando_test::kNaN;
 
 const Load kLoads[] = {
     {"AdcClock", 186666666.666666, 0, "", 0x400E02},          // N = 112: B = 14, A = 0

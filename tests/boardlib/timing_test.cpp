@@ -15,8 +15,6 @@ using namespace zando_test;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 class Timing : public TuneTest {
 protected:

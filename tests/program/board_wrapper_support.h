@@ -23,6 +23,8 @@ struct TModelCase {
 };
 
 inline void PrintTo(const TModelCase& c, std::ostream* os) { *os << "model " << c.name; }
+// The name of a case run for each model: the model's.
+inline std::string ModelCaseName(const ::testing::TestParamInfo<TModelCase>& info) { return info.param.name; }
 
 inline constexpr TModelCase kModelCases[] = {{18, 0, "E"}, {19, 1, "M1"}, {16, 2, "M"}};
 

@@ -26,8 +26,6 @@ using rivak::DecoderPorts;
 
 namespace {
 
-std::string CaseName(const ::testing::TestParamInfo<TModelCase>& info) { return info.param.name; }
-
 // The process clock in seconds.
 double ClockSeconds() { return static_cast<double>(zp_clock_counter()) / static_cast<double>(zp_clock_frequency()); }
 
@@ -307,7 +305,7 @@ TEST_P(DecoderClass, ErrorRateFromAHeldCountAndThePacketCount) {
     ASSERT_TRUE(DecoderPorts::hold_input(board, std::nullopt));
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, DecoderClass, ::testing::ValuesIn(kModelCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Models, DecoderClass, ::testing::ValuesIn(kModelCases), program_test::ModelCaseName);
 
 // The rate the program shows follows the signal: the scene's carrier at two values of Eb/N0, the
 // board brought up and holding it, the decoder counting its errors.

@@ -29,8 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string CaseName(const ::testing::TestParamInfo<TModelCase>& info) { return info.param.name; }
-
 std::string Missing(const std::string& path) {
     return std::string(MessageText(kLangRussian, 62)) + path + std::string(MessageText(kLangRussian, 63));
 }
@@ -144,7 +142,7 @@ TEST_P(BringUp, ARunningMasterIsStoppedAndTheRecordCountersReset) {
     EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, BringUp, ::testing::ValuesIn(kModelCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Models, BringUp, ::testing::ValuesIn(kModelCases), program_test::ModelCaseName);
 
 // ---- DMA buffer table ----
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-uint32_t WordA(int16_t i, int16_t q) {
+uint32_t OverlappedWordA(int16_t i, int16_t q) {
     // I in bits 16-31, Q in bits 8-23: the overlap is I's low byte = Q's high byte.
     return (static_cast<uint32_t>(static_cast<uint16_t>(i)) << 16) | ((static_cast<uint32_t>(static_cast<uint16_t>(q)) & 0xFFu) << 8) | 1u;
 }
@@ -45,7 +45,7 @@ TEST(DisplayHistogram, CountsABlockAndKind2QFromWordB) {
     // Samples: (I, Q) = (0x0100, ...), B's low byte -128 and 5.
     const std::vector<uint32_t> block = {
         0x00000000u,  // unmarked: the first sample starts at word 1
-        WordA(256, 0x0000), 0x80u, WordA(-32768, 0x0080), 0x05u, 0};
+        OverlappedWordA(256, 0x0000), 0x80u, OverlappedWordA(-32768, 0x0080), 0x05u, 0};
     prog::THistogram h;
     EXPECT_EQ(h.CountBlock(block, 1), 2u);
     EXPECT_EQ(h.CountsI()[prog::HistogramBin(256)], 1u);
