@@ -30,6 +30,9 @@ inline constexpr bool kModelE = kBuild.model == Model::E;
 inline constexpr bool kModelM1 = kBuild.model == Model::M1;
 inline constexpr bool kModelM = kBuild.model == Model::M;
 
+// Byte address of the demodulator's bank, where most modules' registers are.
+inline constexpr uint32_t kDem = kBuild.dem_base * 4;
+
 }  // namespace zando
 
 #endif

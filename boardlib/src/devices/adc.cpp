@@ -8,7 +8,6 @@
 namespace zando {
 
 namespace {
-constexpr uint32_t kDem = kBuild.dem_base * 4;
 constexpr uint32_t kFrameRegister = kDem + 152;
 constexpr uint32_t kBitRegister = kDem + 156;
 constexpr uint32_t kStatusA = kDem + 24;

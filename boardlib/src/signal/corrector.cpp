@@ -10,7 +10,6 @@ namespace zando {
 
 namespace {
 
-constexpr uint32_t kDem = kBuild.dem_base * 4;
 constexpr uint32_t kErrorTablePort = kDem + 48;
 constexpr uint32_t kControlRegister = kDem + 52;
 constexpr uint32_t tap_write(uint32_t i) { return kDem + 384 + 4 * i; }

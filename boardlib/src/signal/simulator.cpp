@@ -10,7 +10,6 @@ namespace zando {
 
 namespace {
 
-constexpr uint32_t kDem = kBuild.dem_base * 4;
 constexpr uint32_t kCarrier = kDem + 96;
 constexpr uint32_t kControl = kDem + 100;
 constexpr uint32_t kTable = kDem + 104;

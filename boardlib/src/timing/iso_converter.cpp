@@ -10,7 +10,6 @@ namespace zando {
 
 namespace {
 
-constexpr uint32_t kDem = kBuild.dem_base * 4;
 constexpr uint32_t kFrequencyWord = kDem + 256;
 constexpr uint32_t kSerialControl = kDem + 260;
 constexpr uint32_t kSerialData = kDem + 264;

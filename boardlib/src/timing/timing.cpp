@@ -10,7 +10,6 @@ namespace zando {
 
 namespace {
 
-constexpr uint32_t kDem = kBuild.dem_base * 4;
 constexpr uint32_t kTimingControl = kDem + 16;
 constexpr uint32_t kStatus = kDem + 32;  // write: timing NCO word; read: status word
 constexpr uint32_t kLoop = kDem + 24;

@@ -14,7 +14,6 @@ namespace zando {
 
 namespace {
 
-constexpr uint32_t kDem = kBuild.dem_base * 4;
 constexpr uint32_t kAux = kBuild.aux_base * 4;
 constexpr uint32_t kNco = kDem + 8;
 constexpr uint32_t kStatus = kDem + 32;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/ProgramGlobals.h"
 #include "text/RealText.h"
 #include "text/StringsClassUnit.h"
 
@@ -9,8 +10,6 @@ namespace prog {
 
 namespace {
 
-constexpr uint8_t kModelE = 18;
-constexpr uint8_t kModelM = 16;
 
 // label " = " value " " unit (message 0, "dB").
 std::string GainText(int label, const std::string& value) {

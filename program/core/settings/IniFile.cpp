@@ -27,11 +27,11 @@ constexpr char32_t kReplacement = 0xFFFD;
 
 std::string Reason(int error) { return std::generic_category().message(error); }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool IsBlankOrReturn(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    while (!s.empty() && IsBlankOrReturn(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlankOrReturn(s.back())) s.remove_suffix(1);
     return s;
 }
 

@@ -159,9 +159,14 @@ int64_t SaturatedExponent(std::string_view digits) {
 
 }  // namespace
 
-std::optional<double> TryStrToFloat(std::string_view text, char16_t decimalSep) {
+std::string_view TrimmedBlanks(std::string_view text) {
     while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
     while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+std::optional<double> TryStrToFloat(std::string_view text, char16_t decimalSep) {
+    text = TrimmedBlanks(text);
     const std::string localSep = SeparatorText(decimalSep);
 
     std::string plain;  // what from_chars reads: '-', digits, '.', 'e', exponent

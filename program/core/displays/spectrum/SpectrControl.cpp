@@ -14,10 +14,6 @@ namespace {
 // Harm of each item of the harmonic list (the separator's 0 sends the list back to item 0).
 constexpr std::array<uint16_t, kHarmItems> kHarmOfItem = {0, 1, 3, 7, 0, 2, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15};
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
 }  // namespace
 
 uint16_t HarmOfItem(int item) {
@@ -43,8 +39,7 @@ TKeyVerdict ReferenceKey(char32_t key) {
 }
 
 std::optional<uint16_t> ParseUsred(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    text = TrimmedBlanks(text);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     if (text.empty()) return std::nullopt;
     int32_t value = 0;
