@@ -3,18 +3,18 @@
 namespace rivak {
 
 namespace {
-constexpr uint32_t kLoading = 14;     // Dem+56
-constexpr uint32_t kFrequency = 64;   // Dem+256
-constexpr uint32_t kControl = 65;     // Dem+260
-constexpr uint32_t kData = 66;        // Dem+264
+constexpr uint32_t kIsoLoading = 14;     // Dem+56
+constexpr uint32_t kIsoFrequency = 64;   // Dem+256
+constexpr uint32_t kIsoControl = 65;     // Dem+260
+constexpr uint32_t kIsoData = 66;        // Dem+264
 constexpr uint32_t kCommandBits = 8;
 }  // namespace
 
 IsoConverterModel::IsoConverterModel(RegisterBus& bus, uint32_t dem_index) {
-    bus.on_read(dem_index + kLoading, &read_loading, this);
-    bus.on_write(dem_index + kFrequency, &write_frequency, this);
-    bus.on_write(dem_index + kControl, &write_control, this);
-    bus.on_write(dem_index + kData, &write_data, this);
+    bus.on_read(dem_index + kIsoLoading, &read_loading, this);
+    bus.on_write(dem_index + kIsoFrequency, &write_frequency, this);
+    bus.on_write(dem_index + kIsoControl, &write_control, this);
+    bus.on_write(dem_index + kIsoData, &write_data, this);
 }
 
 void IsoConverterModel::write_frequency(void* ctx, uint32_t, uint32_t value) {

@@ -5,9 +5,9 @@
 namespace rivak {
 
 namespace {
-constexpr uint32_t kCarrier = 24;  // Dem+96
-constexpr uint32_t kControl = 25;  // Dem+100
-constexpr uint32_t kTable = 26;    // Dem+104
+constexpr uint32_t kLibraryCarrier = 24;  // Dem+96
+constexpr uint32_t kLibraryControl = 25;  // Dem+100
+constexpr uint32_t kLibraryTable = 26;    // Dem+104
 // The operator program's map.
 constexpr uint32_t kProgramCarrier = 0x30;
 constexpr uint32_t kProgramControl = 0x31;
@@ -16,9 +16,9 @@ constexpr uint32_t kProgramRun = 0x80000000u;
 }  // namespace
 
 SignalSimulatorModel::SignalSimulatorModel(RegisterBus& bus, uint32_t dem_index) {
-    bus.on_write(dem_index + kCarrier, &write_carrier, this);
-    bus.on_write(dem_index + kControl, &write_control, this);
-    bus.on_write(dem_index + kTable, &write_table, this);
+    bus.on_write(dem_index + kLibraryCarrier, &write_carrier, this);
+    bus.on_write(dem_index + kLibraryControl, &write_control, this);
+    bus.on_write(dem_index + kLibraryTable, &write_table, this);
     bus.on_write(dem_index + kProgramCarrier, &write_carrier, this);
     bus.on_write(dem_index + kProgramControl, &write_program_control, this);
     bus.on_write(dem_index + kProgramTable, &write_table, this);

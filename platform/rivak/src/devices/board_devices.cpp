@@ -47,29 +47,29 @@ bool with_devices(uint32_t index, Fn&& fn) {
 }
 
 template <class T, class Fn>
-std::optional<T> query(uint32_t index, Fn&& fn) {
+std::optional<T> query_devices(uint32_t index, Fn&& fn) {
     return query_board<T>(index, [&](Board& board) { return fn(board.devices()); });
 }
 }  // namespace
 
 std::optional<I2CState> Devices::i2c(uint32_t board) {
-    return query<I2CState>(board, [](BoardDevices& d) { return d.i2c.state(); });
+    return query_devices<I2CState>(board, [](BoardDevices& d) { return d.i2c.state(); });
 }
 
 std::optional<SynthesizerState> Devices::s_synthesizer(uint32_t board) {
-    return query<SynthesizerState>(board, [](BoardDevices& d) { return d.synthesizers.s_state(); });
+    return query_devices<SynthesizerState>(board, [](BoardDevices& d) { return d.synthesizers.s_state(); });
 }
 
 std::optional<SynthesizerState> Devices::l_synthesizer(uint32_t board) {
-    return query<SynthesizerState>(board, [](BoardDevices& d) { return d.synthesizers.l_state(); });
+    return query_devices<SynthesizerState>(board, [](BoardDevices& d) { return d.synthesizers.l_state(); });
 }
 
 std::optional<FractionalState> Devices::fractional(uint32_t board) {
-    return query<FractionalState>(board, [](BoardDevices& d) { return d.synthesizers.fractional_state(); });
+    return query_devices<FractionalState>(board, [](BoardDevices& d) { return d.synthesizers.fractional_state(); });
 }
 
 std::optional<std::array<uint8_t, 256>> Devices::sensor_registers(uint32_t board) {
-    return query<std::array<uint8_t, 256>>(board, [](BoardDevices& d) { return d.sensor.registers(); });
+    return query_devices<std::array<uint8_t, 256>>(board, [](BoardDevices& d) { return d.sensor.registers(); });
 }
 
 bool Devices::set_present(uint32_t board, I2CDevice device, bool present) {

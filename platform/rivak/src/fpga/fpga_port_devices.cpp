@@ -29,12 +29,12 @@ std::unique_ptr<FpgaPortDevices> make_fpga_port_devices(RegisterBus& bus, Model 
 
 namespace {
 template <class Fn>
-bool with_ports(uint32_t index, Fn&& fn) {
+bool with_fpga_ports(uint32_t index, Fn&& fn) {
     return with_board(index, [&](Board& board) { fn(board.fpga_ports()); });
 }
 
 template <class T, class Fn>
-std::optional<T> query(uint32_t index, Fn&& fn) {
+std::optional<T> query_fpga_ports(uint32_t index, Fn&& fn) {
     return query_board<T>(index, [&](Board& board) { return fn(board.fpga_ports()); });
 }
 
@@ -45,20 +45,20 @@ bool valid_kind(firmware::Kind kind) {
 
 std::optional<FpgaState> FpgaPorts::fpga(uint32_t board, firmware::Kind kind) {
     if (!valid_kind(kind)) return std::nullopt;
-    return query<FpgaState>(board, [&](FpgaPortDevices& d) { return d.fpga.state(kind); });
+    return query_fpga_ports<FpgaState>(board, [&](FpgaPortDevices& d) { return d.fpga.state(kind); });
 }
 
 bool FpgaPorts::set_fpga_fault(uint32_t board, firmware::Kind kind, FpgaFault fault) {
     if (!valid_kind(kind)) return false;
-    return with_ports(board, [&](FpgaPortDevices& d) { d.fpga.set_fault(kind, fault); });
+    return with_fpga_ports(board, [&](FpgaPortDevices& d) { d.fpga.set_fault(kind, fault); });
 }
 
 std::optional<RamState> FpgaPorts::ram(uint32_t board) {
-    return query<RamState>(board, [](FpgaPortDevices& d) { return d.ram.state(); });
+    return query_fpga_ports<RamState>(board, [](FpgaPortDevices& d) { return d.ram.state(); });
 }
 
 std::optional<std::vector<uint16_t>> FpgaPorts::ram_words(uint32_t board, uint32_t first, uint32_t count) {
-    return query<std::vector<uint16_t>>(board, [&](FpgaPortDevices& d) {
+    return query_fpga_ports<std::vector<uint16_t>>(board, [&](FpgaPortDevices& d) {
         const std::vector<uint16_t>& words = d.ram.words();
         const size_t from = std::min<size_t>(first, words.size());
         const size_t to = from + std::min<size_t>(count, words.size() - from);
@@ -68,11 +68,11 @@ std::optional<std::vector<uint16_t>> FpgaPorts::ram_words(uint32_t board, uint32
 }
 
 std::optional<AdcState> FpgaPorts::adc(uint32_t board) {
-    return query<AdcState>(board, [](FpgaPortDevices& d) { return d.adc.state(); });
+    return query_fpga_ports<AdcState>(board, [](FpgaPortDevices& d) { return d.adc.state(); });
 }
 
 bool FpgaPorts::set_adc(uint32_t board, const AdcSettings& settings) {
-    return with_ports(board, [&](FpgaPortDevices& d) { d.adc.replace(settings); });
+    return with_fpga_ports(board, [&](FpgaPortDevices& d) { d.adc.replace(settings); });
 }
 
 }  // namespace rivak

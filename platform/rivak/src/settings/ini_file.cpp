@@ -12,7 +12,7 @@ namespace {
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::string_view trimmed(std::string_view s) {
+std::string_view trimmed_space(std::string_view s) {
     constexpr std::string_view space = " \t\r\n\f\v";
     const size_t first = s.find_first_not_of(space);
     if (first == std::string_view::npos) return {};
@@ -74,14 +74,14 @@ std::optional<IniFile> IniFile::parse(std::string_view text, std::string* error)
         const std::string_view raw = text.substr(0, end);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
 
-        const std::string_view line = trimmed(raw);
+        const std::string_view line = trimmed_space(raw);
         if (line.empty() || line.front() == ';' || line.front() == '#') continue;
         if (line.front() == '[') {
             if (line.back() != ']') {
                 if (error) *error = line_error(line_number, "section header without ']'");
                 return std::nullopt;
             }
-            const std::string_view name = trimmed(line.substr(1, line.size() - 2));
+            const std::string_view name = trimmed_space(line.substr(1, line.size() - 2));
             if (name.empty()) {
                 if (error) *error = line_error(line_number, "empty section name");
                 return std::nullopt;
@@ -94,12 +94,12 @@ std::optional<IniFile> IniFile::parse(std::string_view text, std::string* error)
             if (error) *error = line_error(line_number, "neither [section] nor key=value");
             return std::nullopt;
         }
-        const std::string_view key = trimmed(line.substr(0, eq));
+        const std::string_view key = trimmed_space(line.substr(0, eq));
         if (key.empty()) {
             if (error) *error = line_error(line_number, "empty key");
             return std::nullopt;
         }
-        std::string_view value = trimmed(line.substr(eq + 1));
+        std::string_view value = trimmed_space(line.substr(eq + 1));
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
             value = value.substr(1, value.size() - 2);
         }

@@ -46,14 +46,14 @@ bool with_tuning(uint32_t index, Fn&& fn) {
 }
 
 template <class T, class Fn>
-std::optional<T> query(uint32_t index, Fn&& fn) {
+std::optional<T> query_tuning(uint32_t index, Fn&& fn) {
     return query_board<T>(index, [&](Board& board) { return fn(board.tuning()); });
 }
 
 }  // namespace
 
 std::optional<CarrierState> Tuning::carrier(uint32_t board) {
-    return query<CarrierState>(board, [](TuningDevices& d) {
+    return query_tuning<CarrierState>(board, [](TuningDevices& d) {
         CarrierState s = d.carrier.state();
         s.carrier_level = d.carrier_lock_level();
         s.timing_level = d.timing_lock_level();
@@ -62,11 +62,11 @@ std::optional<CarrierState> Tuning::carrier(uint32_t board) {
 }
 
 std::optional<PreselectorState> Tuning::preselector(uint32_t board) {
-    return query<PreselectorState>(board, [](TuningDevices& d) { return d.preselector.state(); });
+    return query_tuning<PreselectorState>(board, [](TuningDevices& d) { return d.preselector.state(); });
 }
 
 std::optional<GainState> Tuning::gain(uint32_t board) {
-    return query<GainState>(board, [](TuningDevices& d) {
+    return query_tuning<GainState>(board, [](TuningDevices& d) {
         return GainState{d.gain.attenuator_code(), d.gain.first_level(), d.gain.second_level()};
     });
 }
