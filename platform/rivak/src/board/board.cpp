@@ -64,6 +64,11 @@ Board::Board(uint32_t index, Model model, uint32_t slot, std::string device_path
                                                       tuning_->carrier, tuning_->gain, signal_ports_->simulator,
                                                       *dma_);
     decoder_->set_feed(demodulator_.get());
+    // Dem+0: the demodulator FPGA takes its image there first (an image is hundreds of thousands
+    // of writes); what it does not take goes to the RAM's address register and the demodulator.
+    FpgaConfigModel& fpga = fpga_ports_->fpga;
+    const RegisterBus::WriteHandler rest = demodulator_->share_first_gain(fpga.data_fallback(firmware::Kind::Dem));
+    fpga.set_data_fallback(firmware::Kind::Dem, rest.fn, rest.ctx);
 }
 
 Board::~Board() = default;

@@ -105,7 +105,6 @@ DemodulatorModel::DemodulatorModel(RegisterBus& bus, Model model, SignalScene sc
     share(dem_ + kCarrierWord, false);
     share(dem_ + kFilterTap, false);
     share(dem_ + kLibraryNco, false);  // the RAM table's data: a million writes, so only marked
-    share(dem_ + kFirstGain, true);
     share(dem_ + kLibrarySecondGain, true);
     share(dem_ + kLibrarySecondControl, true);
     share(dem_ + kSecondThreshold, true);
@@ -121,8 +120,17 @@ DemodulatorModel::DemodulatorModel(RegisterBus& bus, Model model, SignalScene sc
 void DemodulatorModel::share(uint32_t index, bool commit) {
     for (const Shared& s : shared_)
         if (s.index == index) return;  // shared already: its first terms stand
-    Shared& s = shared_.emplace_back(Shared{this, index, bus_.write_handler(index), commit});
+    Shared& s = add_share(index, bus_.write_handler(index), commit);
     bus_.on_write(index, &write_shared, &s);
+}
+
+DemodulatorModel::Shared& DemodulatorModel::add_share(uint32_t index, RegisterBus::WriteHandler owner, bool commit) {
+    return shared_.emplace_back(Shared{this, index, owner, commit});
+}
+
+RegisterBus::WriteHandler DemodulatorModel::share_first_gain(RegisterBus::WriteHandler owner) {
+    Shared& s = add_share(dem_ + kFirstGain, owner, true);
+    return {&write_shared, &s};
 }
 
 void DemodulatorModel::write_shared(void* ctx, uint32_t index, uint32_t value) {
@@ -423,7 +431,7 @@ void DemodulatorModel::commit(bool force) {
     if (!dirty_ && !force) return;
     // The view feeds the DMA engine only. While it is stopped a change stays marked and is taken
     // when it starts (its control write forces a commit), so that long runs of writes to a shared
-    // register (an FPGA image through Dem+0) do not each recompute what the inputs carry.
+    // register (the RAM table through Dem+8) do not each recompute what the inputs carry.
     if (!force && !dma_.running()) return;
     dirty_ = false;
     dma_.set_view(view(receive()));

@@ -56,6 +56,12 @@ public:
     double input_bit_error_rate() const override;
     double packets_per_second() const override;
 
+    // Dem+0 is the demodulator FPGA's data register while that FPGA takes an image (the
+    // demodulator is that FPGA, held in reset meanwhile), and otherwise the RAM's address
+    // register and the library's first gain word. The FPGA's model takes the writes first; the
+    // handler returned here takes those it passes on: to `owner` first, then to the demodulator.
+    RegisterBus::WriteHandler share_first_gain(RegisterBus::WriteHandler owner);
+
     // Recomputes the view and hands it to the DMA engine when the tuning changed, or always
     // with `force` (the loops also follow time: an LO that locks meanwhile).
     void commit(bool force = false);
@@ -99,8 +105,7 @@ private:
     DmaMaster& dma_;
     // Registers another model owns whose writes also change what the demodulator does: each
     // write goes to the owner first. `commit`: the view is handed over at once (else only marked).
-    // Each is its register's handler context (an FPGA image goes through one, byte by byte), so
-    // the deque keeps them in place.
+    // Each is a handler's context, so the deque keeps them in place.
     struct Shared {
         DemodulatorModel* self;
         uint32_t index;
@@ -108,6 +113,7 @@ private:
         bool commit;
     };
     void share(uint32_t index, bool commit);
+    Shared& add_share(uint32_t index, RegisterBus::WriteHandler owner, bool commit);
     static void write_shared(void* ctx, uint32_t index, uint32_t value);
     std::deque<Shared> shared_;
 

@@ -37,6 +37,10 @@ public:
 
     // Where the writes to an FPGA's data register go while the FPGA does not take them.
     void set_data_fallback(firmware::Kind kind, RegisterBus::WriteFn fn, void* ctx);
+    RegisterBus::WriteHandler data_fallback(firmware::Kind kind) const {
+        const Fpga& f = fpga(kind);
+        return {f.fallback, f.fallback_ctx};
+    }
 
     FpgaState state(firmware::Kind kind) const;
     // The same without the copy, for the models that follow an FPGA's configuration; its tail
