@@ -36,6 +36,16 @@ cRIVAK* access_or_fail(const char* name, const uint8_t* dev, const void* io, int
     return access;
 }
 
+// The accesses themselves, out of line. Inlined into the exports, the driver's path (which
+// passes a record of its own) made the compiler load the caller's record as one 8-byte word,
+// which stalls on the two 4-byte stores a caller has just made: 9 ns an access instead of 2.5.
+[[gnu::noinline]] int32_t read_port(cRIVAK& access, uint32_t address, uint32_t* value) {
+    return access.ReadPort(address, value);
+}
+[[gnu::noinline]] int32_t write_port(cRIVAK& access, uint32_t address, uint32_t value) {
+    return access.WritePort(address, value);
+}
+
 }  // namespace
 
 extern "C" {
@@ -133,7 +143,7 @@ ZANDO_API int32_t _devinp(uint8_t* DeviceNum, TPortIO* io) {
     int32_t result = 0;
     cRIVAK* access = access_or_fail("_devinp", DeviceNum, io, result);
     if (!access) return result;
-    if (int32_t r = access->ReadPort(io->Address, &io->Value); r != 0) {
+    if (int32_t r = read_port(*access, io->Address, &io->Value); r != 0) {
         set_error("_devinp [%d]: %s", *DeviceNum, access->ErrorText());
         return r;
     }
@@ -144,7 +154,7 @@ ZANDO_API int32_t _devoutp(uint8_t* DeviceNum, const TPortIO* io) {
     int32_t result = 0;
     cRIVAK* access = access_or_fail("_devoutp", DeviceNum, io, result);
     if (!access) return result;
-    if (int32_t r = access->WritePort(io->Address, io->Value); r != 0) {
+    if (int32_t r = write_port(*access, io->Address, io->Value); r != 0) {
         set_error("_devoutp [%d]: %s", *DeviceNum, access->ErrorText());
         return r;
     }
