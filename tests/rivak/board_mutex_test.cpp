@@ -19,8 +19,9 @@ TEST(BoardMutex, ThreadsQueuedOnAHolderAndHammeringTogetherLoseNoUpdate) {
     uint64_t count = 0;  // plain: only the lock orders its updates
     std::atomic<int> arrived{0};
 
-    // The first holder keeps the lock until every other thread has come to it and has waited
-    // long enough to be past its spins and yields (it counts its rounds in `count`'s stead).
+    // The first holder keeps the lock until every other thread has come to it, and a while more,
+    // so that the waiters are likely past their spins and yields and sleeping; the holder's own
+    // update counts as one.
     std::unique_lock holder(mutex);
     std::vector<std::jthread> threads;
     for (int t = 0; t < kThreads; ++t) {

@@ -10,7 +10,6 @@ namespace prog {
 
 namespace {
 
-
 // label " = " value " " unit (message 0, "dB").
 std::string GainText(int label, const std::string& value) {
     return ProgramMessage(label) + " = " + value + " " + ProgramMessage(0);
