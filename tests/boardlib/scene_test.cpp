@@ -28,7 +28,8 @@ constexpr uint32_t kBufferBytes = 0x20000;
 // Program-map registers (indexes from the demodulator bank).
 constexpr uint32_t kCarrierWord = 0x10, kClockError = 0x20, kPacketReset = 0x24, kDecimation = 0x50,
                    kLevels = 0x60, kClockWord = 0x70, kLock = 0x80, kSecondGain = 0xA0, kCarrierError = 0xB0,
-                   kModulation = 0xD0, kSecondControl = 0x90, kSimCarrier = 0x30, kSimControl = 0x31, kSimTable = 0x32;
+                   kModulation = 0xD0, kSecondControl = 0x90, kSimCarrier = 0x30, kSimControl = 0x31, kSimTable = 0x32,
+                   kPhaseTable = 0xC0;
 
 // The program's carrier word for f kHz; the LO rounds halves up, as the library loads it.
 uint32_t carrier_word(double khz) {
@@ -116,9 +117,20 @@ protected:
         const uint32_t before = counter(kIqChannel);
         set_iq(iq_word(format, true) | extra_bits);
         EXPECT_TRUE(eventually([&] { return counter(kIqChannel) == before + 1; }));
+        return iq_buffer(before);
+    }
+    // Of a running capture, the first buffer the engine fills after this call (the one in
+    // progress may have been filled before it).
+    std::vector<uint32_t> next_capture() {
+        const uint32_t now = counter(kIqChannel);
+        EXPECT_TRUE(eventually([&] { return counter(kIqChannel) >= now + 2; }));
+        return iq_buffer(now + 1);
+    }
+    // IQ buffer number k of the ring, as 32-bit words.
+    std::vector<uint32_t> iq_buffer(uint32_t k) {
         const TMapMemData table = buffers();
         const uint32_t ring = table.Count / 17;
-        const TMapMemBuffer& record = table.Buffers[kIqChannel * ring + before % ring];
+        const TMapMemBuffer& record = table.Buffers[kIqChannel * ring + k % ring];
         std::vector<uint32_t> words(record.Size / 4);
         std::memcpy(words.data(), record.UserAddress, words.size() * 4);
         return words;
@@ -326,6 +338,40 @@ TEST_P(Scene, HeldBpskCarrierShowsTwoClusters) {
     const Clusters c = clusters(iq16(capture(1)), 2, 0.0);
     EXPECT_LT(c.evm, 0.35);  // Eb/N0 10 dB
 }
+
+// The local oscillator settles a while after the convertor's last word, with no write to mark
+// it. A running capture takes what moved at the demodulator's next write, even when that write
+// is one of its tables' (which change nothing of what it receives) and nothing was written
+// between the two: the program writes its tables while the capture runs. Models M1 and M only:
+// model E's library loads the preselectors' DAC after the LO and waits for it longer than the
+// LO takes to settle, so its LO is never seen unsettled.
+class SceneWhileTheLoSettles : public Scene {};
+
+TEST_P(SceneWhileTheLoSettles, ARunningCaptureTakesTheSettledLoAtTheNextTableWrite) {
+    tune_all(1012500, 256, false);
+    ASSERT_TRUE(carrier_locked());
+    load_and_start(kBufferBytes);
+    started_ = true;
+    set_iq(iq_word(1));  // format 1, continuous: 64 ms a buffer at 256 ksymbol/s
+    EXPECT_LT(clusters(iq16(next_capture()), 2, 0.0).evm, 0.35) << "held before the reload";
+
+    // The LO 10 MHz away and back (the library loads it only when it moves): it is off until
+    // it settles.
+    const double away = 1022500e3, back = 1012500e3;
+    ASSERT_EQ(t.SetCarrierMulti(&n, &away), 0) << lib.error();
+    zp_sleep_ms(20);
+    ASSERT_EQ(t.SetCarrierMulti(&n, &back), 0) << lib.error();
+    write(kPhaseTable, 0);
+    EXPECT_GT(clusters(iq16(next_capture()), 2, 0.0).evm, 0.5) << "noise while the LO settles";
+
+    zp_sleep_ms(20);  // it settles (virtual clock); nothing is written meanwhile
+    write(kPhaseTable, 1u << 16);
+    EXPECT_LT(clusters(iq16(next_capture()), 2, 0.0).evm, 0.35) << "the settled LO is taken";
+    set_iq(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, SceneWhileTheLoSettles, ::testing::Values(kDmaBuilds[1], kDmaBuilds[2]),
+                         dma_build_name);
 
 TEST_P(Scene, AnUnheldCarrierRotatesAtItsMirroredOffset) {
     tune_all(70000 + 20, 1000, true, false);  // tracking off, the carrier 20 kHz below the NCO
