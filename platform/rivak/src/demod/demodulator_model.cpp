@@ -145,9 +145,7 @@ void DemodulatorModel::write_shared(void* ctx, uint32_t index, uint32_t value) {
         ++self->state_.filter_writes;
     }
     self->mark();
-    // A stopped engine takes the marked change when it starts (its control write forces it).
-    const bool force = index == kDmaControl;
-    if (s.commit && (force || self->dma_.running())) self->commit(force);
+    if (s.commit) self->commit(index == kDmaControl);
 }
 
 void DemodulatorModel::write_register(void* ctx, uint32_t index, uint32_t value) {
