@@ -6,7 +6,7 @@
 #include <string>
 
 #include "text/RealText.h"
-#include "app/ProgramGlobals.h"
+#include "base/ProgramGlobals.h"
 
 namespace prog {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/ErrorBoxBatch.h"
+#include "base/ErrorBoxBatch.h"
 #include "board/ZandoHWClass.h"
 
 namespace prog {

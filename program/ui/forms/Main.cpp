@@ -1,5 +1,5 @@
 #include "forms/Main.h"
-#include "app/QtText.h"
+#include "base/QtText.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -17,15 +17,15 @@
 
 #include "forms/MainDecoderTab.h"
 #include "forms/MainDemodControls.h"
-#include "record/MainRecordTab.h"
+#include "forms/MainRecordTab.h"
 #include "forms/MainStatusPoll.h"
 #include "forms/MenuShortcutsFirst.h"
-#include "app/ProgramGlobals.h"
+#include "base/ProgramGlobals.h"
 #include "app/ProgramStartup.h"
-#include "app/ErrorBoxBatch.h"
-#include "app/QtGuiPoster.h"
+#include "base/ErrorBoxBatch.h"
+#include "base/QtGuiPoster.h"
 #include "text/RealText.h"
-#include "app/SystemDialogs.h"
+#include "base/SystemDialogs.h"
 #include "ui_Main.h"
 
 namespace prog {

@@ -17,7 +17,7 @@
 #include <utility>
 
 #include "forms/Main.h"
-#include "app/ProgramGlobals.h"
+#include "base/ProgramGlobals.h"
 #include "text/StringsClassUnit.h"
 
 namespace prog {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/SystemDialogs.h"
+#include "base/SystemDialogs.h"
 #include "text/StringsClassUnit.h"
 
 using prog::MessageText;

@@ -1,4 +1,4 @@
-#include "app/SystemDialogs.h"
+#include "base/SystemDialogs.h"
 
 #include <cstdint>
 #include <cstdio>

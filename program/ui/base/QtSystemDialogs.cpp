@@ -1,5 +1,5 @@
-#include "app/QtSystemDialogs.h"
-#include "app/QtText.h"
+#include "base/QtSystemDialogs.h"
+#include "base/QtText.h"
 
 #include <QApplication>
 #include <QFileDialog>
