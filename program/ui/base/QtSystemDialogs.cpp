@@ -1,5 +1,6 @@
 #include "base/QtSystemDialogs.h"
 #include "base/QtText.h"
+#include "text/DialogTexts.h"
 
 #include <QApplication>
 #include <QFileDialog>
