@@ -75,19 +75,6 @@ uint32_t HeldCount(int64_t value, int64_t high) { return static_cast<uint32_t>(s
 
 }  // namespace
 
-std::optional<TFreqLimits> CarrierLimits(uint8_t demMode) {
-    switch (demMode) {
-        case 0:
-            return TFreqLimits{950000.0, 2150000.0};
-        case 1:
-            return TFreqLimits{104000.0, 176000.0};
-        case 2:
-            return TFreqLimits{47000.0, 93000.0};
-        default:
-            return std::nullopt;
-    }
-}
-
 TKeyVerdict FilterNumericKey(char32_t ch, char16_t decimalSep) {
     if (ch == 13) return TKeyVerdict::Apply;
     if (ch == 8 || (ch >= U'0' && ch <= U'9')) return TKeyVerdict::Insert;

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "board/DecoderUnit.h"
-#include "forms/DecoderTabCodes.h"
-#include "forms/ImitSettings.h"
-#include "forms/MainDemodInput.h"
-#include "forms/UniqueWordGrid.h"
+#include "limits/DecoderTabLimits.h"
+#include "limits/ImitLimits.h"
+#include "limits/MainDemodLimits.h"
+#include "limits/UniqueWordSymbols.h"
 #include "text/RealText.h"
 #include "settings/IniFile.h"
 #include "settings/ProgramSettings.h"
