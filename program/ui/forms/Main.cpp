@@ -25,6 +25,7 @@
 #include "base/ErrorBoxBatch.h"
 #include "base/QtGuiPoster.h"
 #include "text/RealText.h"
+#include "text/Translator.h"
 #include "base/SystemDialogs.h"
 #include "ui_Main.h"
 
@@ -52,6 +53,8 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui:
     ui->setupUi(this);
     // The menu's shortcuts work from every field (Ctrl+A saves the decoder configuration).
     new TMenuShortcutsFirst(*this);
+    // The caption names the board this window opened (the translation tables build it).
+    RegisterCaptionBoard(*this, [this] { return TCaptionBoard{DeviceModel, DevNum, SlotNum}; });
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(607, 575);
