@@ -36,9 +36,9 @@
 
 #include "board_defaults.h"
 #include "board/FirmwareFolders.h"
-#include "app/ProgramGlobals.h"
+#include "base/ProgramGlobals.h"
 #include "board/RunUnitHWFunctions.h"
-#include "app/SystemDialogs.h"
+#include "base/SystemDialogs.h"
 #include "board/ZandoHWClass.h"
 #include "zport/zport.h"
 

@@ -30,12 +30,12 @@
 
 #include "displays/DisplayCapture.h"
 #include "displays/DisplayHandover.h"
-#include "app/GuiPoster.h"
+#include "base/GuiPoster.h"
 #include "displays/spectrum/SpectrUnit.h"
 #include "displays/spectrum/SpectrumKernels.h"
 #include "displays/spectrum/SpectrumPipeline.h"
 #include "displays/spectrum/TransformPlanner.h"
-#include "app/SystemDialogs.h"
+#include "base/SystemDialogs.h"
 
 namespace {
 

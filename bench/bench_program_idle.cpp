@@ -34,8 +34,8 @@
 
 #include "app/ProgramCommandLine.h"
 #include "app/ProgramWindows.h"
-#include "app/ProgramGlobals.h"
-#include "app/SystemDialogs.h"
+#include "base/ProgramGlobals.h"
+#include "base/SystemDialogs.h"
 #include "board/RunUnitHWFunctions.h"
 #include "displays/spectrum/TransformPlanner.h"
 #include "rivak/control.h"

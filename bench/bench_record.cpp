@@ -28,7 +28,7 @@
 
 #include "record/DMDRWThreadUnit.h"
 #include "record/IQRWThreadUnit.h"
-#include "app/ProgramGlobals.h"
+#include "base/ProgramGlobals.h"
 #include "board/RunUnitHWFunctions.h"
 #include "board/ZandoHWClass.h"
 #include "board/ZandoRegisterMap.h"

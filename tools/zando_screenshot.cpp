@@ -24,9 +24,9 @@
 
 #include "app/ProgramCommandLine.h"
 #include "app/ProgramWindows.h"
-#include "app/ProgramGlobals.h"
+#include "base/ProgramGlobals.h"
 #include "board/RunUnitHWFunctions.h"
-#include "app/SystemDialogs.h"
+#include "base/SystemDialogs.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "board/DecoderUnit.h"
 #include "settings/ProgramSettings.h"
-#include "app/ProgramGlobals.h"
+#include "base/ProgramGlobals.h"
 #include "settings/StorClassUnit.h"
 #include "text/StringsClassUnit.h"
 #include "board/ZandoHWClass.h"

@@ -4,7 +4,7 @@
 
 #include "board_defaults.h"
 #include "board/FirmwareFolders.h"
-#include "app/ProgramGlobals.h"
+#include "base/ProgramGlobals.h"
 #include "board/RunUnitHWFunctions.h"
 #include "rivak/board.h"
 #include "rivak/control.h"

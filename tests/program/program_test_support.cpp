@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "app/ProgramGlobals.h"
+#include "base/ProgramGlobals.h"
 #include "board/RunUnitHWFunctions.h"
 #include "rivak/control.h"
 

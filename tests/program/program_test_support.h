@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/SystemDialogs.h"
+#include "base/SystemDialogs.h"
 
 namespace program_test {
 

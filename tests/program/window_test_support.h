@@ -22,7 +22,7 @@
 #include "displays/DisplayHandover.h"
 #include "record/IQRWThreadUnit.h"
 #include "app/ProgramWindows.h"
-#include "app/QtGuiPoster.h"
+#include "base/QtGuiPoster.h"
 #include "board_wrapper_support.h"
 #include "program_test_support.h"
 

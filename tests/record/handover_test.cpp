@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "displays/DisplayHandover.h"
-#include "app/GuiPoster.h"
+#include "base/GuiPoster.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "board/DmaBufferTable.h"
 #include "record/IQRWThreadUnit.h"
 #include "record/RecordChannel.h"
-#include "app/ProgramGlobals.h"
+#include "base/ProgramGlobals.h"
 #include "board/RunUnitHWFunctions.h"
 #include "board/ZandoHWClass.h"
 #include "board/ZandoRegisterMap.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/ProgramGlobals.h"
+#include "base/ProgramGlobals.h"
 #include "board/RunUnitDevices.h"
 #include "settings/IniFile.h"
 #include "text/StringsClassUnit.h"

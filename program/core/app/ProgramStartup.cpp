@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include "app/DefaultDevice.h"
-#include "app/ProgramGlobals.h"
-#include "app/SystemDialogs.h"
+#include "base/ProgramGlobals.h"
+#include "base/SystemDialogs.h"
 #include "board/DecoderUnit.h"
 #include "board/FirmwareFolders.h"
 #include "board/RunUnitDevices.h"

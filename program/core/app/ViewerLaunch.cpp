@@ -9,7 +9,7 @@
 
 #include "record/RecordControl.h"
 #include "text/StringsClassUnit.h"
-#include "app/SystemDialogs.h"
+#include "base/SystemDialogs.h"
 
 namespace prog {
 

@@ -1,7 +1,7 @@
 #include "board/DecoderUnit.h"
 
-#include "app/ErrorBoxBatch.h"
-#include "app/ProgramGlobals.h"
+#include "base/ErrorBoxBatch.h"
+#include "base/ProgramGlobals.h"
 #include "board/ZandoHWClass.h"
 #include "board/ZandoRegisterMap.h"
 

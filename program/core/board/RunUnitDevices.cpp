@@ -5,7 +5,7 @@
 #include <span>
 
 #include "text/Conversions.h"
-#include "app/ProgramGlobals.h"
+#include "base/ProgramGlobals.h"
 #include "board/RunUnitHWFunctions.h"
 
 namespace prog {

@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <type_traits>
 
-#include "app/ProgramGlobals.h"
+#include "base/ProgramGlobals.h"
 #include "text/Conversions.h"
-#include "app/SystemDialogs.h"
+#include "base/SystemDialogs.h"
 #include "zport/text.hpp"
 #include "zport/zport.h"
 

@@ -1,5 +1,5 @@
 // The binding of the board library's three builds. The program-wide values (model codes, bank
-// bases, folders) are in app/ProgramGlobals.h.
+// bases, folders) are in base/ProgramGlobals.h.
 //
 // The "static" functions of all three builds are bound at program start (BindStaticImports) and
 // reached through dispatchers that pick the build by model code; the start menu probes boards

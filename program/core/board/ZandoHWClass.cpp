@@ -8,14 +8,14 @@
 #include <system_error>
 
 #include "board/DmaBufferTable.h"
-#include "app/ErrorBoxBatch.h"
-#include "app/ProgramGlobals.h"
+#include "base/ErrorBoxBatch.h"
+#include "base/ProgramGlobals.h"
 #include "board/FilterFile.h"
 #include "board/FirmwareFolders.h"
 #include "board/Rounding.h"
 #include "board/RunUnitHWFunctions.h"
 #include "text/StringsClassUnit.h"
-#include "app/SystemDialogs.h"
+#include "base/SystemDialogs.h"
 #include "board/ZandoRegisterMap.h"
 #include "zport/zport.h"
 

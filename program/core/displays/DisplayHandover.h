@@ -27,7 +27,7 @@
 #include <stop_token>
 #include <string>
 
-#include "app/GuiPoster.h"
+#include "base/GuiPoster.h"
 
 namespace prog {
 

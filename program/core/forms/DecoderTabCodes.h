@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "board/DecoderUnit.h"
+#include "limits/DecoderTabLimits.h"
 
 namespace prog {
 
@@ -23,8 +24,6 @@ inline constexpr int32_t kMsgFieldValue = 25;   // warning: a field holds no adm
 inline constexpr int32_t kMsgHexOnly = 46;      // warning: a key that is no hexadecimal digit
 inline constexpr int32_t kMsgValueTooLarge = 235;  // warning; the largest value follows
 
-// The DVB-RCS rate codes by list index.
-inline constexpr std::array<uint8_t, 5> kDvbRateCodes = {1, 2, 3, 4, 6};
 // The list index of a rate code; nothing for a code the list does not hold.
 std::optional<int> DvbRateIndex(uint8_t code);
 // The rate code of a list index; nothing for an index outside 0..4.
@@ -65,12 +64,6 @@ struct TDecoderTabTexts {
 
 // What the tab shows of the decoder's fields.
 TDecoderTabTexts DecoderTabView(const TDecoderClass& decoder);
-
-// Largest values of the decimal fields.
-inline constexpr uint32_t kMaxPacketSize = 0xFFFF;
-inline constexpr uint32_t kMaxShift = 0xFF;
-inline constexpr uint32_t kMaxSSKAddres = 9999;  // four digits
-inline constexpr uint32_t kMaxSSKLen = 99999;    // five digits
 
 struct TStoreResult {
     bool Ok = true;

@@ -6,12 +6,12 @@
 #include <fstream>
 #include <system_error>
 
-#include "app/ErrorBoxBatch.h"
+#include "base/ErrorBoxBatch.h"
 #include "forms/MainDemodInput.h"
 #include "settings/ProgramSettings.h"
 #include "text/RealText.h"
 #include "board/Rounding.h"
-#include "app/ProgramGlobals.h"
+#include "base/ProgramGlobals.h"
 #include "text/StringsClassUnit.h"
 #include "board/ZandoHWClass.h"
 #include "board/ZandoRegisterMap.h"

@@ -17,17 +17,14 @@
 #include <string_view>
 #include <vector>
 
+#include "limits/ImitLimits.h"
+
 namespace prog {
 
 class TZandoHWClass;
 struct TProgramSettings;
 
 inline constexpr uint32_t kImitMaxSamples = 8192;
-
-// Clock limits in kHz, both included; a clock outside takes kImitClockDefault.
-inline constexpr double kImitClockLow = 11.4;
-inline constexpr double kImitClockHigh = 5200;
-inline constexpr double kImitClockDefault = 1000;
 
 // The generator's carrier word for a carrier of `carrierKHz`: 2^28 x (Fs - f) / Fs, where f is
 // the carrier itself below 200 MHz and, from 200 MHz, its distance to the L-band oscillator, taken

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "text/RealText.h"
-#include "app/ProgramGlobals.h"
+#include "base/ProgramGlobals.h"
 
 namespace prog {
 
@@ -74,19 +74,6 @@ int64_t Stepped(uint32_t count, int64_t by, TSpin direction) {
 uint32_t HeldCount(int64_t value, int64_t high) { return static_cast<uint32_t>(std::clamp<int64_t>(value, 0, high)); }
 
 }  // namespace
-
-std::optional<TFreqLimits> CarrierLimits(uint8_t demMode) {
-    switch (demMode) {
-        case 0:
-            return TFreqLimits{950000.0, 2150000.0};
-        case 1:
-            return TFreqLimits{104000.0, 176000.0};
-        case 2:
-            return TFreqLimits{47000.0, 93000.0};
-        default:
-            return std::nullopt;
-    }
-}
 
 TKeyVerdict FilterNumericKey(char32_t ch, char16_t decimalSep) {
     if (ch == 13) return TKeyVerdict::Apply;

@@ -15,30 +15,13 @@
 #include <string_view>
 
 #include "board/ZandoHWClass.h"
+#include "limits/MainDemodLimits.h"
 
 namespace prog {
 
 // Message numbers of the table that these rules name.
 inline constexpr int kMsgOnlyNumbers = 10;  // information box: a character the edit does not take
 inline constexpr int kMsgInadmissible = 11;  // warning box: the text on Enter is no number
-
-// ---- limits and defaults, kHz ----
-struct TFreqLimits {
-    double Low;
-    double High;
-};
-
-// Carrier limits of a working mode: 0 L-band convertor 950000..2150000, 1 IF 140 MHz
-// 104000..176000, 2 IF 70 MHz 47000..93000; nullopt for any other mode (no limits: only a
-// negative or not-a-number carrier is held, to 0).
-std::optional<TFreqLimits> CarrierLimits(uint8_t demMode);
-
-inline constexpr TFreqLimits kClockLimits{11.4, 5200.0};  // a typed clock
-inline constexpr double kClockSpinLow = 100.0;            // the spin button's lower bound
-inline constexpr TFreqLimits kStepLimits{0.00001, 1000.0};
-inline constexpr double kCarrierDefault = 70000.0;  // then held to the mode's limits
-inline constexpr double kClockDefault = 1000.0;
-inline constexpr double kStepDefault = 0.1;
 
 // ---- key filter of the carrier, clock and step edits ----
 enum class TKeyVerdict {

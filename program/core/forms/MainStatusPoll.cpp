@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/ProgramGlobals.h"
+#include "base/ProgramGlobals.h"
 #include "text/RealText.h"
 #include "text/StringsClassUnit.h"
 

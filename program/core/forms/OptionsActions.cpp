@@ -4,9 +4,9 @@
 #include <limits>
 
 #include "text/RealText.h"
-#include "app/ProgramGlobals.h"
+#include "base/ProgramGlobals.h"
 #include "text/StringsClassUnit.h"
-#include "app/SystemDialogs.h"
+#include "base/SystemDialogs.h"
 #include "board/ZandoHWClass.h"
 #include "board/ZandoRegisterMap.h"
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "board/BitClassUnit.h"
-#include "app/ErrorBoxBatch.h"
-#include "app/ProgramGlobals.h"
+#include "base/ErrorBoxBatch.h"
+#include "base/ProgramGlobals.h"
 #include "text/StringsClassUnit.h"
 #include "board/ZandoHWClass.h"
 

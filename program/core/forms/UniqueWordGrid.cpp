@@ -2,16 +2,10 @@
 
 #include <algorithm>
 
-#include "app/ErrorBoxBatch.h"
+#include "base/ErrorBoxBatch.h"
 #include "board/ZandoHWClass.h"
 
 namespace prog {
-
-bool IsUniqueWordSymbol(char c) { return (c >= '0' && c <= '3') || c == 'x' || c == 'X'; }
-
-bool IsValidUniqueWord(std::string_view word) {
-    return word.size() == kUniqueWordSymbols && std::all_of(word.begin(), word.end(), IsUniqueWordSymbol);
-}
 
 void TUniqueWordGrid::Fill(std::string_view word) {
     for (std::size_t k = 0; k < cells_.size(); ++k)

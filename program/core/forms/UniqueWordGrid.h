@@ -15,16 +15,11 @@
 #include <string>
 #include <string_view>
 
+#include "limits/UniqueWordSymbols.h"
+
 namespace prog {
 
 class TZandoHWClass;
-
-inline constexpr int kUniqueWordSymbols = 64;
-
-// Whether c is one unique-word symbol: '0'..'3', 'x' or 'X'.
-bool IsUniqueWordSymbol(char c);
-// Whether a word is exactly 64 symbols.
-bool IsValidUniqueWord(std::string_view word);
 
 class TUniqueWordGrid {
 public:

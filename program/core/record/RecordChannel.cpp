@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/ProgramGlobals.h"
+#include "base/ProgramGlobals.h"
 #include "board/DmaBufferTable.h"
 #include "text/StringsClassUnit.h"
 #include "board/ZandoHWClass.h"

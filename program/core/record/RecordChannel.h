@@ -43,7 +43,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/GuiPoster.h"
+#include "base/GuiPoster.h"
 #include "record/RecordSink.h"
 
 struct zp_event;

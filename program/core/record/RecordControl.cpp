@@ -5,10 +5,10 @@
 
 #include "settings/ProgramSettings.h"
 #include "record/RecordChannel.h"
-#include "app/ProgramGlobals.h"
+#include "base/ProgramGlobals.h"
 #include "record/RecordFile.h"
 #include "text/StringsClassUnit.h"
-#include "app/SystemDialogs.h"
+#include "base/SystemDialogs.h"
 #include "board/ZandoHWClass.h"
 #include "board/ZandoRegisterMap.h"
 #include "quosset/quosset.h"

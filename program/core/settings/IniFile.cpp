@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "text/RealText.h"
-#include "app/ProgramGlobals.h"
+#include "base/ProgramGlobals.h"
 #include "zport/text.hpp"
 
 namespace prog {

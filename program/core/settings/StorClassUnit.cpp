@@ -10,16 +10,16 @@
 #include <vector>
 
 #include "board/DecoderUnit.h"
-#include "forms/DecoderTabCodes.h"
-#include "forms/ImitSettings.h"
-#include "forms/MainDemodInput.h"
-#include "forms/UniqueWordGrid.h"
+#include "limits/DecoderTabLimits.h"
+#include "limits/ImitLimits.h"
+#include "limits/MainDemodLimits.h"
+#include "limits/UniqueWordSymbols.h"
 #include "text/RealText.h"
 #include "settings/IniFile.h"
 #include "settings/ProgramSettings.h"
-#include "app/ProgramGlobals.h"
+#include "base/ProgramGlobals.h"
 #include "text/StringsClassUnit.h"
-#include "app/SystemDialogs.h"
+#include "base/SystemDialogs.h"
 #include "board/ZandoHWClass.h"
 
 namespace prog {

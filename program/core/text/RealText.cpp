@@ -9,7 +9,7 @@
 #include <limits>
 #include <system_error>
 
-#include "app/ProgramGlobals.h"
+#include "base/ProgramGlobals.h"
 
 namespace prog {
 

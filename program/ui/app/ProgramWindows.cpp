@@ -4,7 +4,7 @@
 
 #include "forms/DialogLinks.h"
 #include "text/StringsClassUnit.h"
-#include "app/SystemDialogs.h"
+#include "base/SystemDialogs.h"
 #include "text/Translator.h"
 #include "displays/panorama/WaterfallWidget.h"
 #include "ui_Main.h"

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "app/ProgramCommandLine.h"
-#include "app/ProgramGlobals.h"
+#include "base/ProgramGlobals.h"
 #include "app/ProgramStartup.h"
 #include "app/ProgramWindows.h"
-#include "app/QtSystemDialogs.h"
+#include "base/QtSystemDialogs.h"
 #include "app/SignalCloser.h"
-#include "app/SystemDialogs.h"
+#include "base/SystemDialogs.h"
 
 int main(int argc, char** argv) {
     try {

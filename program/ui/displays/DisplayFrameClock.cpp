@@ -1,6 +1,6 @@
 #include "displays/DisplayFrameClock.h"
 
-#include "app/SystemDialogs.h"
+#include "base/SystemDialogs.h"
 
 namespace prog {
 

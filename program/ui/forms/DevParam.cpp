@@ -4,8 +4,8 @@
 #include <QShowEvent>
 
 #include "forms/RunUnit.h"
-#include "app/ProgramGlobals.h"
-#include "app/SystemDialogs.h"
+#include "base/ProgramGlobals.h"
+#include "base/SystemDialogs.h"
 #include "ui_DevParam.h"
 
 namespace prog {

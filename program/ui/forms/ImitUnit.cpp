@@ -1,15 +1,15 @@
 #include "forms/ImitUnit.h"
-#include "app/QtText.h"
+#include "base/QtText.h"
 
 #include <QCloseEvent>
 #include <QShowEvent>
 
-#include "forms/FieldKeyFilter.h"
+#include "base/FieldKeyFilter.h"
 #include "forms/ImitSettings.h"
 #include "forms/MainDemodInput.h"
 #include "settings/ProgramSettings.h"
 #include "text/RealText.h"
-#include "app/SystemDialogs.h"
+#include "base/SystemDialogs.h"
 #include "board/ZandoHWClass.h"
 #include "ui_ImitUnit.h"
 

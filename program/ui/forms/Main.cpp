@@ -1,5 +1,5 @@
 #include "forms/Main.h"
-#include "app/QtText.h"
+#include "base/QtText.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -17,15 +17,16 @@
 
 #include "forms/MainDecoderTab.h"
 #include "forms/MainDemodControls.h"
-#include "record/MainRecordTab.h"
+#include "forms/MainRecordTab.h"
 #include "forms/MainStatusPoll.h"
 #include "forms/MenuShortcutsFirst.h"
-#include "app/ProgramGlobals.h"
+#include "base/ProgramGlobals.h"
 #include "app/ProgramStartup.h"
-#include "app/ErrorBoxBatch.h"
-#include "app/QtGuiPoster.h"
+#include "base/ErrorBoxBatch.h"
+#include "base/QtGuiPoster.h"
 #include "text/RealText.h"
-#include "app/SystemDialogs.h"
+#include "text/Translator.h"
+#include "base/SystemDialogs.h"
 #include "ui_Main.h"
 
 namespace prog {
@@ -52,6 +53,8 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui:
     ui->setupUi(this);
     // The menu's shortcuts work from every field (Ctrl+A saves the decoder configuration).
     new TMenuShortcutsFirst(*this);
+    // The caption names the board this window opened (the translation tables build it).
+    RegisterCaptionBoard(*this, [this] { return TCaptionBoard{DeviceModel, DevNum, SlotNum}; });
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(607, 575);

@@ -1,5 +1,5 @@
 #include "forms/MainDecoderTab.h"
-#include "app/QtText.h"
+#include "base/QtText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,9 +19,9 @@
 #include "board/DecoderUnit.h"
 #include "text/RealText.h"
 #include "text/StringsClassUnit.h"
-#include "app/SystemDialogs.h"
+#include "base/SystemDialogs.h"
 #include "board/ZandoHWClass.h"
-#include "forms/FieldKeyFilter.h"
+#include "base/FieldKeyFilter.h"
 #include "forms/MainStatusPoll.h"
 #include "ui_Main.h"
 

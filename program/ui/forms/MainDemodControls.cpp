@@ -9,11 +9,11 @@
 
 #include <string>
 
-#include "forms/FieldKeyFilter.h"
+#include "base/FieldKeyFilter.h"
 #include "forms/MainDemodInput.h"
 #include "forms/MainStatusPoll.h"
 #include "text/StringsClassUnit.h"
-#include "app/SystemDialogs.h"
+#include "base/SystemDialogs.h"
 #include "board/ZandoHWClass.h"
 #include "ui_Main.h"
 

@@ -1,17 +1,17 @@
 #include "forms/Options.h"
-#include "app/QtText.h"
+#include "base/QtText.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QShowEvent>
 
-#include "forms/FieldKeyFilter.h"
+#include "base/FieldKeyFilter.h"
 #include "forms/MainDemodInput.h"
 #include "settings/ProgramSettings.h"
-#include "app/ProgramGlobals.h"
+#include "base/ProgramGlobals.h"
 #include "text/StringsClassUnit.h"
 #include "text/Translations.h"
-#include "app/SystemDialogs.h"
+#include "base/SystemDialogs.h"
 #include "board/ZandoHWClass.h"
 #include "ui_Options.h"
 

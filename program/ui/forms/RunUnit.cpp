@@ -16,8 +16,8 @@
 #include "app/AdminCheckUnit.h"
 #include "text/Conversions.h"
 #include "forms/Main.h"
-#include "app/ProgramGlobals.h"
-#include "app/SystemDialogs.h"
+#include "base/ProgramGlobals.h"
+#include "base/SystemDialogs.h"
 #include "ui_RunUnit.h"
 
 namespace prog {

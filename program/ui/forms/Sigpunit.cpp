@@ -6,7 +6,7 @@
 #include <QTableWidget>
 
 #include "text/StringsClassUnit.h"
-#include "app/SystemDialogs.h"
+#include "base/SystemDialogs.h"
 #include "board/ZandoHWClass.h"
 #include "ui_Sigpunit.h"
 

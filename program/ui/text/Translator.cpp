@@ -16,8 +16,7 @@
 
 #include <utility>
 
-#include "forms/Main.h"
-#include "app/ProgramGlobals.h"
+#include "base/ProgramGlobals.h"
 #include "text/StringsClassUnit.h"
 
 namespace prog {
@@ -34,6 +33,20 @@ public:
 const TPlotTextHook* HookOf(const QObject& plot) {
     for (QObject* child : plot.children())
         if (const auto* holder = dynamic_cast<const TPlotHookHolder*>(child)) return &holder->hook;
+    return nullptr;
+}
+
+// A window's caption board, kept as the window's child in the same way.
+class TCaptionBoardHolder final : public QObject {
+public:
+    TCaptionBoardHolder(QObject& window, std::function<TCaptionBoard()> b) : QObject(&window), board(std::move(b)) {}
+    std::function<TCaptionBoard()> board;
+};
+
+const std::function<TCaptionBoard()>* CaptionBoardOf(const QObject& window) {
+    for (QObject* child : window.children())
+        if (const auto* holder = dynamic_cast<const TCaptionBoardHolder*>(child); holder && holder->board)
+            return &holder->board;
     return nullptr;
 }
 
@@ -234,14 +247,18 @@ void RegisterPlotTexts(QWidget& plot, TPlotTextHook hook) {
     new TPlotHookHolder(plot, std::move(hook));  // owned by the plot
 }
 
+void RegisterCaptionBoard(QWidget& window, std::function<TCaptionBoard()> board) {
+    const QObjectList children = window.children();
+    for (QObject* child : children)
+        if (dynamic_cast<TCaptionBoardHolder*>(child)) delete child;
+    new TCaptionBoardHolder(window, std::move(board));  // owned by the window
+}
+
 void TranslateWindow(QWidget& window, uint8_t language) {
     const TTranslationTable* table = FindTranslationTable(window.objectName().toStdString());
     if (!table || (language != kLangRussian && language != kLangEnglish)) return;
     TCaptionBoard board{DeviceModel, 0, 0};
-    if (const auto* main = qobject_cast<const TfmMain*>(&window)) {
-        board.devNum = main->DevNum;
-        board.slotNum = main->SlotNum;
-    }
+    if (const auto* hook = CaptionBoardOf(window)) board = (*hook)();
     for (const TTranslationRow& row : table->rows) {
         QObject* control =
             row.control.empty() ? &window

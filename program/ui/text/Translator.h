@@ -18,13 +18,18 @@ namespace prog {
 
 // Translates every window of the program that exists now and has a table, found among the
 // application's top-level windows by object name, in the tables' order. A language other than
-// 0 and 1 changes nothing. The main window's caption takes its board from the window (device and
-// slot number) and from DeviceModel.
+// 0 and 1 changes nothing. The main window's caption takes its board from the window
+// (RegisterCaptionBoard).
 void SetLang(uint8_t language);
 
 // Applies the table of `window` (chosen by its object name; none: nothing happens) to it and its
 // children. A row whose control or list item the window lacks is passed over.
 void TranslateWindow(QWidget& window, uint8_t language);
+
+// Gives `window` the board its caption names, read each time the window is translated (the main
+// window: the model, its device and slot number); the hook lives as long as the window. A window
+// without one names DeviceModel, device 0, slot 0.
+void RegisterCaptionBoard(QWidget& window, std::function<TCaptionBoard()> board);
 
 // How a plot shows its title, axis labels and level label, for a plot that is not a plain
 // QCustomPlot (or draws these texts itself). `set` shows a text; `get` gives the one shown.

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/DefaultDevice.h"
-#include "app/ProgramGlobals.h"
+#include "base/ProgramGlobals.h"
 #include "app/ProgramStartup.h"
 #include "board/RunUnitDevices.h"
 #include "program_test_support.h"

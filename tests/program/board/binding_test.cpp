@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "app/ProgramGlobals.h"
+#include "base/ProgramGlobals.h"
 #include "board/RunUnitHWFunctions.h"
 #include "program_test_support.h"
 #include "rivak/control.h"

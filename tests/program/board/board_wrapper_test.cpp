@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "board/FilterFile.h"
-#include "app/ProgramGlobals.h"
+#include "base/ProgramGlobals.h"
 #include "board/RunUnitHWFunctions.h"
 #include "text/StringsClassUnit.h"
 #include "board/ZandoRegisterMap.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "board/DecoderUnit.h"
-#include "app/ProgramGlobals.h"
+#include "base/ProgramGlobals.h"
 #include "text/StringsClassUnit.h"
 #include "board/ZandoRegisterMap.h"
 #include "board_wrapper_support.h"

@@ -12,7 +12,7 @@
 
 #include "board/DmaBufferTable.h"
 #include "board/FirmwareFolders.h"
-#include "app/ProgramGlobals.h"
+#include "base/ProgramGlobals.h"
 #include "text/StringsClassUnit.h"
 #include "board/ZandoRegisterMap.h"
 #include "board_wrapper_support.h"

@@ -7,7 +7,7 @@
 #include "board/RunUnitDevices.h"
 #include "board/RunUnitHWFunctions.h"
 #include "board/ZandoHWClass.h"
-#include "app/ProgramGlobals.h"
+#include "base/ProgramGlobals.h"
 #include "board_holder.h"
 #include "program_test_support.h"
 #include "rivak/control.h"

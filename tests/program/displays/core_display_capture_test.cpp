@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "displays/DisplayCapture.h"
-#include "app/ProgramGlobals.h"
+#include "base/ProgramGlobals.h"
 #include "board/ZandoRegisterMap.h"
 #include "board_wrapper_support.h"
 

@@ -20,10 +20,10 @@
 
 #include "displays/vectdiag/ConstellationWidget.h"
 #include "displays/DisplayCapture.h"
-#include "app/ProgramGlobals.h"
+#include "base/ProgramGlobals.h"
 #include "displays/histogram/HistogrammUnit.h"
 #include "record/IQRWThreadUnit.h"
-#include "app/QtGuiPoster.h"
+#include "base/QtGuiPoster.h"
 #include "displays/vectdiag/VectDiagUnit.h"
 #include "board/ZandoRegisterMap.h"
 #include "board_wrapper_support.h"

@@ -11,7 +11,7 @@
 
 #include "board/DecoderApply.h"
 #include "board/DecoderUnit.h"
-#include "app/ProgramGlobals.h"
+#include "base/ProgramGlobals.h"
 #include "board/ZandoRegisterMap.h"
 #include "board_wrapper_support.h"
 

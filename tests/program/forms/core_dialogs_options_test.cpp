@@ -11,7 +11,7 @@
 #include "board/DecoderUnit.h"
 #include "forms/OptionsActions.h"
 #include "settings/ProgramSettings.h"
-#include "app/ProgramGlobals.h"
+#include "base/ProgramGlobals.h"
 #include "settings/StorClassUnit.h"
 #include "text/StringsClassUnit.h"
 #include "board/ZandoRegisterMap.h"

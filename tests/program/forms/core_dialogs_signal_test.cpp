@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/ProgramGlobals.h"
+#include "base/ProgramGlobals.h"
 #include "forms/UniqueWordGrid.h"
 #include "board/ZandoRegisterMap.h"
 #include "board_wrapper_support.h"

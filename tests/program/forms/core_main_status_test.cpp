@@ -8,7 +8,7 @@
 
 #include "forms/MainStatusPoll.h"
 #include "text/RealText.h"
-#include "app/ProgramGlobals.h"
+#include "base/ProgramGlobals.h"
 #include "text/StringsClassUnit.h"
 
 using namespace prog;

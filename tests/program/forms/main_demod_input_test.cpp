@@ -8,7 +8,7 @@
 #include <string>
 
 #include "forms/MainDemodInput.h"
-#include "app/ProgramGlobals.h"
+#include "base/ProgramGlobals.h"
 
 using namespace prog;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ProgramGlobals.h"
+#include "base/ProgramGlobals.h"
 #include "board/RunUnitHWFunctions.h"
 #include "board/ZandoHWClass.h"
 #include "text/StringsClassUnit.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/DefaultDevice.h"
-#include "app/ProgramGlobals.h"
+#include "base/ProgramGlobals.h"
 #include "board/RunUnitHWFunctions.h"
 #include "rivak/control.h"
 #include "rivak/devices.h"

@@ -38,7 +38,7 @@
 #include "forms/Options.h"
 #include "settings/ProgramSettings.h"
 #include "record/RecordChannel.h"
-#include "app/ProgramGlobals.h"
+#include "base/ProgramGlobals.h"
 #include "forms/Sigpunit.h"
 #include "text/StringsClassUnit.h"
 #include "text/Translations.h"

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "forms/FieldKeyFilter.h"
+#include "base/FieldKeyFilter.h"
 #include "window_test_support.h"
 
 using namespace prog;

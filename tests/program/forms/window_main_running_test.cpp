@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "forms/MainStatusPoll.h"
-#include "app/ProgramGlobals.h"
+#include "base/ProgramGlobals.h"
 #include "text/StringsClassUnit.h"
 #include "board/DecoderUnit.h"
 #include "board/ZandoHWClass.h"

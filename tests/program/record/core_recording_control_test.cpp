@@ -29,11 +29,11 @@
 
 #include "record/DMDRWThreadUnit.h"
 #include "board/DmaBufferTable.h"
-#include "app/GuiPoster.h"
+#include "base/GuiPoster.h"
 #include "record/IQRWThreadUnit.h"
 #include "settings/ProgramSettings.h"
 #include "record/RecordControl.h"
-#include "app/ProgramGlobals.h"
+#include "base/ProgramGlobals.h"
 #include "record/RecordFile.h"
 #include "text/StringsClassUnit.h"
 #include "board/ZandoRegisterMap.h"

@@ -22,7 +22,7 @@
 #include "board/DecoderUnit.h"
 #include "settings/IniFile.h"
 #include "settings/ProgramSettings.h"
-#include "app/ProgramGlobals.h"
+#include "base/ProgramGlobals.h"
 #include "settings/StorClassUnit.h"
 #include "text/RealText.h"
 #include "text/StringsClassUnit.h"

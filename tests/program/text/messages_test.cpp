@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/SystemDialogs.h"
+#include "text/DialogTexts.h"
 #include "text/StringsClassUnit.h"
 
 using prog::MessageText;

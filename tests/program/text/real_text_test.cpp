@@ -7,7 +7,7 @@
 #include <string>
 
 #include "text/RealText.h"
-#include "app/ProgramGlobals.h"
+#include "base/ProgramGlobals.h"
 
 using prog::FloatToStr;
 using prog::FloatToStrF;

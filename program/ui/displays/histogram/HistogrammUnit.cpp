@@ -8,7 +8,7 @@
 #include <qcustomplot.h>
 
 #include "displays/IQWordFormats.h"
-#include "app/SystemDialogs.h"
+#include "base/SystemDialogs.h"
 #include "ui_HistogrammUnit.h"
 
 namespace prog {

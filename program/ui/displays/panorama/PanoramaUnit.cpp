@@ -7,8 +7,8 @@
 
 #include "text/RealText.h"
 #include "text/StringsClassUnit.h"
-#include "app/SystemDialogs.h"
-#include "forms/FieldKeyFilter.h"
+#include "base/SystemDialogs.h"
+#include "base/FieldKeyFilter.h"
 #include "ui_PanoramaUnit.h"
 
 namespace prog {

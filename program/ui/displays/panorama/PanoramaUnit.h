@@ -16,7 +16,7 @@
 #include "displays/panorama/PanoramaControl.h"
 #include "displays/panorama/PanoramaScope.h"
 #include "settings/ProgramSettings.h"
-#include "app/SystemDialogs.h"
+#include "base/SystemDialogs.h"
 #include "board/ZandoHWClass.h"
 
 namespace Ui {

@@ -9,9 +9,9 @@
 
 #include <qcustomplot.h>
 
-#include "forms/FieldKeyFilter.h"
+#include "base/FieldKeyFilter.h"
 #include "text/StringsClassUnit.h"
-#include "app/SystemDialogs.h"
+#include "base/SystemDialogs.h"
 #include "ui_SpectrUnit.h"
 
 namespace prog {

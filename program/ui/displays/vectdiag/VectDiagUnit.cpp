@@ -7,9 +7,9 @@
 
 #include "displays/vectdiag/ConstellationWidget.h"
 #include "displays/IQWordFormats.h"
-#include "app/ProgramGlobals.h"
+#include "base/ProgramGlobals.h"
 #include "text/StringsClassUnit.h"
-#include "app/SystemDialogs.h"
+#include "base/SystemDialogs.h"
 #include "ui_VectDiagUnit.h"
 
 namespace prog {

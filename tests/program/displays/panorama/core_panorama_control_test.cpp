@@ -12,10 +12,10 @@
 
 #include "displays/DisplayCapture.h"
 #include "displays/DisplayHandover.h"
-#include "app/GuiPoster.h"
+#include "base/GuiPoster.h"
 #include "displays/panorama/PanoramaControl.h"
 #include "settings/ProgramSettings.h"
-#include "app/ProgramGlobals.h"
+#include "base/ProgramGlobals.h"
 #include "board/ZandoRegisterMap.h"
 #include "board_wrapper_support.h"
 #include "displays/display_buffers.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "displays/DisplayCapture.h"
-#include "app/ProgramGlobals.h"
+#include "base/ProgramGlobals.h"
 #include "displays/spectrum/SpectrControl.h"
 #include "board/ZandoRegisterMap.h"
 #include "board_wrapper_support.h"

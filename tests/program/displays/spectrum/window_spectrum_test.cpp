@@ -20,7 +20,7 @@
 
 #include "displays/DisplayCapture.h"
 #include "record/IQRWThreadUnit.h"
-#include "app/QtGuiPoster.h"
+#include "base/QtGuiPoster.h"
 #include "displays/spectrum/SpectrUnit.h"
 #include "displays/spectrum/SpectrTuning.h"
 #include "text/StringsClassUnit.h"

@@ -1,5 +1,6 @@
-#include "app/QtSystemDialogs.h"
-#include "app/QtText.h"
+#include "base/QtSystemDialogs.h"
+#include "base/QtText.h"
+#include "text/DialogTexts.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -1,4 +1,4 @@
-#include "app/QtGuiPoster.h"
+#include "base/QtGuiPoster.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -2,7 +2,7 @@
 #ifndef PROGRAM_UI_QTSYSTEMDIALOGS_H
 #define PROGRAM_UI_QTSYSTEMDIALOGS_H
 
-#include "app/SystemDialogs.h"
+#include "base/SystemDialogs.h"
 
 namespace prog {
 

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <memory>
 
-#include "app/GuiPoster.h"
+#include "base/GuiPoster.h"
 
 namespace prog {
 

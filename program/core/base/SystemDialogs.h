@@ -17,10 +17,7 @@ enum class TMsgIcon { Error, Warning, Information, Question };
 enum class TMsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class TMsgAnswer { Ok, Cancel, Yes, No };
 
-// A box's own texts in the interface's language (StringsObject's; Russian while there is none):
-// the title of a box without caption, by its icon, and the text of each button.
-std::string BoxTitle(TMsgIcon icon);
-std::string BoxButtonText(TMsgAnswer button);
+// A box's own texts (its title by icon, its buttons' texts): text/DialogTexts.h.
 
 class TSystemDialogs {
 public:

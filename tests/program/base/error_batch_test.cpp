@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/ErrorBoxBatch.h"
+#include "base/ErrorBoxBatch.h"
 #include "forms/MainStatusPoll.h"
 #include "program_test_support.h"
 

@@ -1,4 +1,4 @@
-#include "record/MainRecordTab.h"
+#include "forms/MainRecordTab.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -12,8 +12,8 @@
 
 #include "settings/ProgramSettings.h"
 #include "text/StringsClassUnit.h"
-#include "app/ProgramGlobals.h"
-#include "app/SystemDialogs.h"
+#include "base/ProgramGlobals.h"
+#include "base/SystemDialogs.h"
 #include "board/ZandoHWClass.h"
 #include "ui_Main.h"
 

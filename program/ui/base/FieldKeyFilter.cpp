@@ -1,4 +1,4 @@
-#include "forms/FieldKeyFilter.h"
+#include "base/FieldKeyFilter.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "app/GuiPoster.h"
+#include "base/GuiPoster.h"
 
 #include <utility>
 

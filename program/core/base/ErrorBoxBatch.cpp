@@ -1,10 +1,10 @@
-#include "app/ErrorBoxBatch.h"
+#include "base/ErrorBoxBatch.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
-#include "app/SystemDialogs.h"
+#include "base/SystemDialogs.h"
 
 namespace prog {
 

@@ -1,0 +1,3 @@
+#include <string>
+#include "text/High.h"
+#include "forms/Window.h"

@@ -1,0 +1,3 @@
+#include "text/Tr.h"
+#include "ui_Window.h"
+#include "Window.h"
