@@ -1,9 +1,13 @@
 // Streams the IQ channel of the simulated model E board in the counter test pattern through
 // ReadChannelData, as a reader of the library would, and reports what arrived: MB/s delivered,
 // buffers lost (gaps in the pattern's sequence and the board's overflow count) and the CPU time
-// of the driver's DMA engine.
+// of the driver's DMA engine. For each run it also reports how long the reader (this thread) and
+// the engine's thread waited, runnable, for a core (the kernel's run-queue delay) and how often
+// they were preempted: with the default ring of 4 buffers (about 1.1 ms at 480 MB/s) a reader
+// kept from its core for longer than that loses buffers, which is the machine's load, not the
+// library's or the driver's work.
 //   - at the highest rate the board takes: 60 Msymbol/s in format 0 (8 bytes a symbol,
-//     480 MB/s); goal: no buffer lost;
+//     480 MB/s); goal: no buffer lost (a verdict is printed);
 //   - at the operator program's highest clock, 5200 kHz, set through the program's clock
 //     registers, in the counter pattern and in format 1 generated from the signal scene; goal:
 //     the engine below a quarter of one core.
@@ -21,8 +25,10 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <unistd.h>
 
+#include "driver_registry.h"
 #include "rivak/control.h"
 #include "zando.h"
 #include "zport/zport.h"
@@ -105,6 +111,51 @@ void set_program_clock(double khz) {
     write_dem(0x50, kKdec - 1);
 }
 
+// What a thread of this process waited for a core: the kernel's run-queue delay and its
+// involuntary context switches, from /proc (zero when they cannot be read).
+struct ThreadWait {
+    double run_delay_s = 0;
+    uint64_t preempted = 0;
+};
+
+ThreadWait thread_wait(pid_t tid) {
+    ThreadWait w;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%d/schedstat", static_cast<int>(tid));
+    unsigned long long on_cpu = 0, waited = 0;
+    if (std::FILE* f = std::fopen(path, "r")) {
+        if (std::fscanf(f, "%llu %llu", &on_cpu, &waited) == 2) w.run_delay_s = static_cast<double>(waited) / 1e9;
+        std::fclose(f);
+    }
+    std::snprintf(path, sizeof path, "/proc/self/task/%d/status", static_cast<int>(tid));
+    if (std::FILE* f = std::fopen(path, "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f) != nullptr) {
+            unsigned long long n = 0;
+            if (std::sscanf(line, "nonvoluntary_ctxt_switches: %llu", &n) == 1) w.preempted = n;
+        }
+        std::fclose(f);
+    }
+    return w;
+}
+
+ThreadWait since(const ThreadWait& before, const ThreadWait& now) {
+    return {now.run_delay_s - before.run_delay_s, now.preempted - before.preempted};
+}
+
+// The thread ids of this process.
+std::vector<pid_t> threads() {
+    std::vector<pid_t> ids;
+    if (DIR* dir = ::opendir("/proc/self/task")) {
+        while (const dirent* entry = ::readdir(dir)) {
+            if (entry->d_name[0] != '.') ids.push_back(static_cast<pid_t>(std::atoi(entry->d_name)));
+        }
+        ::closedir(dir);
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
 struct Outcome {
     double seconds = 0;
     uint64_t bytes = 0;
@@ -114,7 +165,12 @@ struct Outcome {
     uint32_t overruns = 0;   // reads that reported -1
     uint32_t stale = 0;      // reads that reported -2
     uint64_t largest_gap = 0;
+    uint64_t produced = 0;   // buffers the engine completed (the last sequence read, plus one)
+    double nominal = 0;      // buffers the rate asks for in the time
     double engine_cpu = 0;
+    ThreadWait reader;
+    ThreadWait engine;   // none found: zero
+    bool engine_found = false;
 };
 
 // Opens the board, streams the IQ channel for g_seconds and closes it again.
@@ -135,11 +191,19 @@ Outcome stream(double override_rate, double program_clock_khz, bool counter = tr
     lib.GetBuffers(&n, &table);
     for (uint32_t k = 0; k < table.Count; ++k) table.Buffers[k].Size = kBufferBytes;
     const uint32_t mode = 0x40000000;
+    const std::vector<pid_t> before_start = threads();
     if (lib.Load(&n, &table) != 0 || lib.Start(&n, &mode) != 0) {
         std::fprintf(stderr, "master: %s\n", lib.Error());
         std::exit(1);
     }
     const double cpu_before = rivak::Control::dma_engine_cpu_seconds(kBoard);
+    // The engine's thread: the one the master's start added.
+    pid_t engine = 0;
+    for (pid_t id : threads())
+        if (!std::binary_search(before_start.begin(), before_start.end(), id)) engine = id;
+    const pid_t reader = static_cast<pid_t>(::gettid());
+    const ThreadWait reader0 = thread_wait(reader);
+    const ThreadWait engine0 = engine != 0 ? thread_wait(engine) : ThreadWait{};
 
     std::vector<uint8_t> data(size_t{kBuffersPerRead} * kBufferBytes);
     Outcome out;
@@ -166,6 +230,14 @@ Outcome stream(double override_rate, double program_clock_khz, bool counter = tr
         if (out.seconds >= g_seconds || out.reads_failed > 10) break;
     }
     write_dem(0xF0, 0);
+    out.produced = expected;
+    // Formats 0 and 1 carry 8 bytes a symbol.
+    out.nominal = 8.0 * (override_rate > 0 ? override_rate : program_clock_khz * 1000) * out.seconds / kBufferBytes;
+    out.reader = since(reader0, thread_wait(reader));
+    if (engine != 0) {
+        out.engine = since(engine0, thread_wait(engine));
+        out.engine_found = true;
+    }
     TOverflowCounters overflows{};
     lib.Overflows(&n, &overflows);
     out.overflow = overflows.IQOverflow;
@@ -175,7 +247,13 @@ Outcome stream(double override_rate, double program_clock_khz, bool counter = tr
     return out;
 }
 
-void report(benchmark::State& state, const char* name, const Outcome& o) {
+// The goals a run is judged against.
+struct Goals {
+    bool no_loss = false;         // no buffer lost
+    bool engine_quarter = false;  // the engine below a quarter of one core
+};
+
+void report(benchmark::State& state, const char* name, const Outcome& o, Goals goals) {
     const double mbps = static_cast<double>(o.bytes) / 1e6 / o.seconds;
     state.counters["MB/s"] = mbps;
     state.counters["buffers_lost"] = static_cast<double>(o.lost);
@@ -187,20 +265,42 @@ void report(benchmark::State& state, const char* name, const Outcome& o) {
                 name, g_ring != 0 ? g_ring : 4u, o.seconds, mbps, static_cast<unsigned long long>(o.lost),
                 static_cast<unsigned long long>(o.largest_gap), o.overruns, o.stale, o.overflow, o.engine_cpu,
                 100.0 * o.engine_cpu / o.seconds, o.reads_failed ? ", reads failed" : "");
+    state.counters["reader_wait_ms"] = o.reader.run_delay_s * 1e3;
+    state.counters["engine_wait_ms"] = o.engine.run_delay_s * 1e3;
+    std::printf("  waiting for a core: reader %.1f ms (%llu preemptions), engine %s%.1f ms (%llu preemptions)\n",
+                o.reader.run_delay_s * 1e3, static_cast<unsigned long long>(o.reader.preempted),
+                o.engine_found ? "" : "(thread not found) ", o.engine.run_delay_s * 1e3,
+                static_cast<unsigned long long>(o.engine.preempted));
+    if (o.produced > 0) {
+        // An engine that falls further behind than the board holds skips that time, losing
+        // nothing (a late host thread, not a full board): what it delivered against the rate.
+        std::printf("  engine completed %llu buffers, %.1f%% of the %.0f the rate asks for\n",
+                    static_cast<unsigned long long>(o.produced), 100.0 * static_cast<double>(o.produced) / o.nominal,
+                    o.nominal);
+    }
+    if (goals.no_loss) {
+        const bool met = o.lost == 0 && o.overflow == 0 && o.reads_failed == 0;
+        std::printf("  goal: no buffer lost: %s\n", met ? "met" : "MISSED");
+    }
+    if (goals.engine_quarter) {
+        const bool met = o.engine_cpu / o.seconds < 0.25;
+        std::printf("  goal: the engine below 25%% of one core: %s\n", met ? "met" : "MISSED");
+    }
 }
 
 void BM_Iq60MSymbols(benchmark::State& state) {
-    for (auto _ : state) report(state, "IQ 60 Msymbol/s, format 0", stream(60e6, 0));
+    for (auto _ : state) report(state, "IQ 60 Msymbol/s, format 0", stream(60e6, 0), {.no_loss = true});
 }
 
 void BM_IqProgramHighestClock(benchmark::State& state) {
-    for (auto _ : state) report(state, "IQ 5200 kHz (program clock registers), format 0", stream(0, 5200));
+    for (auto _ : state) report(state, "IQ 5200 kHz (program clock registers), format 0", stream(0, 5200),
+                             {.no_loss = true, .engine_quarter = true});
 }
 
 void BM_IqProgramHighestClockScene(benchmark::State& state) {
     for (auto _ : state) {
         report(state, "IQ 5200 kHz, format 1 generated from the signal scene (losses not counted)",
-               stream(0, 5200, false, 1));
+               stream(0, 5200, false, 1), {.engine_quarter = true});
     }
 }
 
@@ -210,10 +310,7 @@ void BM_IqProgramHighestClockScene(benchmark::State& state) {
 void use_ring(uint32_t buffers) {
     char path[64];
     std::snprintf(path, sizeof path, "/tmp/bench_dma_stream_%d.reg", static_cast<int>(::getpid()));
-    std::ofstream(path) << "Windows Registry Editor Version 5.00\r\n\r\n"
-                        << "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\rivak\\Parameters]\r\n"
-                        << "\"BuffersPerCH\"=dword:" << std::hex << buffers << "\r\n";
-    ::setenv("ZANDO_REGISTRY", path, 1);
+    zando_test::use_driver_registry(path, zando_test::registry_dword("BuffersPerCH", buffers));
 }
 
 // A number option "--name=value" within [low, high]; false when arg is another option.

@@ -8,7 +8,10 @@
 //    program's own start, its libraries, the board's bring-up and the windows);
 //  - idle CPU: the child's CPU per second of wall time over the idle period, with the simulated
 //    board's DMA generation (the board's work, not the program's) reported apart; the idle period
-//    begins once the display transforms are planned (a first run on a machine measures them);
+//    begins once the display transforms are planned (a first run on a machine measures them) and
+//    the program has settled: its CPU use in three consecutive 1 s windows steady (within 0.2 % of
+//    one core or a quarter of their mean, whichever is more), so that the start-up's own work
+//    (first polls, lazy loads, caches) stays out of it; at most 30 s of waiting, reported;
 //  - resident size.
 // Goals: start-up under 1 s with ZANDO_CLOCK=virtual; the program idle under 1 % of one core at
 // the top clock; resident under 150 MB. Without a display the platform is offscreen; under
@@ -20,9 +23,11 @@
 
 #include <spawn.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -49,10 +54,28 @@ using Clock = std::chrono::steady_clock;
 constexpr double kDefaultClockKHz = 1000;
 constexpr double kTopClockKHz = 5200;
 
+// The process's CPU time, to the nanosecond (an idle second is a few milliseconds of it).
 double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// Settling: the CPU share of the latest kSteadyWindows 1 s windows, steady when they lie within
+// kSteadyAbsolute of one core or kSteadyRelative of their mean, whichever is more.
+constexpr int kSteadyWindows = 3;
+constexpr double kSteadyAbsolute = 0.002;
+constexpr double kSteadyRelative = 0.25;
+constexpr int kSettleLimitSeconds = 30;
+
+bool Steady(const std::vector<double>& shares) {
+    if (shares.size() < kSteadyWindows) return false;
+    const auto last = shares.end() - kSteadyWindows;
+    const auto [low, high] = std::minmax_element(last, shares.end());
+    double mean = 0;
+    for (auto it = last; it != shares.end(); ++it) mean += *it;
+    mean /= kSteadyWindows;
+    return *high - *low <= std::max(kSteadyAbsolute, kSteadyRelative * mean);
 }
 
 // VmRSS and VmHWM of the process, MB.
@@ -125,31 +148,64 @@ int Child(int argc, char** argv, int fd, int seconds, const std::string& model) 
                 return;
             }
         });
-        // The idle period starts once the window is up and the transforms are planned.
-        QTimer::singleShot(500, &app, [&] {
-            if (result != 0) return;
-            const auto planStart = Clock::now();
-            prog::DisplayTransformPlanner().WaitIdle();
-            const double planning = std::chrono::duration<double>(Clock::now() - planStart).count();
-            const uint32_t board = windows.fmMain->DevNum;
+        // The idle period starts once the window is up, the transforms are planned and the
+        // program's CPU use has settled (1 s windows, Steady()).
+        const uint32_t board = windows.fmMain->DevNum;
+        double planning = 0;
+        Clock::time_point settleStart;
+        std::vector<double> shares;
+        double windowCpu = 0;
+        Clock::time_point windowStart;
+        QTimer settle;
+        settle.setInterval(1000);
+        const auto measure = [&] {
+            settle.stop();
+            const double settled = std::chrono::duration<double>(Clock::now() - settleStart).count();
+            std::string samples;
+            for (double share : shares) {
+                char one[16];
+                std::snprintf(one, sizeof one, "%s%.2f", samples.empty() ? "" : " ", 100 * share);
+                samples += one;
+            }
+            const bool steady = Steady(shares);
             const double cpu0 = CpuSeconds();
             const double dma0 = rivak::Control::dma_engine_cpu_seconds(board);
             const auto wall0 = Clock::now();
-            QTimer::singleShot(seconds * 1000, &app, [&, cpu0, dma0, wall0, board, planning] {
+            QTimer::singleShot(seconds * 1000, &app, [&, cpu0, dma0, wall0, settled, samples, steady] {
                 const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
                 const double cpu = CpuSeconds() - cpu0;
                 const double dma = rivak::Control::dma_engine_cpu_seconds(board) - dma0;
                 const auto [rss, hwm] = ResidentMB();
-                char text[512];
+                char text[768];
                 std::snprintf(text, sizeof text,
                               "idle %.1f s: process %.2f %% of one core, of it the simulated board's DMA %.2f %%; "
                               "program %.3f %% (goal < 1 %%); resident %.1f MB, peak %.1f MB (goal < 150 MB); "
-                              "waited %.2f s for transform plans\n",
-                              wall, 100 * cpu / wall, 100 * dma / wall, 100 * (cpu - dma) / wall, rss, hwm, planning);
+                              "waited %.2f s for transform plans, then %.1f s until %s (1 s windows, %% of one "
+                              "core: %s)\n",
+                              wall, 100 * cpu / wall, 100 * dma / wall, 100 * (cpu - dma) / wall, rss, hwm, planning,
+                              settled, steady ? "settled" : "the limit, NOT settled", samples.c_str());
                 Tell(fd, text);
                 windows.fmMain->close();
                 QCoreApplication::exit(0);
             });
+        };
+        QObject::connect(&settle, &QTimer::timeout, &app, [&] {
+            const double cpu = CpuSeconds();
+            const auto now = Clock::now();
+            shares.push_back((cpu - windowCpu) / std::chrono::duration<double>(now - windowStart).count());
+            windowCpu = cpu;
+            windowStart = now;
+            if (Steady(shares) || now - settleStart >= std::chrono::seconds(kSettleLimitSeconds)) measure();
+        });
+        QTimer::singleShot(0, &app, [&] {
+            if (result != 0) return;
+            const auto planStart = Clock::now();
+            prog::DisplayTransformPlanner().WaitIdle();
+            planning = std::chrono::duration<double>(Clock::now() - planStart).count();
+            settleStart = Clock::now();
+            windowStart = settleStart;
+            windowCpu = CpuSeconds();
+            settle.start();
         });
         const int code = app.exec();
         if (code != 0 && result == 0) result = code;

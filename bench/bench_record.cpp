@@ -32,6 +32,7 @@
 #include "board/RunUnitHWFunctions.h"
 #include "board/ZandoHWClass.h"
 #include "board/ZandoRegisterMap.h"
+#include "driver_registry.h"
 #include "quosset/quosset.h"
 #include "rivak/control.h"
 #include "zport/zport.h"
@@ -193,12 +194,7 @@ int main(int argc, char** argv) {
     std::ofstream(ini) << "[Board0]\nModel=M1\nSlot=4\n";
     ::setenv("ZANDO_SIM", ini.c_str(), 1);
     const std::string reg = dir + "/bench_record_driver.reg";
-    char value[16];
-    std::snprintf(value, sizeof value, "%08x", static_cast<unsigned>(buffers));
-    std::ofstream(reg) << "Windows Registry Editor Version 5.00\r\n\r\n"
-                       << "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\rivak\\Parameters]\r\n"
-                       << "\"BuffersPerCH\"=dword:" << value << "\r\n";
-    ::setenv("ZANDO_REGISTRY", reg.c_str(), 1);
+    zando_test::use_driver_registry(reg, zando_test::registry_dword("BuffersPerCH", static_cast<uint32_t>(buffers)));
     zp_clock_set_virtual(0);
     if (!rivak::Control::reload()) return 2;
 

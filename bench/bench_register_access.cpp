@@ -1,5 +1,12 @@
 // Cost of one register access through the library's exports on a plain-memory register window,
-// beside a raw volatile 32-bit access through a function pointer. Goal: at most 3x the raw one.
+// beside a raw volatile 32-bit access through a function pointer (one call and the access).
+// Goal: at most 2x the raw one. What stands between the two is about one call's worth of work:
+// the export's call into the library, the device table's look-up (number in range, the slot's
+// context, its access object), the object's open check, the out-of-line access call and its
+// checks (address inside the window, the board's handle, a mapped window) and the result code,
+// all of them predicted branches and cached loads. Twice the raw access leaves room for that and
+// no more: a lock, an error text written on success or a driver call on the way would each
+// break it. Run it pinned to one core (taskset -c N) on an otherwise quiet machine.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -107,6 +114,9 @@ void BM_DevOutp(benchmark::State& state) {
 }
 BENCHMARK(BM_DevOutp);
 
+// The library's access against the raw one (see the top of this file).
+constexpr double kGoalRatio = 2.0;
+
 // Keeps the time per iteration of every run so the ratios can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -119,13 +129,16 @@ public:
         ConsoleReporter::Finalize();
         ratio("BM_DevInp", "BM_RawRead");
         ratio("BM_DevOutp", "BM_RawWrite");
+        std::printf("between the two: the export's call, the device look-up and open check, the access call "
+                    "and its address and window checks, the result code\n");
     }
 
 private:
     void ratio(const std::string& ours, const std::string& raw) {
         if (!ns_.count(ours) || !ns_.count(raw) || ns_[raw] <= 0) return;
-        std::printf("%-11s %.2f ns  %-11s %.2f ns  ratio %.2f (goal <= 3.00)\n", ours.c_str(), ns_[ours],
-                    raw.c_str(), ns_[raw], ns_[ours] / ns_[raw]);
+        const double r = ns_[ours] / ns_[raw];
+        std::printf("%-11s %.2f ns  %-11s %.2f ns  ratio %.2f (goal <= %.2f: %s)\n", ours.c_str(), ns_[ours],
+                    raw.c_str(), ns_[raw], r, kGoalRatio, r <= kGoalRatio ? "met" : "MISSED");
     }
     std::map<std::string, double> ns_;
 };

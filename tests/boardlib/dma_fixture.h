@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "board_library.h"
+#include "driver_registry.h"
+#include "eventually.h"
 #include "rivak/control.h"
 #include "zport/zport.h"
 
@@ -95,11 +97,7 @@ inline void use_registry(const std::string& values) {
         ::setenv("ZANDO_REGISTRY", "", 1);
         return;
     }
-    const std::string path = ::testing::TempDir() + "zando-dma-" + std::to_string(::getpid()) + ".reg";
-    std::ofstream(path) << "Windows Registry Editor Version 5.00\r\n\r\n"
-                        << "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\rivak\\Parameters]\r\n"
-                        << values;
-    ::setenv("ZANDO_REGISTRY", path.c_str(), 1);
+    use_driver_registry(::testing::TempDir() + "zando-dma-" + std::to_string(::getpid()) + ".reg", values);
 }
 
 // Checks that a buffer carries the counter pattern of (channel, sequence) throughout.
@@ -168,16 +166,6 @@ protected:
             ASSERT_TRUE(eventually([&] { return counter(kIqChannel) == before + 1; })) << "buffer " << before;
         }
     }
-    // Waits (bounded, generously) until the condition holds.
-    static bool eventually(const std::function<bool()>& condition) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return true;
-    }
-
     ReadOutcome read(uint32_t channel, uint32_t length, uint32_t timeout_ms = 10000) {
         ReadOutcome out;
         out.data.assign(length + 1, 0xEE);  // never empty: a zero length still has a buffer

@@ -28,6 +28,8 @@
 #include "board/ZandoHWClass.h"
 #include "board/ZandoRegisterMap.h"
 #include "board_file.h"
+#include "driver_registry.h"
+#include "eventually.h"
 #include "rivak/control.h"
 
 namespace zando_test {
@@ -115,11 +117,8 @@ protected:
     void SetUp() override {
         // A ring of 32 buffers a channel (half a second at the tests' rate), so that a thread
         // slowed down by a sanitizer loses nothing unless a test makes it.
-        const std::string registry = ::testing::TempDir() + "zando-record-" + std::to_string(::getpid()) + ".reg";
-        std::ofstream(registry) << "Windows Registry Editor Version 5.00\r\n\r\n"
-                                << "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\rivak\\Parameters]\r\n"
-                                << "\"CHCount\"=dword:00000004\r\n\"BuffersPerCH\"=dword:00000020\r\n";
-        ::setenv("ZANDO_REGISTRY", registry.c_str(), 1);
+        use_driver_registry(::testing::TempDir() + "zando-record-" + std::to_string(::getpid()) + ".reg",
+                            registry_dword("CHCount", 4) + registry_dword("BuffersPerCH", 32));
         use_boards(one_board("M1", "DmaContent=Counter\nDmaSymbolRate=1000000\n", kSlot));
         prog::LoadDeviceLibrary(prog::kModelM1);
         prog::DeviceModel = prog::kModelM1;
@@ -154,16 +153,6 @@ protected:
     // Runs the GUI queue until the condition holds; generous, since the board runs in real time.
     bool until(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(30)) {
         return gui.RunUntil(condition, limit);
-    }
-
-    // Waits without playing the GUI thread (bounded, generously).
-    static bool eventually(const std::function<bool()>& condition) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return true;
     }
 
     std::string temp_file(const std::string& tag) {

@@ -169,9 +169,10 @@ TEST(RivakIniFile, FirstValueWinsSectionsMergeAndStrayKeysGoToTheUnnamedSection)
     EXPECT_EQ(error, "line 1: empty section name");
 }
 
-// The first use of the driver reads the file too (a fresh process per test case under ctest).
+// The first use of the driver reads the file too (a case of its own process, OWN_PROCESS in
+// CMakeLists.txt).
 TEST(RivakStartup, MalformedFileAtFirstUseLeavesNoBoardsAndOneLine) {
-    if (driver_touched()) GTEST_SKIP() << "needs a fresh process (ctest runs each case alone)";
+    if (driver_touched()) GTEST_SKIP() << kOwnProcess;
     mark_driver_touched();
     const Tervio& t = tervio();
     ASSERT_TRUE(t.complete());

@@ -24,10 +24,10 @@ constexpr std::array<DefaultBoard, 3> kDefaults = {{
     {Model::M, 5, "16", "00a0", 0x1000},
 }};
 
-// Each test case runs in a process of its own; this one proves that the first call through
+// A case of its own process (OWN_PROCESS in CMakeLists.txt); this one proves that the first call through
 // libtervio builds the driver, which then registers its boards with libzport.
 TEST(RivakStartup, FirstCallThroughTervioPresentsTheDefaultBoards) {
-    if (driver_touched()) GTEST_SKIP() << "needs a fresh process (ctest runs each case alone)";
+    if (driver_touched()) GTEST_SKIP() << kOwnProcess;
     mark_driver_touched();
     const Tervio& t = tervio();
     ASSERT_TRUE(t.complete());
@@ -39,7 +39,7 @@ TEST(RivakStartup, FirstCallThroughTervioPresentsTheDefaultBoards) {
 }
 
 TEST(RivakStartup, EnumerationAloneLoadsTheDriver) {
-    if (driver_touched()) GTEST_SKIP() << "needs a fresh process (ctest runs each case alone)";
+    if (driver_touched()) GTEST_SKIP() << kOwnProcess;
     mark_driver_touched();
     uint32_t count = 0;
     ASSERT_EQ(zp_devif_count(RIVAK_INTERFACE_CLASS, &count), ZP_ERROR_SUCCESS);

@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include "driver_registry.h"
+
 namespace rivak_test {
 
 namespace {
@@ -117,10 +119,8 @@ std::string RivakTest::write_file(std::string_view name, std::string_view conten
 }
 
 void RivakTest::set_registry(std::string_view values) {
-    std::string text = "Windows Registry Editor Version 5.00\r\n\r\n"
-                       "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\rivak\\Parameters]\r\n";
-    text += values;
-    ::setenv("ZANDO_REGISTRY", write_file("rivak.reg", text).c_str(), 1);
+    const std::filesystem::path path = dir_ / "rivak.reg";
+    EXPECT_TRUE(zando_test::use_driver_registry(path.string(), values)) << path;
 }
 
 int32_t RivakTest::open(uint32_t index) {

@@ -42,10 +42,13 @@ struct Tervio {
 // Loads libtervio once per process; fails the test when it or a function is missing.
 const Tervio& tervio();
 
-// True once any test of this process has touched the driver (tests of the first build need a
-// fresh process, which ctest gives every test case).
+// True once any test of this process has touched the driver. The cases that check its first
+// build need a process of their own: ctest gives every case one, and where it runs a program's
+// cases in one process it runs these alone (OWN_PROCESS in tests/CMakeLists.txt). Such a case
+// skips itself with kOwnProcess in a process that used the driver before; ctest fails that skip.
 bool driver_touched();
 void mark_driver_touched();
+inline constexpr const char* kOwnProcess = "needs a process of its own";
 
 // ZANDO_SIM and ZANDO_REGISTRY set empty, as the test runner sets them.
 void clear_environment();

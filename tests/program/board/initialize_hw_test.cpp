@@ -16,6 +16,7 @@
 #include "text/StringsClassUnit.h"
 #include "board/ZandoRegisterMap.h"
 #include "board_wrapper_support.h"
+#include "driver_registry.h"
 #include "rivak/control.h"
 #include "rivak/demodulator.h"
 #include "rivak/fpga_ports.h"
@@ -149,11 +150,8 @@ INSTANTIATE_TEST_SUITE_P(Models, BringUp, ::testing::ValuesIn(kModelCases), prog
 using BufferTable = BoardWrapperTest;
 
 TEST_F(BufferTable, FollowsTheDriversBuffersPerChannel) {
-    const fs::path registry = dir_ / "driver.reg";
-    std::ofstream(registry) << "Windows Registry Editor Version 5.00\r\n\r\n"
-                               "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\rivak\\Parameters]\r\n"
-                               "\"BuffersPerCH\"=dword:00000008\r\n\"CHCount\"=dword:00000003\r\n";
-    ::setenv("ZANDO_REGISTRY", registry.c_str(), 1);
+    zando_test::use_driver_registry((dir_ / "driver.reg").string(), zando_test::registry_dword("BuffersPerCH", 8) +
+                                                                       zando_test::registry_dword("CHCount", 3));
     ASSERT_TRUE(rivak::Control::reload());
     Open(kModelCases[1]);
     ASSERT_TRUE(board->InitializeHW());

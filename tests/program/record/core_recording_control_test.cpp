@@ -38,6 +38,7 @@
 #include "text/StringsClassUnit.h"
 #include "board/ZandoRegisterMap.h"
 #include "board_wrapper_support.h"
+#include "driver_registry.h"
 #include "rivak/control.h"
 #include "rivak/types.h"
 #include "quosset/quosset.h"
@@ -128,11 +129,8 @@ protected:
         BoardWrapperTest::SetUp();
         if (HasFatalFailure()) return;
         // A ring of 32 buffers a channel, so that a thread slowed by a sanitizer loses nothing.
-        const auto registry = dir_ / "rivak.reg";
-        std::ofstream(registry) << "Windows Registry Editor Version 5.00\r\n\r\n"
-                                << "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\rivak\\Parameters]\r\n"
-                                << "\"CHCount\"=dword:00000004\r\n\"BuffersPerCH\"=dword:00000020\r\n";
-        ::setenv("ZANDO_REGISTRY", registry.c_str(), 1);
+        zando_test::use_driver_registry((dir_ / "rivak.reg").string(), zando_test::registry_dword("CHCount", 4) +
+                                                                          zando_test::registry_dword("BuffersPerCH", 32));
         UseBoards("[Board0]\nModel=M1\nSlot=6\nDmaContent=Counter\nDmaSymbolRate=250000\n");
         if (HasFatalFailure()) return;
         Open({kModelM1, 0, "M1"});
