@@ -8,8 +8,10 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -90,6 +92,91 @@ std::map<uint64_t, uint64_t> listed_gaps(const std::string& err) {
     }
     return gaps;
 }
+
+// A drop of the board as a record thread listed it: `count` buffers lying directly before one of
+// the recording's buffers `first` to `last` (the same buffer when placed exactly).
+struct BoardGap {
+    uint64_t count = 0;
+    uint64_t first = 0;
+    uint64_t last = 0;
+};
+
+// The board's drops the record threads listed on stderr, each line's bytes checked against its
+// buffers.
+std::vector<BoardGap> board_gaps(const std::string& err) {
+    std::vector<BoardGap> gaps;
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(", dropped by the board") == std::string::npos) continue;
+        const size_t words = line.find(" buffers lost ");
+        const size_t colon = line.rfind(": ", words);
+        if (words == std::string::npos || colon == std::string::npos) {
+            ADD_FAILURE() << line;
+            continue;
+        }
+        const std::string tail = line.substr(colon + 2);
+        unsigned long long count = 0, a = 0, b = 0, from = 0, to = 0;
+        BoardGap gap;
+        if (std::sscanf(tail.c_str(), "%llu buffers lost before its buffer %llu (byte %llu)", &count, &a, &to) == 3) {
+            gap = {count, a, a};
+            EXPECT_EQ(to, a * kBufferBytes) << line;
+        } else if (std::sscanf(tail.c_str(), "%llu buffers lost between its buffers %llu and %llu (bytes %llu and %llu)",
+                               &count, &a, &b, &from, &to) == 5) {
+            gap = {count, a + 1, b};
+            EXPECT_EQ(from, (a + 1) * kBufferBytes) << line;
+            EXPECT_EQ(to, b * kBufferBytes) << line;
+        } else if (std::sscanf(tail.c_str(), "%llu buffers lost between its start and its buffer %llu (bytes 0 and %llu)",
+                               &count, &b, &to) == 3) {
+            gap = {count, 0, b};
+            EXPECT_EQ(to, b * kBufferBytes) << line;
+        } else {
+            ADD_FAILURE() << "unreadable gap: " << line;
+            continue;
+        }
+        EXPECT_LT(gap.first, gap.last + 1) << line;
+        gaps.push_back(gap);
+    }
+    return gaps;
+}
+
+// quosset_read following a device's ring into a file, as a process of its own.
+class RingReaderTool {
+public:
+    RingReaderTool(uint32_t device, const std::string& out) {
+        err_path_ = out + ".err";
+        std::vector<std::string> args{std::string(ZANDO_BIN_DIR) + "/quosset_read", std::to_string(device), "--out", out};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        EXPECT_EQ(posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~RingReaderTool() {
+        if (pid_ > 0) wait();
+        std::remove(err_path_.c_str());
+    }
+    RingReaderTool(const RingReaderTool&) = delete;
+    RingReaderTool& operator=(const RingReaderTool&) = delete;
+
+    // Its exit code once it ended (it ends when the writer disconnects).
+    int wait() {
+        int status = 0;
+        EXPECT_EQ(::waitpid(pid_, &status, 0), pid_);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string err() const {
+        std::ifstream in(err_path_);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::string err_path_;
+};
 
 // The nice value of this process's thread named `name`, or nothing while there is none.
 std::optional<int> thread_nice(const std::string& name) {
@@ -342,6 +429,131 @@ TEST_F(RecordTest, WhatTheBoardDroppedWhileTheBusStalledIsCountedAndCarriedInThe
         iq_capture(false);
         std::remove(path.c_str());
     }
+}
+
+// A stall of the bus makes the board drop buffers between two it delivers. The counter pattern
+// numbers the board's data, so the hole shows in the recording: the thread lists the drop at a
+// place that holds it (exactly, or between two buffers when the board's count cannot tell more),
+// and a ring's reader, quosset_read, finds the writer's loss marked at the first block surely
+// after it.
+TEST_F(RecordTest, ADropOfTheBoardIsListedWhereItLiesAndMarkedInTheRing) {
+    struct StallCase {
+        uint32_t channel;
+        TRecordTarget::Kind destination;
+        double symbolRate;  // IQ: 8 ms a buffer; demodulator: 70 ms
+        const char* name;
+    };
+    const StallCase cases[] = {
+        {1, TRecordTarget::Kind::File, 2e6, "IQ to a file"},
+        {1, TRecordTarget::Kind::SharedMemory, 2e6, "IQ to shared memory"},
+        {0, TRecordTarget::Kind::File, 15e6, "demodulator to a file"},
+        {0, TRecordTarget::Kind::SharedMemory, 15e6, "demodulator to shared memory"},
+    };
+    prog::TRWThread_IQ iq(setup());
+    prog::TRWThread_DMD dmd(setup());
+    iq.Resume();
+    dmd.Resume();
+    uint32_t device = 243;
+    for (const StallCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool memory = c.destination == TRecordTarget::Kind::SharedMemory;
+        prog::TRecordChannel& thread = c.channel == 1 ? static_cast<prog::TRecordChannel&>(iq) : dmd;
+        rivak::Control::set_dma_symbol_rate(0, c.symbolRate);
+        const std::string path = temp_file("drop");
+        const std::string ringCopy = temp_file("drop-ring");
+        TRecordTarget target = file_target(path);
+        std::unique_ptr<RingReaderTool> tool;
+        if (memory) {
+            ++device;
+            target.Destination = TRecordTarget::Kind::SharedMemory;
+            ASSERT_EQ(Connect2SharedMem(0, device, kBufferBytes, &target.MemHandle), QUOSSET_OK);
+            tool = std::make_unique<RingReaderTool>(device, ringCopy);
+        }
+        auto overflow = [&] {
+            const uint32_t word = board.ReadPort(prog::DemBase + 0x0A);
+            return c.channel == 1 ? word >> 16 : word & 0xFFFFu;
+        };
+        const uint32_t overflowBefore = overflow();
+        const uint64_t closedBefore = thread.RecordingsClosed();
+        view.last.clear();
+        ::testing::internal::CaptureStderr();
+        thread.StartRecord(target);
+        c.channel == 1 ? iq_capture(true) : demodulator_output(true);
+        ASSERT_TRUE(until([&] { return thread.RecordedBytes() >= 3 * kBufferBytes; }));
+        rivak::Control::stall_dma(0, 400);
+        // The board counts what it dropped when the stall ends; the thread lists it once the
+        // GUI thread read the count for it.
+        ASSERT_TRUE(until([&] { return thread.LostBuffers() > 0; }));
+        const uint64_t after = thread.RecordedBytes() + 3 * kBufferBytes;
+        ASSERT_TRUE(until([&] { return thread.RecordedBytes() >= after; }));
+        thread.StopRecord();
+        ASSERT_TRUE(until([&] { return thread.RecordingsClosed() == closedBefore + 1 && view.last.count(c.channel) && view.last[c.channel].Closed; }));
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        c.channel == 1 ? iq_capture(false) : demodulator_output(false);
+        const uint32_t dropped = overflow() - overflowBefore;
+        ASSERT_GT(dropped, 0u) << "the stall made the board drop data";
+
+        std::vector<int64_t> seq;
+        if (memory) {
+            EXPECT_EQ(DisconnectSharedMem(0, device), QUOSSET_OK);
+            EXPECT_EQ(tool->wait(), 0) << tool->err();
+            seq = sequences(file_bytes(ringCopy), c.channel);
+        } else {
+            seq = sequences(file_bytes(path), c.channel);
+        }
+        // Where the recording lacks buffers by their numbers.
+        std::map<uint64_t, uint64_t> holes;
+        for (size_t i = 0; i < seq.size(); ++i) {
+            ASSERT_GE(seq[i], 0) << "buffer " << i << " is not whole";
+            if (i > 0 && seq[i] != seq[i - 1] + 1) holes[i] = static_cast<uint64_t>(seq[i] - seq[i - 1] - 1);
+        }
+        ASSERT_FALSE(holes.empty());
+        uint64_t missing = 0;
+        for (const auto& [at, size] : holes) missing += size;
+        EXPECT_EQ(missing, dropped) << "the holes are what the board dropped";
+
+        // Every hole lies where a line put it: before each buffer of the recording, the lines
+        // place at least the buffers the holes before it lack and at most those that may lie
+        // before it. (A machine that holds the engine back after the stall makes it drop a
+        // few more buffers there, listed apart.)
+        const std::vector<BoardGap> gaps = board_gaps(err);
+        ASSERT_FALSE(gaps.empty()) << err;
+        std::map<uint64_t, uint64_t> marks;
+        for (size_t k = 0; k <= seq.size(); ++k) {
+            uint64_t surely = 0, possibly = 0, holesBefore = 0;
+            for (const BoardGap& g : gaps) {
+                if (g.last <= k) surely += g.count;
+                if (g.first <= k) possibly += g.count;
+            }
+            for (const auto& [at, size] : holes)
+                if (at <= k) holesBefore += size;
+            EXPECT_LE(surely, holesBefore) << "before buffer " << k << ": " << err;
+            EXPECT_LE(holesBefore, possibly) << "before buffer " << k << ": " << err;
+        }
+        for (const BoardGap& g : gaps) {
+            EXPECT_LT(g.last, seq.size()) << "placed before a buffer of the recording: " << err;
+            marks[g.last] += g.count;
+        }
+        EXPECT_EQ(thread.LostBuffers(), dropped);
+        EXPECT_EQ(view.last[c.channel].LostBuffers, dropped) << "shown";
+        EXPECT_NE(err.find(std::to_string(dropped) + " lost (" + std::to_string(dropped) + " of them dropped by the board)"),
+                  std::string::npos)
+            << err;
+        if (memory) {
+            // The ring marks the first block surely after each drop: its line's last buffer.
+            std::map<uint64_t, uint64_t> reported;
+            std::istringstream lines(tool->err());
+            for (std::string line; std::getline(lines, line);) {
+                unsigned long long count = 0, block = 0;
+                if (std::sscanf(line.c_str(), "quosset_read: the writer lost %llu blocks before block %llu", &count, &block) == 2)
+                    reported[block] += count;
+            }
+            EXPECT_EQ(reported, marks) << tool->err() << err;
+        }
+        std::remove(path.c_str());
+        std::remove(ringCopy.c_str());
+    }
+    EXPECT_TRUE(view.stopped.empty());
 }
 
 TEST_F(RecordTest, ShutdownWhileAHandOverWaitsAbandonsIt) {

@@ -32,6 +32,10 @@ constexpr uint32_t kOverflowRegister = 0x0A;
 constexpr int kRecordNice = -10;
 // Gaps listed on stderr per recording; more are only counted.
 constexpr uint64_t kGapLines = 100;
+// The board's count is read for a recording no more often than this: a drop is placed within
+// the buffers that come in meanwhile (a few at the top rate), and the GUI thread is spared a
+// read for every buffer.
+constexpr auto kBoardReadingPeriod = std::chrono::milliseconds(1);
 
 // As high a priority as asked for; without the privilege the thread keeps the normal one, and
 // the program says so once.
@@ -147,15 +151,17 @@ void TRecordChannel::PostWhileAlive(std::function<void()> task) {
 }
 
 void TRecordChannel::StartRecord(const TRecordTarget& target) {
-    // What the board dropped before this recording is none of its business (a board that went
-    // has no count to read).
-    if (readOverflow_ && !BoardLost()) overflowBase_ = readOverflow_().value_or(0);
+    // What the board dropped before this recording is none of its business.
+    overflowFailed_ = false;
+    const TBoardReading start = ReadBoard(0);
     {
         std::scoped_lock lock(requestMutex_, statsMutex_);
         request_.Generation += 1;
         request_.Go = true;
         request_.Target = target;
-        stats_ = TStats{request_.Generation, 0, 0, 0};
+        request_.Board = start;
+        request_.BoardFor = request_.Generation;
+        stats_ = TStats{request_.Generation, 0, 0};
         requestGeneration_.store(request_.Generation, std::memory_order_release);
     }
     go_.store(true, std::memory_order_release);
@@ -163,15 +169,13 @@ void TRecordChannel::StartRecord(const TRecordTarget& target) {
 }
 
 void TRecordChannel::StopRecord() {
-    if (readOverflow_ && go_.load(std::memory_order_acquire) && !BoardLost()) {
-        // What the board dropped up to the stop, for the ring the thread closes.
-        const uint32_t now = readOverflow_().value_or(overflowBase_);
-        if (now < overflowBase_) overflowBase_ = 0;
-        std::scoped_lock lock(requestMutex_, statsMutex_);
-        if (request_.Go && stats_.Generation == request_.Generation) stats_.BoardLost = now - overflowBase_;
-    }
+    // What the board dropped up to the stop belongs to the recording the thread closes.
+    const bool running = go_.load(std::memory_order_acquire);
+    const TBoardReading end = running ? ReadBoard(0) : TBoardReading{};
     {
         std::lock_guard lock(requestMutex_);
+        request_.BoardFor = running ? request_.Generation : 0;
+        request_.Board = end;
         request_.Generation += 1;
         request_.Go = false;
         request_.Target = {};
@@ -203,29 +207,41 @@ std::string TRecordChannel::TargetText() const {
     return text;
 }
 
-void TRecordChannel::AddLost(uint64_t count) {
+void TRecordChannel::AddLost(uint64_t count, const std::optional<TPlace>& from, bool board) {
     if (count == 0) return;
     // Where the gap lies, for whoever reads the recording later: the buffers before it are in.
-    if (gapLines_ < kGapLines) {
-        std::fprintf(stderr, "ZANDO_TDMA_1CH: %s: %" PRIu64 " buffers lost before its buffer %" PRIu64 " (byte %" PRIu64 ")\n",
-                     TargetText().c_str(), count, recordedBuffers_, recordedBytes_);
-    } else if (gapLines_ == kGapLines) {
-        std::fprintf(stderr, "ZANDO_TDMA_1CH: %s: further gaps are counted, not listed\n", TargetText().c_str());
+    const char* const by = board ? ", dropped by the board" : "";
+    const std::string target = TargetText();
+    if (gapLines_ >= kGapLines) {
+        if (gapLines_ == kGapLines)
+            std::fprintf(stderr, "ZANDO_TDMA_1CH: %s: further gaps are counted, not listed\n", target.c_str());
+    } else if (!from || from->Buffers >= recordedBuffers_) {
+        std::fprintf(stderr, "ZANDO_TDMA_1CH: %s: %" PRIu64 " buffers lost before its buffer %" PRIu64 " (byte %" PRIu64 ")%s\n",
+                     target.c_str(), count, recordedBuffers_, recordedBytes_, by);
+    } else {
+        // Placed no closer than this: the gap lies directly before one of the buffers from
+        // from->Buffers up to the next one.
+        char after[64];
+        if (from->Buffers == 0)
+            std::snprintf(after, sizeof after, "its start");
+        else
+            std::snprintf(after, sizeof after, "its buffers %" PRIu64, from->Buffers - 1);
+        std::fprintf(stderr,
+                     "ZANDO_TDMA_1CH: %s: %" PRIu64 " buffers lost between %s and %s%" PRIu64 " (bytes %" PRIu64
+                     " and %" PRIu64 ")%s, which places them no closer\n",
+                     target.c_str(), count, after, from->Buffers == 0 ? "its buffer " : "", recordedBuffers_,
+                     from->Bytes, recordedBytes_, by);
     }
     ++gapLines_;
     lostHere_ += count;
+    if (board) boardLostHere_ += count;
     std::lock_guard lock(statsMutex_);
     if (stats_.Generation == generation_) stats_.Lost += count;
 }
 
 void TRecordChannel::NoteLostInRing() {
     if (fileRecording_ || !sink_.IsOpen()) return;
-    uint64_t board = 0;
-    {
-        std::lock_guard lock(statsMutex_);
-        if (stats_.Generation == generation_) board = stats_.BoardLost;
-    }
-    const uint64_t due = lostHere_ + board;
+    const uint64_t due = lostHere_;
     if (due <= ringNoted_) return;
     // A connection closed by a stop refuses it: nothing more goes into that ring anyway.
     const uint64_t more = due - ringNoted_;
@@ -245,8 +261,12 @@ void TRecordChannel::ResetCounter() {
                std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    // What the board dropped on the old ring, before the next start clears its count.
+    std::optional<TBoardReading> last;
+    if (go_.load(std::memory_order_acquire)) last = ReadBoard(0);
     {
         std::lock_guard lock(ringMutex_);
+        ring_.Last = last;
         ring_.Stale = snapshot->Counter ? LoadCounter(snapshot->Counter) : 0;
         ring_.Snapshot = std::move(snapshot);
         ring_.Epoch += 1;
@@ -282,6 +302,8 @@ void TRecordChannel::Run(std::stop_token stop) {
         ApplyRequest();
         if (woke == ZP_WAIT_TIMEOUT) CheckBoard();
         TakeBuffers(stop);
+        // Also while no buffer comes (a stalled bus), so that a drop is seen before the next one.
+        FollowBoard(false);
         if (recording_ && std::chrono::steady_clock::now() - lastShown_ >= kStatusPeriod) ShowStatus(false);
     }
     EndRecording(false);
@@ -303,6 +325,7 @@ void TRecordChannel::ApplyRequest() {
     }
     // The old recording ends before the new one begins: a stop and start within one buffer
     // never writes into the old file.
+    if (!request.Go && request.BoardFor == generation_) closing_ = request.Board;
     EndRecording(!request.Go);
     generation_ = request.Generation;
     if (!request.Go) return;
@@ -315,6 +338,12 @@ void TRecordChannel::ApplyRequest() {
     recordedBuffers_ = 0;
     recordedBytes_ = 0;
     gapLines_ = 0;
+    boardLostHere_ = 0;
+    boardSeen_ = request.BoardFor == generation_ ? request.Board.Overflow : std::nullopt;
+    boardEpoch_ = request.Board.Epoch;
+    boardFrom_ = {};
+    askedId_ = 0;
+    held_.reset();
     lastShown_ = std::chrono::steady_clock::now();
     if (event_ == nullptr) event_ = zp_event_open(eventName_.c_str());
     if (event_ == nullptr) FailRecording(kMsgRecordEventMissing, eventName_);
@@ -332,6 +361,8 @@ void TRecordChannel::AdoptRing() {
     std::lock_guard lock(ringMutex_);
     ringNow_ = ring_.Snapshot;
     if (ring_.Epoch == epoch_) return;
+    // What the board dropped on the old ring lies before its last buffers.
+    if (recording_ && ring_.Last && ring_.Last->Epoch == epoch_) TakeInBoard(*ring_.Last, boardFrom_);
     epoch_ = ring_.Epoch;
     boardLost_.store(false, std::memory_order_release);  // a new ring: read it
     // Buffers of the old ring not taken before its master stopped are gone with it.
@@ -340,6 +371,10 @@ void TRecordChannel::AdoptRing() {
     position_ = ring_.Stale;
     stale_ = ring_.Stale;
     awaitingRestart_ = true;
+    // Readings of the old ring are of no use any more.
+    askedId_ = 0;
+    held_.reset();
+    boardFrom_ = Here();
 }
 
 void TRecordChannel::TakeBuffers(std::stop_token stop) {
@@ -362,10 +397,17 @@ void TRecordChannel::TakeBuffers(std::stop_token stop) {
         if (completed == stale_) return;
         awaitingRestart_ = false;
         position_ = 0;
+        // The start cleared the board's count, unless it was read after it.
+        if (boardEpoch_ != epoch_) {
+            if (boardSeen_) boardSeen_ = 0;
+            boardEpoch_ = epoch_;
+        }
     }
     if (completed - position_ > 0x80000000u) position_ = 0;  // restarted without a reset: follow it
     while (position_ != completed && !stop.stop_requested()) {
         ApplyRequest();
+        // A drop the board counted before this buffer is listed before it.
+        FollowBoard(false);
         const uint32_t behind = completed - position_;
         if (behind > perChannel - 1) {
             // Refilled before they were taken: gone, and counted.
@@ -437,18 +479,20 @@ void TRecordChannel::Process(uint32_t n, uint32_t perChannel, const TRingSnapsho
 }
 
 void TRecordChannel::EndRecording(bool captureOff) {
-    if (!recording_) return;
-    NoteLostInRing();
-    uint64_t board = 0;
-    {
-        std::lock_guard lock(statsMutex_);
-        if (stats_.Generation == generation_) board = stats_.BoardLost;
+    if (!recording_) {
+        closing_.reset();
+        return;
     }
-    if (lostHere_ + board > 0)
+    // What the board dropped up to the end: the reading asked for, then the stop's.
+    FollowBoard(true);
+    if (closing_) TakeInBoard(*closing_, boardFrom_);
+    closing_.reset();
+    NoteLostInRing();
+    if (lostHere_ > 0)
         std::fprintf(stderr,
                      "ZANDO_TDMA_1CH: %s ended: %" PRIu64 " buffers recorded, %" PRIu64
                      " lost (%" PRIu64 " of them dropped by the board)\n",
-                     TargetText().c_str(), recordedBuffers_, lostHere_ + board, board);
+                     TargetText().c_str(), recordedBuffers_, lostHere_, boardLostHere_);
     std::string error;
     if (!sink_.Close(&error)) {
         // The last buffers did not reach the file.
@@ -485,20 +529,81 @@ void TRecordChannel::ShowStatus(bool closed) {
     status.Bytes = sink_.Bytes();
     status.LostBuffers = lostHere_;
     status.Closed = closed;
-    // A board that went has no overflow register to read.
-    PostWhileAlive([this, status, generation = generation_, lost = BoardLost()]() mutable {
-        if (readOverflow_ && !lost) {
-            // The board clears its count at every master start.
-            const uint32_t now = readOverflow_().value_or(overflowBase_);
-            if (now < overflowBase_) overflowBase_ = 0;
-            const uint64_t board = now - overflowBase_;
-            status.LostBuffers += board;
-            // For the ring of a shared-memory recording, which carries every loss.
-            std::lock_guard lock(statsMutex_);
-            if (stats_.Generation == generation) stats_.BoardLost = board;
-        }
-        view_.ShowRecordStatus(channel_, status);
+    TRecordView* view = &view_;
+    PostWhileAlive([view, channel = channel_, status] { view->ShowRecordStatus(channel, status); });
+}
+
+// ---- what the board dropped ----
+
+TRecordChannel::TBoardReading TRecordChannel::ReadBoard(uint64_t id) {
+    TBoardReading reading;
+    reading.Id = id;
+    std::shared_ptr<const TRingSnapshot> ring;
+    {
+        std::lock_guard lock(ringMutex_);
+        ring = ring_.Snapshot;
+        reading.Epoch = ring_.Epoch;
+    }
+    // A board that went has no register to read; a failed read was reported once.
+    if (!readOverflow_ || overflowFailed_ || BoardLost() || ring == nullptr || ring->Counter == nullptr) return reading;
+    reading.Overflow = readOverflow_();
+    if (!reading.Overflow) {
+        overflowFailed_ = true;
+        return reading;
+    }
+    // The counter after the count: a drop the count shows lies before a buffer no later than
+    // this (the simulated board counts a drop before it completes the buffer that follows; a
+    // driver whose counter lags the board's interrupts can widen that by the lag).
+    reading.Counter = LoadCounter(ring->Counter);
+    return reading;
+}
+
+void TRecordChannel::FollowBoard(bool ending) {
+    if (!recording_ || !readOverflow_) return;
+    if (askedId_ != 0 && !held_ && answered_.load(std::memory_order_acquire)) {
+        std::lock_guard lock(answerMutex_);
+        if (answer_.Id == askedId_) held_ = answer_;
+        answered_.store(false, std::memory_order_relaxed);
+    }
+    if (held_) {
+        // Its drops may lie before any buffer up to its counter: taken in once the thread got
+        // there, so that they are listed before the next buffer written.
+        const uint32_t ahead = held_->Counter - position_;
+        if (!ending && held_->Epoch == epoch_ && ahead != 0 && ahead < 0x80000000u) return;
+        const TBoardReading reading = *held_;
+        held_.reset();
+        askedId_ = 0;
+        // Drops it did not show yet lie after where the recording stood when it was asked for.
+        if (TakeInBoard(reading, boardFrom_)) boardFrom_ = askedAt_;
+    }
+    if (ending || askedId_ != 0 || awaitingRestart_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - askedTime_ < kBoardReadingPeriod) return;
+    askedId_ = ++lastAskId_;
+    askedAt_ = Here();
+    askedTime_ = now;
+    PostWhileAlive([this, id = askedId_] {
+        const TBoardReading reading = ReadBoard(id);
+        std::lock_guard lock(answerMutex_);
+        answer_ = reading;
+        answered_.store(true, std::memory_order_release);
     });
+}
+
+bool TRecordChannel::TakeInBoard(const TBoardReading& reading, const TPlace& from) {
+    if (!reading.Overflow || reading.Epoch != epoch_) return false;
+    const uint32_t count = *reading.Overflow;
+    if (!boardSeen_ || boardEpoch_ != epoch_) {
+        // No count of this ring before: what it shows happened before the recording knew.
+        boardSeen_ = count;
+        boardEpoch_ = epoch_;
+        return true;
+    }
+    if (count < *boardSeen_) boardSeen_ = 0;  // the master restarted, its count with it
+    const uint32_t dropped = count - *boardSeen_;
+    boardSeen_ = count;
+    AddLost(dropped, from, true);
+    return true;
 }
 
 }  // namespace prog

@@ -11,6 +11,16 @@
 // each gap is written to stderr with its place in the recording, and a shared-memory recording
 // carries its losses in the ring (NoteLostBlocks), so that a reader knows where its data has holes.
 //
+// What the board dropped. Only the GUI thread may read a register (the library takes no locks and
+// lets other threads call only its DMA exports; the board object reports a failed read with a
+// box), so while a recording runs the thread asks the GUI thread, at most once a millisecond and
+// one request at a time, to read the channel's overflow count and then the ring's counter. A drop
+// that a reading shows first lies before a buffer no later than that counter, and after the
+// buffers the thread had taken when it asked for the reading before: the thread takes a reading
+// in once it has got to its counter, and lists the drop at the place the two readings leave
+// (exactly, when no buffer came in between, as during a long stall; else between two buffers of
+// the recording), marking a shared-memory ring at its next block, the first one surely after it.
+//
 // A board that goes away under the thread (removed, or its driver reloaded) leaves its DMA memory
 // where it was, counters still, until the program lets go of it. Each time its wait runs out
 // without a buffer, the thread asks the driver for the channel's interrupt information again
@@ -109,6 +119,7 @@ public:
         TRecordView& View;
         // The board's overflow count of this channel, read on the GUI thread; by default the
         // board's overflow register (IQ in its high half, demodulated data in its low half).
+        // Nothing: not readable (a failed read is not tried again in that recording).
         std::function<std::optional<uint32_t>()> ReadOverflow = {};
     };
 
@@ -141,7 +152,8 @@ public:
     const std::string& EventName() const { return eventName_; }
     // Buffers taken since the thread started or the ring restarted.
     uint32_t IRQCounter() const { return irqCounter_.load(std::memory_order_acquire); }
-    // Buffers lost by this thread in the current (or last) recording; 0 from StartRecord on.
+    // Buffers the current (or last) recording lacks, lost by this thread or dropped by the board
+    // (as far as the thread has taken the board's count in); 0 from StartRecord on.
     uint64_t LostBuffers() const;
     // Bytes recorded in the current (or last) recording; 0 from StartRecord on.
     uint64_t RecordedBytes() const;
@@ -177,15 +189,31 @@ protected:
     TRecordView& view_;
 
 private:
+    // What the GUI thread read of the board for the record thread: the channel's overflow count,
+    // then the ring's counter.
+    struct TBoardReading {
+        uint64_t Id = 0;                   // the request it answers
+        uint64_t Epoch = 0;                // the ring it was read on
+        std::optional<uint32_t> Overflow;  // nothing: not read
+        uint32_t Counter = 0;
+    };
+    // A place in the recording: the buffers and bytes written before it.
+    struct TPlace {
+        uint64_t Buffers = 0;
+        uint64_t Bytes = 0;
+    };
     struct TRequest {
         uint64_t Generation = 0;
         bool Go = false;
         TRecordTarget Target;
+        TBoardReading Board;      // at the start: the count the recording begins with; at a stop:
+        uint64_t BoardFor = 0;    // the count it ends with, for recording BoardFor
     };
     struct TRing {
         std::shared_ptr<const TRingSnapshot> Snapshot;
         uint64_t Epoch = 0;
         uint32_t Stale = 0;  // the counter when the master stopped
+        std::optional<TBoardReading> Last;  // the old ring's count when the master stopped
     };
 
     void Run(std::stop_token stop);
@@ -204,6 +232,16 @@ private:
     void FailRecording(int32_t message, const std::string& detail, int32_t reason = 0);
     // Hands the losses not yet in a shared-memory recording's ring to it.
     void NoteLostInRing();
+    // GUI thread: the reading of the board (no count after a failed read in this recording).
+    TBoardReading ReadBoard(uint64_t id);
+    // Takes in the reading asked for once the thread got to its counter (at once when `ending`),
+    // and asks for the next.
+    void FollowBoard(bool ending);
+    // Counts and lists what the board dropped by `reading`, lying after `from` and before the
+    // next buffer the recording writes. False when the reading is of no use (no count, or of
+    // another ring).
+    bool TakeInBoard(const TBoardReading& reading, const TPlace& from);
+    TPlace Here() const { return {recordedBuffers_, recordedBytes_}; }
     std::string TargetText() const;
     void ShowStatus(bool closed);
     void Wake();
@@ -216,7 +254,7 @@ private:
     zp_event* wake_ = nullptr;
     std::function<std::optional<uint32_t>()> readOverflow_;
     std::shared_ptr<bool> alive_;  // GUI thread only
-    uint32_t overflowBase_ = 0;    // GUI thread only
+    bool overflowFailed_ = false;  // GUI thread only: the count could not be read in this recording
 
     std::mutex requestMutex_;
     TRequest request_;
@@ -236,6 +274,16 @@ private:
     uint64_t recordedBuffers_ = 0;
     uint64_t recordedBytes_ = 0;
     uint64_t gapLines_ = 0;       // gaps listed on stderr
+    uint64_t boardLostHere_ = 0;  // of lostHere_, dropped by the board
+    std::optional<uint32_t> boardSeen_;  // the board's count as taken in (nothing: not yet read)
+    uint64_t boardEpoch_ = 0;     // the ring it was read on
+    TPlace boardFrom_;            // drops not in boardSeen_ lie after this place
+    uint64_t askedId_ = 0;        // the reading asked for and not yet taken in (0: none)
+    uint64_t lastAskId_ = 0;
+    TPlace askedAt_;              // where the recording stood when it was asked for
+    std::chrono::steady_clock::time_point askedTime_{};
+    std::optional<TBoardReading> held_;  // its answer, until the thread gets to its counter
+    std::optional<TBoardReading> closing_;  // the count a stop read, for the recording it ends
     bool fileRecording_ = false;
     TRecordTarget target_;
     TRecordSink sink_;
@@ -252,11 +300,17 @@ private:
         uint64_t Generation = 0;
         uint64_t Bytes = 0;
         uint64_t Lost = 0;
-        uint64_t BoardLost = 0;  // dropped by the board, as the GUI thread last read it
     };
-    void AddLost(uint64_t count);
+    // `count` buffers the recording lacks, lying directly before its next buffer, or (from) after
+    // that place and before its next buffer; `board`: dropped by the board.
+    void AddLost(uint64_t count, const std::optional<TPlace>& from = std::nullopt, bool board = false);
     mutable std::mutex statsMutex_;
     TStats stats_;
+
+    // The GUI thread's answer to the thread's request for a reading.
+    std::mutex answerMutex_;
+    TBoardReading answer_;
+    std::atomic<bool> answered_{false};
 
     std::atomic<uint32_t> irqCounter_{0};
     std::atomic<uint32_t> taken_{0};  // position_, for ResetCounter

@@ -35,7 +35,9 @@
  * not in the ring and not in the sequence: the numbering has no gap for them. The writer counts
  * them in the header's lost_blocks and marks the first block it writes after such a gap: that
  * block's lost_before says how many blocks are missing directly before it, its lost_total the
- * writer's count up to and including that gap. Blocks a reader misses (overwritten before it
+ * writer's count up to and including that gap. A source that can place a loss only within a few
+ * blocks (the operator program's, for buffers its board dropped) has it marked on the first block
+ * surely after it. Blocks a reader misses (overwritten before it
  * read them) are the reader's own loss and appear nowhere in the segment.
  *
  * End. A writer that disconnects sets state QUOSSET_STATE_CLOSED (release) after its last

@@ -40,8 +40,9 @@ enum class WindowMode : uint8_t { Null, Memory };
 
 // What the DMA engine writes into the buffers: the board's test signal, or the counter test
 // pattern, in which every 8 bytes of the n-th buffer of channel c (n: the channel's completion
-// counter before the buffer completes) hold n and then kCounterTag | c, as little-endian 32-bit
-// words. Board description key: DmaContent = Signal | Counter.
+// counter before the buffer completes, plus the buffers the board dropped since the master
+// started: a drop leaves its numbers out) hold n and then kCounterTag | c, as little-endian
+// 32-bit words. Board description key: DmaContent = Signal | Counter.
 enum class DmaContent : uint8_t { Signal, Counter };
 inline constexpr uint32_t kCounterTag = 0xC0DE0000;
 

@@ -16,9 +16,10 @@ namespace rivak {
 // The sources of the data channels that carry data.
 enum class DmaSource : uint8_t { Demodulator, Iq };
 
-// Counter test pattern: every 8 bytes of the buffer hold the buffer's running number (the
-// channel's completion counter before the buffer completes) and then kCounterTag | channel,
-// both little-endian 32-bit words. A buffer whose length is not a multiple of 8 ends with the
+// Counter test pattern: every 8 bytes of the buffer hold its running number `sequence` (the
+// engine gives the channel's completion counter before the buffer completes plus the buffers the
+// board dropped since the master started, so that a drop leaves its numbers out) and then
+// kCounterTag | channel, both little-endian 32-bit words. A buffer whose length is not a multiple of 8 ends with the
 // first bytes of that pair.
 void fill_counter(std::span<std::byte> out, uint32_t channel, uint32_t sequence);
 

@@ -97,6 +97,7 @@ void DmaEngine::start(std::array<DmaRing, kSourceChannels> rings, std::span<TCha
         lane.source.restart();
         lane.settings_seen = 0;
         overflow_[c].store(0, std::memory_order_relaxed);
+        dropped_[c] = 0;
     }
     irq_ = irq;
     events_ = std::move(events);
@@ -199,13 +200,15 @@ void DmaEngine::update_flows() {
 // ---- counters ----
 
 uint32_t DmaEngine::overflow(uint32_t channel) const {
-    return channel < kSourceChannels ? overflow_[channel].load(std::memory_order_relaxed) : 0;
+    // Acquire: whoever sees a drop counted then reads the channel's counter at least where it stood
+    // at the drop.
+    return channel < kSourceChannels ? overflow_[channel].load(std::memory_order_acquire) : 0;
 }
 
 void DmaEngine::add_overflow(uint32_t channel, uint64_t buffers) {
     const uint64_t total = overflow_[channel].load(std::memory_order_relaxed) + buffers;
     overflow_[channel].store(static_cast<uint32_t>(std::min<uint64_t>(total, 0xFFFF)),
-                             std::memory_order_relaxed);
+                             std::memory_order_release);
 }
 
 double DmaEngine::cpu_seconds() const {
@@ -297,6 +300,7 @@ void DmaEngine::deliver(uint32_t channel, std::unique_lock<std::mutex>& lock,
                 // The host bus held the board: what its memory could not keep is lost.
                 const auto lost = static_cast<uint64_t>((late - holds) / pace) + 1;
                 add_overflow(channel, lost);
+                dropped_[channel] += lost;
                 lane.due += pace * static_cast<int64_t>(lost);
             } else {
                 // Only this thread ran late (the host did not schedule it): a board loses nothing
@@ -309,6 +313,9 @@ void DmaEngine::deliver(uint32_t channel, std::unique_lock<std::mutex>& lock,
     TChannelIrqInfo& record = irq_[channel];
     const uint32_t n = load_counter(record);
     const std::span<std::byte> out = lane.ring[n % lane.ring.size()];
+    // The pattern numbers the channel's data, so the buffers the board dropped leave their
+    // numbers out.
+    const auto sequence = static_cast<uint32_t>(n + dropped_[channel]);
     const DmaContent content = content_;
     const uint32_t format = flows_[channel].format;
     std::optional<ReceiverView> view;
@@ -322,7 +329,7 @@ void DmaEngine::deliver(uint32_t channel, std::unique_lock<std::mutex>& lock,
     if (view) lane.source.configure(*view);
     RIVAK_DMA_WRITES_BEGIN();
     if (content == DmaContent::Counter) {
-        fill_counter(out, channel, n);
+        fill_counter(out, channel, sequence);
     } else {
         fill_signal(lane.source, out, channel == kIqChannel ? DmaSource::Iq : DmaSource::Demodulator, format);
     }

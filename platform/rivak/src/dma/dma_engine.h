@@ -153,6 +153,8 @@ private:
     std::vector<zp_event*> events_;
 
     std::array<std::atomic<uint32_t>, kSourceChannels> overflow_{};
+    // Buffers each channel dropped since the start, not held at 0xFFFF (mutex_).
+    std::array<uint64_t, kSourceChannels> dropped_{};
     std::atomic<int64_t> cpu_ns_{0};
     bool cpu_counted_ = true;  // the current thread has added its CPU time (mutex_)
     std::jthread thread_;
