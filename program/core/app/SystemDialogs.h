@@ -4,6 +4,7 @@
 #ifndef PROGRAM_CORE_SYSTEMDIALOGS_H
 #define PROGRAM_CORE_SYSTEMDIALOGS_H
 
+#include <cstdint>
 #include <exception>
 #include <optional>
 #include <string>
@@ -21,6 +22,9 @@ enum class TMsgAnswer { Ok, Cancel, Yes, No };
 // the title of a box without caption, by its icon, and the text of each button.
 std::string BoxTitle(TMsgIcon icon);
 std::string BoxButtonText(TMsgAnswer button);
+// The same in `language` (a language without a table: Russian, as ProgramMessage).
+std::string BoxTitle(TMsgIcon icon, uint8_t language);
+std::string BoxButtonText(TMsgAnswer button, uint8_t language);
 
 class TSystemDialogs {
 public:
@@ -29,6 +33,12 @@ public:
     // Modal box with a UTF-8 text; an empty caption takes the icon's usual one.
     virtual TMsgAnswer MessageBox(std::string_view text, std::string_view caption, TMsgIcon icon,
                                   TMsgButtons buttons) = 0;
+    // Modal box whose text has a language of its own, whatever the interface's (a fixed text,
+    // a text read before the interface has a language): its title and buttons speak `language`
+    // too. This default gives MessageBox the title in that language.
+    virtual TMsgAnswer MessageBoxIn(uint8_t language, std::string_view text, TMsgIcon icon, TMsgButtons buttons) {
+        return MessageBox(text, BoxTitle(icon, language), icon, buttons);
+    }
     // File dialogs: the chosen path, or nothing when the operator does not confirm.
     // filter: "Description (*.ext)" entries separated by ";;".
     virtual std::optional<std::string> OpenFileName(std::string_view title, std::string_view folder,
@@ -85,6 +95,10 @@ inline void ErrorBox(std::string_view text) {
 }
 inline void WarningBox(std::string_view text) {
     Dialogs().MessageBox(text, {}, TMsgIcon::Warning, TMsgButtons::Ok);
+}
+// An error box whose text is in `language` whatever the interface's (title and button follow it).
+inline void ErrorBoxIn(uint8_t language, std::string_view text) {
+    Dialogs().MessageBoxIn(language, text, TMsgIcon::Error, TMsgButtons::Ok);
 }
 
 // Shows an exception's own text in an error box ("Unknown exception" for nullptr).

@@ -19,6 +19,7 @@
 #include "forms/Main.h"
 #include "app/ProgramGlobals.h"
 #include "text/StringsClassUnit.h"
+#include "text/ToolkitTranslation.h"
 
 namespace prog {
 
@@ -256,6 +257,7 @@ void TranslateWindow(QWidget& window, uint8_t language) {
 
 void SetLang(uint8_t language) {
     if (language != kLangRussian && language != kLangEnglish) return;
+    UseToolkitLanguage(language);  // Qt's own dialogs and menus too
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (const TTranslationTable& table : TranslationTables()) {
         const QString name = QString::fromUtf8(table.window.data(), static_cast<qsizetype>(table.window.size()));

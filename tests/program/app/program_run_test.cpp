@@ -308,3 +308,48 @@ TEST_F(ProgramRun, StoredDefaultBoardOpensWithoutACommandLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stored default board that another program holds: the start menu comes with the reason in one
+// box of one language, the language of that board's configuration (English without one), title
+// included; offscreen the box reads "<title>: <text>" on stderr.
+TEST_F(ProgramRun, BusyDefaultBoardIsSaidInOneLanguage) {
+    CopyProgram();
+    fs::create_directory_symlink(fs::path(ZANDO_BIN_DIR) / "Firmware", dir_ / "Firmware");
+    zando_test::BoardHolder holder(0);
+    ASSERT_TRUE(holder.held()) << holder.answer();
+    std::ofstream(dir_ / "DefaultDevice.ini", std::ios::trunc) << "[Device]\nModel=18\nDeviceNumber=0\n";
+    struct TCase {
+        const char* lan;  // Lan of Config0.ini; nullptr: no configuration
+        const char* box;
+    };
+    const TCase cases[] = {
+        {nullptr, "Warning: The default board is in use by another program; choose a board in the start menu: "
+                  "ZANDO-E, Device number 0"},
+        {"0", "Предупреждение: Плата по умолчанию занята другой программой; выберите плату в меню запуска: "
+              "ZANDO-E, Device number 0"},
+        {"1", "Warning: The default board is in use by another program; choose a board in the start menu: "
+              "ZANDO-E, Device number 0"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.lan ? c.lan : "no configuration");
+        fs::remove(dir_ / "Config0.ini");
+        if (c.lan) std::ofstream(dir_ / "Config0.ini") << "[Options]\r\nLan=" << c.lan << "\r\n";
+        const pid_t pid = Spawn({}, {});
+        bool shown = false;
+        for (int i = 0; i < 600 && !shown && !WaitChild(pid, 0); ++i) {
+            shown = ReadErr().find(c.box) != std::string::npos;
+            if (!shown) ::usleep(50'000);
+        }
+        const bool caught = WaitCatches(pid, SIGTERM, 30);
+        ::kill(pid, caught ? SIGTERM : SIGKILL);
+        const auto status = WaitChild(pid, 30);
+        ASSERT_TRUE(status.has_value());
+        EXPECT_TRUE(caught && shown) << ReadErr();
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << ReadErr();
+    }
+    EXPECT_EQ(holder.release(), 0) << "the other program kept the board";
+}
+
+}  // namespace
