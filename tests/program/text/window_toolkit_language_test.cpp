@@ -117,8 +117,10 @@ TEST_F(ToolkitLanguage, SettingsDialogTakesQtsOwnTextsAlongBackAndForth) {
         ChooseLanguage(language);
         const std::vector<TShownText> texts = QtOwnTexts(Field());
         ASSERT_GE(texts.size(), 14u);
-        for (const TShownText& t : texts)
+        for (const TShownText& t : texts) {
+            if (QString(t.text).remove(QLatin1Char('&')) == QLatin1String("OK")) continue;  // Qt's Russian says OK too
             EXPECT_EQ(HasCyrillic(t.text), language == kLangRussian) << t.what << ": " << t.text.toStdString();
+        }
         if (language == kLangEnglish) {
             EXPECT_EQ(texts[0].text.toStdString(), "Open");
             const auto said = [&](const char* what, const char* text) {
