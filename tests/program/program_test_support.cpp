@@ -7,6 +7,7 @@
 
 #include "base/ProgramGlobals.h"
 #include "board/RunUnitHWFunctions.h"
+#include "text/DialogTexts.h"
 #include "rivak/control.h"
 
 namespace program_test {
@@ -24,9 +25,9 @@ namespace {
 
 }  // namespace
 
-prog::TMsgAnswer TRecordingDialogs::MessageBox(std::string_view text, std::string_view, prog::TMsgIcon icon,
-                                               prog::TMsgButtons buttons) {
-    boxes.push_back({std::string(text), icon, buttons});
+prog::TMsgAnswer TRecordingDialogs::MessageBox(std::string_view text, std::string_view caption,
+                                               prog::TMsgIcon icon, prog::TMsgButtons buttons) {
+    boxes.push_back({std::string(text), icon, buttons, caption.empty() ? prog::BoxTitle(icon) : std::string(caption)});
     if (!answers.empty()) {
         const prog::TMsgAnswer answer = answers.front();
         answers.pop_front();

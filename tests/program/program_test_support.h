@@ -20,6 +20,7 @@ struct TBox {
     std::string text;
     prog::TMsgIcon icon;
     prog::TMsgButtons buttons;
+    std::string title;  // the box's caption, or the title its icon gives in the interface's language
 };
 
 class TRecordingDialogs final : public prog::TSilentDialogs {

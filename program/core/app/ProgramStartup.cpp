@@ -69,14 +69,16 @@ void KeepStartMenuChoice(TZandoHWClass& board, uint8_t devNum, const TStringsCla
 
 bool LoadBoardLibraries(std::string* problem) { return BindStaticImports(problem); }
 
-bool ChooseDefaultDevice(uint8_t* devNum, std::string* problem) {
+bool ChooseDefaultDevice(uint8_t* devNum, std::string* problem, uint8_t* language) {
     problem->clear();
     const std::string folder = ProgramFolder();
     const auto stored = ReadDefaultDevice(folder);
     if (!stored) return false;
     const TDefaultState state = CheckDefaultDevice(*stored);
     if (state != TDefaultState::Ready) {
-        *problem = DefaultDeviceProblem(state, *stored, ConfiguredLanguage(folder, stored->DevNum), folder);
+        const uint8_t configured = ConfiguredLanguage(folder, stored->DevNum);
+        *problem = DefaultDeviceProblem(state, *stored, configured, folder);
+        if (language) *language = configured;
         return false;
     }
     *devNum = stored->DevNum;

@@ -28,8 +28,9 @@ bool LoadBoardLibraries(std::string* problem);
 // Without a valid command line: the stored default board (DefaultDevice.h) when it is listed and
 // opens; then DeviceModel is its model, DefaultDeviceStart 1, *devNum its enumeration index, and
 // the result true. False otherwise, *problem the reason to show with the start menu (empty when
-// no board is stored), in the language of that board's configuration.
-bool ChooseDefaultDevice(uint8_t* devNum, std::string* problem);
+// no board is stored), in the language of that board's configuration, which *language (when
+// given) names: the box that shows it speaks that language throughout.
+bool ChooseDefaultDevice(uint8_t* devNum, std::string* problem, uint8_t* language = nullptr);
 
 // Where the start-up puts what it creates: the main window's members, which own the objects
 // until its shutdown releases them.

@@ -4,6 +4,7 @@
 #ifndef PROGRAM_CORE_SYSTEMDIALOGS_H
 #define PROGRAM_CORE_SYSTEMDIALOGS_H
 
+#include <cstdint>
 #include <exception>
 #include <optional>
 #include <string>
@@ -17,7 +18,8 @@ enum class TMsgIcon { Error, Warning, Information, Question };
 enum class TMsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class TMsgAnswer { Ok, Cancel, Yes, No };
 
-// A box's own texts (its title by icon, its buttons' texts): text/DialogTexts.h.
+// A box's own texts (its title by icon, its buttons' texts, in the interface's language or in a
+// given one), and the box in a language of its own (MessageBoxIn): text/DialogTexts.h.
 
 class TSystemDialogs {
 public:
@@ -26,6 +28,14 @@ public:
     // Modal box with a UTF-8 text; an empty caption takes the icon's usual one.
     virtual TMsgAnswer MessageBox(std::string_view text, std::string_view caption, TMsgIcon icon,
                                   TMsgButtons buttons) = 0;
+    // Modal box whose text has a language of its own, whatever the interface's (a fixed text,
+    // a text read before the interface has a language): `title` is in `language` already, and its
+    // buttons speak `language` too. This default shows MessageBox with that title.
+    virtual TMsgAnswer MessageBoxIn(uint8_t language, std::string_view text, std::string_view title, TMsgIcon icon,
+                                    TMsgButtons buttons) {
+        (void)language;
+        return MessageBox(text, title, icon, buttons);
+    }
     // File dialogs: the chosen path, or nothing when the operator does not confirm.
     // filter: "Description (*.ext)" entries separated by ";;".
     virtual std::optional<std::string> OpenFileName(std::string_view title, std::string_view folder,

@@ -9,6 +9,8 @@
 #include "base/ProgramGlobals.h"
 #include "text/Conversions.h"
 #include "base/SystemDialogs.h"
+#include "text/DialogTexts.h"
+#include "text/StringsClassUnit.h"
 #include "zport/text.hpp"
 #include "zport/zport.h"
 
@@ -74,7 +76,7 @@ auto Dispatch(const char* name, uint8_t model, Fn&& call) -> decltype(call(g_zan
     if (!build) {
         char text[160];
         std::snprintf(text, sizeof text, "LIBZANDO:%s:Invalid device type parameter!", name);
-        ErrorBox(text);
+        ErrorBoxIn(kLangEnglish, text);  // a fixed English text: an English box
         if constexpr (std::is_void_v<decltype(call(g_zandoe))>)
             return;
         else
@@ -168,7 +170,7 @@ std::array<TEntryBase*, 47> TZandoEntries::All() {
 void LoadDeviceLibrary(uint8_t Model) {
     const TStaticBuild* build = StaticBuildOf(Model);
     if (!build) {
-        ErrorBox("Device type not recognized! DLL library not load!");
+        ErrorBoxIn(kLangEnglish, "Device type not recognized! DLL library not load!");
         for (TEntryBase* entry : Zando.All()) entry->Unbind(nullptr);
         return;
     }
@@ -196,7 +198,7 @@ int32_t GetDecoderGeneration(uint8_t DeviceNum, uint8_t* Generation, uint8_t Mod
     text.back() = '\0';
     const auto version = TryStrToInt(text.data());
     if (!version) {
-        ErrorBox("(GetModuleVerHardware)");
+        ErrorBoxIn(kLangEnglish, "(GetModuleVerHardware)");
         return -1;
     }
     if (*version == 0 || *version == 1) {

@@ -17,6 +17,8 @@
 #include "base/QtSystemDialogs.h"
 #include "app/SignalCloser.h"
 #include "base/SystemDialogs.h"
+#include "text/DialogTexts.h"
+#include "text/StringsClassUnit.h"
 
 int main(int argc, char** argv) {
     try {
@@ -27,7 +29,8 @@ int main(int argc, char** argv) {
         std::string problem;
         if (!prog::LoadBoardLibraries(&problem)) {
             std::fprintf(stderr, "%s\n", problem.c_str());
-            if (!prog::TQtSystemDialogs::Headless()) prog::ErrorBox(problem);
+            // English, as the text.
+            if (!prog::TQtSystemDialogs::Headless()) prog::ErrorBoxIn(prog::kLangEnglish, problem);
             return 1;
         }
 
@@ -38,21 +41,25 @@ int main(int argc, char** argv) {
         prog::TProgramWindows windows;
         bool openMain = line.Valid;
         std::string defaultProblem;  // why the stored default board is not opened
+        uint8_t problemLanguage = prog::kLangEnglish;
         if (line.Valid) {
             windows.fmMain->DevNum = static_cast<uint8_t>(line.Number);
             prog::DeviceModel = line.Model;
             prog::CmdLineValid = 1;
         } else {
-            openMain = prog::ChooseDefaultDevice(&windows.fmMain->DevNum, &defaultProblem);
+            openMain = prog::ChooseDefaultDevice(&windows.fmMain->DevNum, &defaultProblem, &problemLanguage);
         }
         // Shown from the event loop, so that a start-up that ends the program can end it.
-        QTimer::singleShot(0, &app, [&windows, openMain, defaultProblem] {
+        QTimer::singleShot(0, &app, [&windows, openMain, defaultProblem, problemLanguage] {
             if (openMain) {
                 windows.fmMain->show();
                 return;
             }
             windows.fmRun->show();
-            if (!defaultProblem.empty()) prog::WarningBox(defaultProblem);
+            // Before any configuration is read: the box speaks the language of the reason.
+            if (!defaultProblem.empty())
+                prog::MessageBoxIn(problemLanguage, defaultProblem, prog::TMsgIcon::Warning,
+                                   prog::TMsgButtons::Ok);
         });
         prog::TSignalCloser closer;
         const int result = app.exec();

@@ -1,6 +1,7 @@
 #include "base/QtSystemDialogs.h"
 #include "base/QtText.h"
 #include "text/DialogTexts.h"
+#include "text/StringsClassUnit.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -16,7 +17,6 @@
 namespace prog {
 
 namespace {
-
 
 std::optional<std::string> Chosen(const QString& path) {
     if (path.isEmpty()) return std::nullopt;
@@ -40,13 +40,8 @@ bool TQtSystemDialogs::Headless() {
     return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
 }
 
-TMsgAnswer TQtSystemDialogs::MessageBox(std::string_view text, std::string_view caption, TMsgIcon icon,
-                                        TMsgButtons buttons) {
-    const std::string title = caption.empty() ? BoxTitle(icon) : std::string(caption);
-    if (Headless()) {
-        std::fprintf(stderr, "%s: %.*s\n", title.c_str(), static_cast<int>(text.size()), text.data());
-        return Declined(buttons);
-    }
+std::unique_ptr<QMessageBox> TQtSystemDialogs::MakeBox(std::string_view text, std::string_view title, TMsgIcon icon,
+                                                      TMsgButtons buttons, uint8_t language) {
     QMessageBox::Icon qicon = QMessageBox::Critical;
     switch (icon) {
     case TMsgIcon::Error: qicon = QMessageBox::Critical; break;
@@ -61,21 +56,42 @@ TMsgAnswer TQtSystemDialogs::MessageBox(std::string_view text, std::string_view 
     case TMsgButtons::YesNo: qbuttons = QMessageBox::Yes | QMessageBox::No; break;
     case TMsgButtons::YesNoCancel: qbuttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
     }
-    QMessageBox box(qicon, Q(title), Q(text), qbuttons, QApplication::activeWindow());
-    // The buttons speak the interface's language, not the toolkit's.
+    auto box = std::make_unique<QMessageBox>(qicon, Q(title), Q(text), qbuttons, QApplication::activeWindow());
+    // The buttons speak the box's language, which is not always the toolkit's.
     const std::pair<QMessageBox::StandardButton, TMsgAnswer> named[] = {
         {QMessageBox::Ok, TMsgAnswer::Ok},
         {QMessageBox::Cancel, TMsgAnswer::Cancel},
         {QMessageBox::Yes, TMsgAnswer::Yes},
         {QMessageBox::No, TMsgAnswer::No}};
     for (const auto& [standard, answer] : named)
-        if (QAbstractButton* button = box.button(standard)) button->setText(Q(BoxButtonText(answer)));
-    switch (box.exec()) {
+        if (QAbstractButton* button = box->button(standard)) button->setText(Q(BoxButtonText(answer, language)));
+    return box;
+}
+
+TMsgAnswer TQtSystemDialogs::Show(std::string_view text, std::string_view title, TMsgIcon icon, TMsgButtons buttons,
+                                  uint8_t language) {
+    if (Headless()) {
+        std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(title.size()), title.data(),
+                     static_cast<int>(text.size()), text.data());
+        return Declined(buttons);
+    }
+    switch (MakeBox(text, title, icon, buttons, language)->exec()) {
     case QMessageBox::Ok: return TMsgAnswer::Ok;
     case QMessageBox::Yes: return TMsgAnswer::Yes;
     case QMessageBox::No: return TMsgAnswer::No;
     default: return Declined(buttons);
     }
+}
+
+TMsgAnswer TQtSystemDialogs::MessageBox(std::string_view text, std::string_view caption, TMsgIcon icon,
+                                        TMsgButtons buttons) {
+    const uint8_t language = StringsObject ? StringsObject->Language : kLangRussian;
+    return Show(text, caption.empty() ? BoxTitle(icon, language) : std::string(caption), icon, buttons, language);
+}
+
+TMsgAnswer TQtSystemDialogs::MessageBoxIn(uint8_t language, std::string_view text, std::string_view title,
+                                          TMsgIcon icon, TMsgButtons buttons) {
+    return Show(text, title, icon, buttons, language);
 }
 
 std::optional<std::string> TQtSystemDialogs::OpenFileName(std::string_view title, std::string_view folder,

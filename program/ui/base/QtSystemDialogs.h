@@ -2,7 +2,12 @@
 #ifndef PROGRAM_UI_QTSYSTEMDIALOGS_H
 #define PROGRAM_UI_QTSYSTEMDIALOGS_H
 
+#include <cstdint>
+#include <memory>
+
 #include "base/SystemDialogs.h"
+
+class QMessageBox;
 
 namespace prog {
 
@@ -12,8 +17,15 @@ public:
     // and answer as if cancelled, rather than wait for a click that cannot come.
     static bool Headless();
 
+    // The box MessageBox shows, made but not shown: `title` over `text`, its buttons named in
+    // `language` (the box's own language, not the toolkit's), over the active window.
+    static std::unique_ptr<QMessageBox> MakeBox(std::string_view text, std::string_view title, TMsgIcon icon,
+                                                TMsgButtons buttons, uint8_t language);
+
     TMsgAnswer MessageBox(std::string_view text, std::string_view caption, TMsgIcon icon,
                           TMsgButtons buttons) override;
+    TMsgAnswer MessageBoxIn(uint8_t language, std::string_view text, std::string_view title, TMsgIcon icon,
+                            TMsgButtons buttons) override;
     std::optional<std::string> OpenFileName(std::string_view title, std::string_view folder,
                                             std::string_view filter) override;
     std::optional<std::string> SaveFileName(std::string_view title, std::string_view folder,
@@ -21,6 +33,10 @@ public:
     std::optional<std::string> BrowseFolder(std::string_view title, std::string_view folder) override;
     bool StartProcess(std::string_view program, const std::vector<std::string>& arguments) override;
     void Terminate(int exitCode) override;
+
+private:
+    static TMsgAnswer Show(std::string_view text, std::string_view title, TMsgIcon icon, TMsgButtons buttons,
+                           uint8_t language);
 };
 
 }  // namespace prog

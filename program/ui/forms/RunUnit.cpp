@@ -18,6 +18,8 @@
 #include "forms/Main.h"
 #include "base/ProgramGlobals.h"
 #include "base/SystemDialogs.h"
+#include "text/DialogTexts.h"
+#include "text/StringsClassUnit.h"
 #include "ui_RunUnit.h"
 
 namespace prog {
@@ -34,6 +36,10 @@ const QColor kLime(0, 255, 0);
 const QColor kRed(255, 0, 0);
 const QColor kWhite(255, 255, 255);
 const QColor kGradientActiveCaption(185, 209, 234);
+
+// The start menu is never translated: its boxes speak its English throughout, title and buttons
+// too, and the rights warning its fixed Russian, whatever the interface's language.
+constexpr uint8_t kMenuLanguage = kLangEnglish;
 
 const char kReady[] = "Ready";
 const char kBusy[] = "Busy";
@@ -88,7 +94,7 @@ void TfmRun::closeEvent(QCloseEvent* event) {
 }
 
 void TfmRun::FormShow() {
-    if (!UserAdminCheck || UserAdminCheck() == 0) ErrorBox("Недостаточно прав для запуска приложения.");
+    if (!UserAdminCheck || UserAdminCheck() == 0) ErrorBoxIn(kLangRussian, "Недостаточно прав для запуска приложения.");
     btnRescanClick();
 }
 
@@ -185,8 +191,8 @@ void TfmRun::btnConnectClick() {
     const int r = CheckedRow();
     if (grid->rowCount() < 2 || r <= 0) return;
     if (grid->item(r, kStatusColumn)->text() == QLatin1String(kBusy) &&
-        Dialogs().MessageBox("Any device is busy. Do you want to connect anyway?", {}, TMsgIcon::Error,
-                             TMsgButtons::YesNo) != TMsgAnswer::Yes)
+        MessageBoxIn(kMenuLanguage, "Any device is busy. Do you want to connect anyway?", TMsgIcon::Error,
+                     TMsgButtons::YesNo) != TMsgAnswer::Yes)
         return;
     const QString type = grid->item(r, 2)->text();
     if (type == QLatin1String("ZANDO-E"))
@@ -196,7 +202,7 @@ void TfmRun::btnConnectClick() {
     else if (type == QLatin1String("ZANDO-M"))
         DeviceModel = kModelM;
     else
-        return ErrorBox("This device type is not supported");
+        return ErrorBoxIn(kMenuLanguage, "This device type is not supported");
     fmMain_.DevNum = static_cast<uint8_t>(StrToInt(grid->item(r, 1)->text().toStdString()));
     UseDefaultDevice = ui->chbDefaultDev->isChecked() ? 1 : 0;
     fmMain_.show();

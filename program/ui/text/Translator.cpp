@@ -18,6 +18,7 @@
 
 #include "base/ProgramGlobals.h"
 #include "text/StringsClassUnit.h"
+#include "text/ToolkitTranslation.h"
 
 namespace prog {
 
@@ -273,6 +274,7 @@ void TranslateWindow(QWidget& window, uint8_t language) {
 
 void SetLang(uint8_t language) {
     if (language != kLangRussian && language != kLangEnglish) return;
+    UseToolkitLanguage(language);  // Qt's own dialogs and menus too
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (const TTranslationTable& table : TranslationTables()) {
         const QString name = QString::fromUtf8(table.window.data(), static_cast<qsizetype>(table.window.size()));

@@ -17,8 +17,9 @@ class QWidget;
 namespace prog {
 
 // Translates every window of the program that exists now and has a table, found among the
-// application's top-level windows by object name, in the tables' order. A language other than
-// 0 and 1 changes nothing. The main window's caption takes its board from the window
+// application's top-level windows by object name, in the tables' order, and has Qt's own texts
+// (file dialogs, context menus) follow (UseToolkitLanguage). A language other than 0 and 1
+// changes nothing. The main window's caption takes its board from the window
 // (RegisterCaptionBoard).
 void SetLang(uint8_t language);
 

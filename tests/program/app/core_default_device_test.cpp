@@ -80,7 +80,8 @@ TEST_F(DefaultDevice, StoredBoardIsJudgedAsTheStartMenuListsIt) {
         DefaultDeviceStart = 0;
         uint8_t devNum = 0xEE;
         std::string problem;
-        const bool chosen = ChooseDefaultDevice(&devNum, &problem);
+        uint8_t language = 0xEE;
+        const bool chosen = ChooseDefaultDevice(&devNum, &problem, &language);
         EXPECT_EQ(chosen, c.state == TDefaultState::Ready);
         if (chosen) {
             EXPECT_TRUE(problem.empty()) << problem;
@@ -96,6 +97,7 @@ TEST_F(DefaultDevice, StoredBoardIsJudgedAsTheStartMenuListsIt) {
                       0u)
                 << problem;
             EXPECT_NE(problem.find(DefaultDeviceFile(programDir())), std::string::npos) << problem;
+            EXPECT_EQ(language, kLangEnglish);  // the language the box showing it is to speak
             EXPECT_EQ(devNum, 0xEE);
             EXPECT_EQ(DefaultDeviceStart, 0);
         }
@@ -108,8 +110,10 @@ TEST_F(DefaultDevice, StoredBoardIsJudgedAsTheStartMenuListsIt) {
     ASSERT_TRUE(StoreDefaultDevice(programDir(), {kModelE, 9, ""}, nullptr));
     uint8_t devNum = 0;
     std::string problem;
-    EXPECT_FALSE(ChooseDefaultDevice(&devNum, &problem));
+    uint8_t language = kLangEnglish;
+    EXPECT_FALSE(ChooseDefaultDevice(&devNum, &problem, &language));
     EXPECT_EQ(problem.rfind(std::string(MessageText(kLangRussian, 262)), 0), 0u) << problem;
+    EXPECT_EQ(language, kLangRussian);
 }
 
 }  // namespace

@@ -117,6 +117,22 @@ protected:
         posix_spawn_file_actions_destroy(&actions);
         return pid;
     }
+    // Starts the program without a command line, waits until its stderr holds `said` (nothing to
+    // wait for when empty), then ends it with SIGTERM, which must end it with exit code 0.
+    void RunWithoutCommandLine(const std::string& said) {
+        const pid_t pid = Spawn({}, {});
+        bool shown = said.empty();
+        for (int i = 0; i < 600 && !shown && !WaitChild(pid, 0); ++i) {
+            shown = ReadErr().find(said) != std::string::npos;
+            if (!shown) ::usleep(50'000);
+        }
+        const bool caught = WaitCatches(pid, SIGTERM, 30);
+        ::kill(pid, caught ? SIGTERM : SIGKILL);
+        const auto status = WaitChild(pid, 30);
+        ASSERT_TRUE(status.has_value());
+        EXPECT_TRUE(caught && shown) << ReadErr();
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << ReadErr();
+    }
     std::string ReadErr() const {
         std::stringstream text;
         text << std::ifstream(dir_ / "stderr.txt").rdbuf();
@@ -286,25 +302,48 @@ TEST_F(ProgramRun, StoredDefaultBoardOpensWithoutACommandLine) {
         const bool present = number == 2;  // board 2 is the model M board
         fs::remove(dir_ / "Config2.ini");
         std::ofstream(dir_ / "DefaultDevice.ini", std::ios::trunc) << "[Device]\nModel=16\nDeviceNumber=" << number << "\n";
-        const pid_t pid = Spawn({}, {});
-        bool shown = present;
-        if (!present) {
-            // The reason is shown with the start menu (on stderr offscreen); the program waits there.
-            for (int i = 0; i < 600 && !shown && !WaitChild(pid, 0); ++i) {
-                shown = ReadErr().find("The default board is not present; choose a board in the start menu: "
-                                       "ZANDO-M, Device number 9") != std::string::npos;
-                if (!shown) ::usleep(50'000);
-            }
-        }
-        const bool caught = WaitCatches(pid, SIGTERM, 30);
-        ::kill(pid, caught ? SIGTERM : SIGKILL);
-        const auto status = WaitChild(pid, 30);
-        ASSERT_TRUE(status.has_value());
-        EXPECT_TRUE(caught && shown) << ReadErr();
-        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << ReadErr();
+        // The reason is shown with the start menu (on stderr offscreen); the program waits there.
+        RunWithoutCommandLine(present ? "" : "The default board is not present; choose a board in the start menu: "
+                                             "ZANDO-M, Device number 9");
+        if (HasFatalFailure()) return;
         // Only the opened board's shutdown writes its configuration.
         EXPECT_EQ(fs::exists(dir_ / "Config2.ini"), present) << ReadErr();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A stored default board that another program holds: the start menu comes with the reason in one
+// box of one language, the language of that board's configuration (English without one), title
+// included; offscreen the box reads "<title>: <text>" on stderr.
+TEST_F(ProgramRun, BusyDefaultBoardIsSaidInOneLanguage) {
+    CopyProgram();
+    fs::create_directory_symlink(fs::path(ZANDO_BIN_DIR) / "Firmware", dir_ / "Firmware");
+    zando_test::BoardHolder holder(0);
+    ASSERT_TRUE(holder.held()) << holder.answer();
+    std::ofstream(dir_ / "DefaultDevice.ini", std::ios::trunc) << "[Device]\nModel=18\nDeviceNumber=0\n";
+    struct TCase {
+        const char* lan;  // Lan of Config0.ini; nullptr: no configuration
+        const char* box;
+    };
+    const TCase cases[] = {
+        {nullptr, "Warning: The default board is in use by another program; choose a board in the start menu: "
+                  "ZANDO-E, Device number 0"},
+        {"0", "Предупреждение: Плата по умолчанию занята другой программой; выберите плату в меню запуска: "
+              "ZANDO-E, Device number 0"},
+        {"1", "Warning: The default board is in use by another program; choose a board in the start menu: "
+              "ZANDO-E, Device number 0"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.lan ? c.lan : "no configuration");
+        fs::remove(dir_ / "Config0.ini");
+        if (c.lan) std::ofstream(dir_ / "Config0.ini") << "[Options]\r\nLan=" << c.lan << "\r\n";
+        RunWithoutCommandLine(c.box);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(holder.release(), 0) << "the other program kept the board";
 }
 
 }  // namespace

@@ -58,6 +58,7 @@ TEST_F(ProgramStartMenu, WithoutTheRightsItWarnsAndScansAnyway) {
     run().show();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, "Недостаточно прав для запуска приложения.");
+    EXPECT_EQ(dialogs.boxes[0].title, "Ошибка");  // the box in the language of its text
     EXPECT_EQ(dialogs.boxes[0].icon, TMsgIcon::Error);
     EXPECT_EQ(grid()->rowCount(), 4);
 }
@@ -170,6 +171,8 @@ TEST_F(ProgramStartMenu, ConnectAsksBeforeConnectingABusyBoard) {
     click(run(), "btnConnect");
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, kBusyQuestion);
+    // The start menu's English, title too, though no configuration has given a language yet.
+    EXPECT_EQ(dialogs.boxes[0].title, "Error");
     EXPECT_EQ(dialogs.boxes[0].icon, TMsgIcon::Error);
     EXPECT_EQ(dialogs.boxes[0].buttons, TMsgButtons::YesNo);
     EXPECT_FALSE(mainWindow().isVisible());
@@ -186,6 +189,7 @@ TEST_F(ProgramStartMenu, ConnectAsksBeforeConnectingABusyBoard) {
     ASSERT_EQ(dialogs.boxes.size(), 3u);
     EXPECT_EQ(dialogs.boxes[0].text, kBusyQuestion);
     EXPECT_EQ(dialogs.boxes[1].text, "E52 Не удалось открыть устройство ZANDO!");
+    EXPECT_EQ(dialogs.boxes[1].title, "Ошибка");
     EXPECT_EQ(dialogs.boxes[2].text, LibraryText(StaticBuildOf(kModelE)->GetErrorMessage()));
     EXPECT_FALSE(dialogs.boxes[2].text.empty());
     EXPECT_EQ(dialogs.terminations, std::vector<int>{1});

@@ -128,6 +128,14 @@ TEST(ProgramMessages, BoxTitlesAndButtonsSpeakTheInterfaceLanguage) {
     EXPECT_EQ(prog::BoxButtonText(prog::TMsgAnswer::Yes), "Да");
     EXPECT_EQ(prog::BoxButtonText(prog::TMsgAnswer::No), "Нет");
     EXPECT_EQ(prog::BoxButtonText(prog::TMsgAnswer::Ok), "ОК");
+    // A box of a language of its own, whatever the interface's; one without a table is Russian, as
+    // its text is (ProgramMessage), never a box with an empty title and buttons.
+    EXPECT_EQ(prog::BoxTitle(prog::TMsgIcon::Warning, prog::kLangEnglish), "Warning");
+    EXPECT_EQ(prog::BoxButtonText(prog::TMsgAnswer::No, prog::kLangEnglish), "No");
+    strings.Language = 2;
+    EXPECT_EQ(prog::BoxTitle(prog::TMsgIcon::Error), "Ошибка");
+    EXPECT_EQ(prog::BoxButtonText(prog::TMsgAnswer::Ok), "ОК");
+    EXPECT_EQ(prog::BoxTitle(prog::TMsgIcon::Question, 7), "Подтверждение");
     prog::StringsObject = nullptr;  // before the strings object exists: Russian
     EXPECT_EQ(prog::BoxTitle(prog::TMsgIcon::Error), "Ошибка");
     prog::StringsObject = before;
