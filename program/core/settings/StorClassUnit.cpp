@@ -317,7 +317,7 @@ void ConfigKeys(V& v, TStoreTargets& t, const std::string& programDir) {
     v.Text(kOptions, "SignalPath", s.SignalPath, "");
     v.Text(kOptions, "BitFlowPath", s.BitFlowPath, "");
     v.Text(kOptions, "DBasePath", DBaseDir, programDir + "Database/");
-    v.Int(kOptions, "MaxARU2", b.MaxARU2, 4032, THeld<0, kMaxARU2Limit>{});  // the settings dialog's
+    v.Int(kOptions, "MaxARU2", b.MaxARU2, 4032, THeld<0, kMaxARU2Limit>{});  // the settings dialog's range
     v.Int(kOptions, "DemMode", b.DemMode, 0, TAtMost<2>{});
     v.Int(kOptions, "Lan", t.Strings.Language, kLangEnglish, TAtMost<kLangEnglish>{});
     DecoderKeys(v, t.Decoder);
