@@ -11,12 +11,13 @@
 #include <string>
 #include <string_view>
 
+#include "limits/OptionsLimits.h"
+
 namespace prog {
 
 class TZandoHWClass;
 
-// ---- second-gain limit (MaxARU2) ----
-inline constexpr uint32_t kMaxARU2Limit = 4032;
+// ---- second-gain limit (MaxARU2: kMaxARU2Limit) ----
 
 enum class TLimitKey {
     Insert,  // Backspace, a digit or the full stop: the edit takes it

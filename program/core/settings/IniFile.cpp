@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 #include <utility>
 
@@ -696,7 +697,15 @@ bool TIniFile::UpdateFile(std::string* error) {
 
 // ---- values ----
 
-std::optional<int32_t> IniStrToInt(std::string_view text) {
+namespace {
+
+// An integer text: its value, and whether it was hexadecimal (a 32-bit pattern, taken unsigned).
+struct TWholeText {
+    int64_t Value;
+    bool Hex;
+};
+
+std::optional<TWholeText> ParseWhole(std::string_view text) {
     text = Trim(text);
     std::string_view hex;
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) hex = text.substr(2);
@@ -708,14 +717,31 @@ std::optional<int32_t> IniStrToInt(std::string_view text) {
         if (hex.front() == '-' || hex.front() == '+') return std::nullopt;
         const auto [end, ec] = std::from_chars(hex.data(), last, value, 16);
         if (ec != std::errc{} || end != last) return std::nullopt;
-        return static_cast<int32_t>(value);
+        return TWholeText{value, true};
     }
     if (text.size() > 1 && text.front() == '+' && text[1] != '-' && text[1] != '+') text.remove_prefix(1);
-    int32_t value = 0;
+    int64_t value = 0;
     const char* const last = text.data() + text.size();
     const auto [end, ec] = std::from_chars(text.data(), last, value, 10);
     if (text.empty() || ec != std::errc{} || end != last) return std::nullopt;
-    return value;
+    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<uint32_t>::max()) return std::nullopt;
+    return TWholeText{value, false};
+}
+
+}  // namespace
+
+std::optional<int32_t> IniStrToInt(std::string_view text) {
+    const auto whole = ParseWhole(text);
+    if (!whole) return std::nullopt;
+    if (whole->Hex) return static_cast<int32_t>(static_cast<uint32_t>(whole->Value));
+    if (whole->Value > std::numeric_limits<int32_t>::max()) return std::nullopt;
+    return static_cast<int32_t>(whole->Value);
+}
+
+std::optional<int64_t> IniStrToWide(std::string_view text) {
+    const auto whole = ParseWhole(text);
+    if (!whole) return std::nullopt;
+    return whole->Value;
 }
 
 const char* IniEncodingName(TIniEncoding encoding) {

@@ -164,6 +164,10 @@ private:
 // An integer value as the ini reader takes it (see ReadInteger): blanks around it, an optional
 // sign for decimal; nullopt for anything else.
 std::optional<int32_t> IniStrToInt(std::string_view text);
+// An integer value for a field of up to 32 bits: decimal from -2^31 to 2^32 - 1 (a 32-bit pattern
+// also reads when written unsigned), or hexadecimal as IniStrToInt takes it, as its unsigned
+// value (0xFFFFFFFF is 4294967295 here, -1 there); nullopt for anything else.
+std::optional<int64_t> IniStrToWide(std::string_view text);
 
 // Code of the file encoding for messages and tests: "UTF-8", "UTF-8 BOM", "CP1251", ...
 const char* IniEncodingName(TIniEncoding encoding);

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "limits/ImitLimits.h"
 #include "limits/MainDemodLimits.h"
 #include "limits/UniqueWordSymbols.h"
+#include "limits/OptionsLimits.h"
 #include "text/RealText.h"
 #include "settings/IniFile.h"
 #include "settings/ProgramSettings.h"
@@ -35,29 +37,30 @@ constexpr int32_t kMsgBadUniqueWord = 141;    // + ": <file>"; a .prm with a wor
 constexpr int32_t kMsgNoKeys = 269;           // + file; nothing changed
 constexpr int32_t kMsgValuesChanged = 270;    // + "<file>: <changes>"
 
-// ---- value checks: what a field keeps of the value read (already cut to the field) ----
-// Lists refuse a value that names no item (the key's default); fields that a dialog holds to a
-// range are held to it, as a typed value is.
+// ---- value checks: what a field keeps of the value read ----
+// An integer check sees the whole value the file holds (a 32-bit field's as its unsigned pattern,
+// a narrower field's as written, sign included) and returns the value kept. Lists refuse a value
+// that names no item (the key's default); fields that a window holds to a range are held to it,
+// as a typed value is. Whatever a check keeps must also fit the field, or the default is kept.
 struct TAny {
     template <class T>
     T operator()(T v, T) const { return v; }
 };
-template <unsigned Max>
+template <int64_t Max>
 struct TAtMost {
-    template <class T>
-    T operator()(T v, T def) const { return static_cast<unsigned>(v) <= Max ? v : def; }
+    int64_t operator()(int64_t v, int64_t def) const { return v >= 0 && v <= Max ? v : def; }
 };
-template <unsigned Low, unsigned High>
+template <int64_t Low, int64_t High>
 struct THeld {
-    template <class T>
-    T operator()(T v, T) const {
-        return static_cast<T>(std::clamp(static_cast<unsigned>(v), Low, High));
-    }
+    int64_t operator()(int64_t v, int64_t) const { return std::clamp(v, Low, High); }
 };
 struct TDvbRate {
-    uint8_t operator()(uint8_t v, uint8_t def) const {
+    int64_t operator()(int64_t v, int64_t def) const {
         return std::find(kDvbRateCodes.begin(), kDvbRateCodes.end(), v) != kDvbRateCodes.end() ? v : def;
     }
+};
+struct TAveraging {
+    int64_t operator()(int64_t v, int64_t def) const { return v >= 1 && v <= 256 ? v : def; }
 };
 struct TPositive {
     double operator()(double v, double def) const { return v > 0 ? v : def; }
@@ -70,9 +73,6 @@ struct THeldReal {
     TFreqLimits limits;
     double operator()(double v, double) const { return std::clamp(v, limits.Low, limits.High); }
 };
-struct TAveraging {
-    uint16_t operator()(uint16_t v, uint16_t def) const { return v >= 1 && v <= 256 ? v : def; }
-};
 struct TSingle {
     // A single-precision field cannot hold what lies beyond its range.
     double operator()(double v, double def) const { return std::fabs(v) <= FLT_MAX ? v : def; }
@@ -83,30 +83,49 @@ constexpr TFreqLimits kImitClock{kImitClockLow, kImitClockHigh};
 const std::string kUnknownWord(kUniqueWordSymbols, 'x');
 
 std::string NumberText(double v) { return FloatToStr(v); }
-std::string NumberText(uint32_t v) { return std::to_string(v); }
+std::string NumberText(int64_t v) { return std::to_string(v); }
 
-// Reads keys into fields, and notes each value that a check changed.
+// Reads keys into fields, and notes each value that was not kept as the file holds it: one out
+// of range, or no number at all (which takes the key's default). A key the file does not hold
+// takes its default unnoted.
 class TLoader {
 public:
     explicit TLoader(const TIniFile& ini) : ini_(ini) {}
 
     template <class F, class Check = TAny>
     void Int(std::string_view section, std::string_view key, F& field, int32_t def, Check check = {}) {
-        static_assert(std::is_unsigned_v<F>);
-        const F value = static_cast<F>(static_cast<uint32_t>(ini_.ReadInteger(section, key, def)));
-        field = check(value, static_cast<F>(static_cast<uint32_t>(def)));
-        if (field != value) Note(section, key, NumberText(uint32_t{field}));
+        static_assert(std::is_unsigned_v<F> && sizeof(F) <= sizeof(uint32_t));
+        // The default as the field holds it (a 32-bit field's -1 is its all-ones pattern).
+        const auto fieldDef = static_cast<int64_t>(static_cast<F>(static_cast<uint32_t>(def)));
+        field = static_cast<F>(fieldDef);
+        if (!ini_.ValueExists(section, key)) return;
+        const auto read = IniStrToWide(ini_.ReadString(section, key, ""));
+        if (!read) return Note(section, key, NumberText(fieldDef));
+        // A 32-bit field holds what the program wrote as a signed number, or by hand unsigned.
+        const int64_t value = sizeof(F) == sizeof(uint32_t) ? int64_t{static_cast<uint32_t>(*read)} : *read;
+        int64_t kept = check(value, fieldDef);
+        if (kept < 0 || kept > int64_t{std::numeric_limits<F>::max()}) kept = fieldDef;
+        field = static_cast<F>(kept);
+        if (kept != value) Note(section, key, NumberText(kept));
     }
+    // 0 is false and 1 true; another integer is true, noted (a save writes it "1").
     void Bool(std::string_view section, std::string_view key, bool& field, bool def) {
-        field = ini_.ReadBool(section, key, def);
+        field = def;
+        if (!ini_.ValueExists(section, key)) return;
+        const auto read = IniStrToWide(ini_.ReadString(section, key, ""));
+        if (read) field = *read != 0;
+        if (!read || (*read != 0 && *read != 1)) Note(section, key, NumberText(int64_t{field}));
     }
     template <class F, class Check = TAny>
     void Real(std::string_view section, std::string_view key, F& field, double def, Check check = {}) {
-        const double value = ini_.ReadFloat(section, key, def);
-        double kept = check(value, def);
+        field = static_cast<F>(def);
+        if (!ini_.ValueExists(section, key)) return;
+        const auto read = TryStrToFloat(ini_.ReadString(section, key, ""));
+        if (!read) return Note(section, key, NumberText(def));
+        double kept = check(*read, def);
         if constexpr (std::is_same_v<F, float>) kept = TSingle{}(kept, def);
         field = static_cast<F>(kept);
-        if (kept != value) Note(section, key, NumberText(kept));
+        if (kept != *read) Note(section, key, NumberText(kept));
     }
     void Text(std::string_view section, std::string_view key, std::string& field, std::string_view def) {
         field = ini_.ReadString(section, key, def);
@@ -131,17 +150,32 @@ public:
     }
 
     // "key=<as the file holds it> -> <kept>" for every value changed, "; " between them.
-    const std::string& Changes() const { return changes_; }
+    std::string Changes() const {
+        std::string changes;
+        for (const TChange& change : changes_) {
+            if (!changes.empty()) changes += "; ";
+            changes += change.Key + "=" + change.Held + " -> " + change.Kept;
+        }
+        return changes;
+    }
 
 private:
-    // The value as the file holds it, or `held` for a key the file does not hold.
-    void Note(std::string_view section, std::string_view key, const std::string& kept, std::string_view held = {}) {
-        if (!changes_.empty()) changes_ += "; ";
-        changes_ += std::string(key) + "=" + ini_.ReadString(section, key, held) + " -> " + kept;
+    struct TChange {
+        std::string Key, Held, Kept;
+    };
+    // The value as the file holds it, or `held` for a key the file does not hold. A key noted
+    // again (the carrier, held after the mode is read) keeps one entry with the last value kept.
+    void Note(std::string_view section, std::string_view key, std::string kept, std::string_view held = {}) {
+        for (TChange& change : changes_) {
+            if (change.Key != key) continue;
+            change.Kept = std::move(kept);
+            return;
+        }
+        changes_.push_back({std::string(key), ini_.ReadString(section, key, held), std::move(kept)});
     }
 
     const TIniFile& ini_;
-    std::string changes_;
+    std::vector<TChange> changes_;
 };
 
 // Counts the keys of a kind that a file holds.
@@ -224,10 +258,10 @@ template <class V>
 void UWordKeys(V& v, std::string_view prefix, TDecoderClass::TUWord& w) {
     auto key = [&](std::string_view name) { return std::string(prefix) + "." + std::string(name); };
     v.Int(kDecoder, key("Speed"), w.Speed, 0, TAtMost<1>{});
-    v.Int(kDecoder, key("PacketSize"), w.PacketSize, 16);
+    v.Int(kDecoder, key("PacketSize"), w.PacketSize, 16, THeld<0, kMaxPacketSize>{});
     v.Int(kDecoder, key("ADD_SCR_IQ_Pol"), w.ADD_SCR_IQ_Pol, 0);
     v.Int(kDecoder, key("ADD_SCR_IQ_Set"), w.ADD_SCR_IQ_Set, 0);
-    v.Int(kDecoder, key("INF_SCR_Set_Shift"), w.INF_SCR_Set_Shift, 0);
+    v.Int(kDecoder, key("INF_SCR_Set_Shift"), w.INF_SCR_Set_Shift, 0, THeld<0, kMaxShift>{});
     v.Int(kDecoder, key("Inf_SCR_Pol"), w.Inf_SCR_Pol, 0);
     v.Int(kDecoder, key("Inf_SCR_Set"), w.Inf_SCR_Set, 0);
 }
@@ -238,14 +272,14 @@ void DecoderKeys(V& v, TDecoderClass& d) {
     v.Int(kDecoder, "DecoderType", d.DecoderType, 0, TAtMost<kDecoderDVB_RCS>{});
     v.Int(kDecoder, "ABBA", d.ABBA, 0);
     v.Int(kDecoder, "SpectrInv", d.SpectrInv, 0);
-    v.Int(kDecoder, "OutPacketSize", d.OutPacketSize, 16);
+    v.Int(kDecoder, "OutPacketSize", d.OutPacketSize, 16, THeld<0, kMaxPacketSize>{});
     v.Int(kDecoder, "Inf_SCR_Type", d.Inf_SCR_Type, 0, TAtMost<1>{});
     UWordKeys(v, "UWord_1", d.UWord_1);
     UWordKeys(v, "UWord_2", d.UWord_2);
     v.Int(kDecoder, "SSK.Inv", d.SSK.Inv, 0);
     v.Int(kDecoder, "SSK.Tail", d.SSK.Tail, 0);
-    v.Int(kDecoder, "SSK.Addres", d.SSK.Addres, 0, TAtMost<kMaxSSKAddres>{});
-    v.Int(kDecoder, "SSK.Len", d.SSK.Len, 0, TAtMost<kMaxSSKLen>{});
+    v.Int(kDecoder, "SSK.Addres", d.SSK.Addres, 0, THeld<0, kMaxSSKAddres>{});
+    v.Int(kDecoder, "SSK.Len", d.SSK.Len, 0, THeld<0, kMaxSSKLen>{});
     v.Int(kDecoder, "DVB_RCS.PacketSize", d.DVB_RCS.PacketSize, 0, TAtMost<DvbRcsPacketBytes.size() - 1>{});
     v.Int(kDecoder, "DVB_RCS.Speed", d.DVB_RCS.Speed, 1, TDvbRate{});
     v.Int(kDecoder, "DVB_RCS.Order", d.DVB_RCS.Order, 0, TAtMost<1>{});
@@ -277,13 +311,13 @@ void ConfigKeys(V& v, TStoreTargets& t, const std::string& programDir) {
     v.Text(kDem, "ImitFName", s.ImitFName, "");
     v.Real(kDem, "ImitNes", s.ImitNes, 1000000, TPositive{});
     v.Real(kDem, "ImitTakt", s.ImitTakt, kImitClockDefault, TWithin{kImitClock});
-    v.Int(kOptions, "SCInverse", b.SCInverse, 0);
+    v.Int(kOptions, "SCInverse", b.SCInverse, 0, TAtMost<1>{});  // the settings dialog's list
     v.Int(kOptions, "ControlIQ.Format", b.ControlIQ.Format, 0, TAtMost<2>{});
     v.Int(kOptions, "DMDPack", b.DMDPack, 0);
     v.Text(kOptions, "SignalPath", s.SignalPath, "");
     v.Text(kOptions, "BitFlowPath", s.BitFlowPath, "");
     v.Text(kOptions, "DBasePath", DBaseDir, programDir + "Database/");
-    v.Int(kOptions, "MaxARU2", b.MaxARU2, 4032);
+    v.Int(kOptions, "MaxARU2", b.MaxARU2, 4032, THeld<0, kMaxARU2Limit>{});  // the settings dialog's range
     v.Int(kOptions, "DemMode", b.DemMode, 0, TAtMost<2>{});
     v.Int(kOptions, "Lan", t.Strings.Language, kLangEnglish, TAtMost<kLangEnglish>{});
     DecoderKeys(v, t.Decoder);

@@ -10,24 +10,27 @@
 //    DVB_RCS.Order.
 // A save changes only the keys it writes: other keys, sections and comments of an existing file
 // stay as they are. Values: integers in decimal as signed 32-bit numbers (read also as "0x"
-// hexadecimal; a 32-bit field of 2^31 or more is written negative and reads back to the same
-// bits), cut to the field's width when read; booleans "1"/"0"; reals in the shortest general
-// form with the locale's decimal separator (either separator is read); texts as they are. A
-// missing key or a value that is not a number takes the key's default.
+// hexadecimal, and a 32-bit field's pattern also in unsigned decimal: a field of 2^31 or more is
+// written negative, and 4294967295, -1 and 0xFFFFFFFF all read as the same bits); booleans
+// "1"/"0"; reals in the shortest general form with the locale's decimal separator (either
+// separator is read); texts as they are. A missing key takes the key's default.
 //
-// Values read from a file go through the limits the windows give typed values: a value a list
-// has no item for takes the key's default (SCModKind, MemOrFile, SNRKind, SCFilter, SCFapch,
+// Values read from a file go through the limits the windows give typed values. The whole value
+// the file holds is tested, not the part of it that fits the field. A value a list has no item
+// for takes the key's default (SCModKind, MemOrFile, SNRKind, SCInverse, SCFilter, SCFapch,
 // ControlIQ.Format, WriteDemDec, DemMode, Lan, DecoderType, Inf_SCR_Type, the unique words'
-// Speed, DVB_RCS.PacketSize, .Speed and .Order, RefSpeed, and SSK.Addres and SSK.Len above their
-// fields' 9999 and 99999); a value a window holds to a range is held to it (SCClockFreq
-// 11.4..5200 kHz, SCPerStep 0.00001..1000 kHz, SCCarrFreq to the working mode's limits, the
-// signal dialog's UW_Word_Length and Packet_Delay 1..64, UW_Word_Start_Phase 0..7,
-// ARU2_Time_High and _Low 0..5); a carrier that is not positive, a simulator clock outside
-// 11.4..5200 kHz, a panorama centre outside 950000..2150000 kHz or averaging depth outside 1..256,
-// a reference level beyond single precision and a unique word that is not 64 symbols take the
-// default. The test applies to the value cut to its field. Every value so changed is listed in
-// one warning per file ("key=<text> -> <kept>"); a value that is no number takes the default
-// silently, as before.
+// Speed, DVB_RCS.PacketSize, .Speed and .Order, RefSpeed); a value a window holds to a range is
+// held to it (SCClockFreq 11.4..5200 kHz, SCPerStep 0.00001..1000 kHz, SCCarrFreq to the working
+// mode's limits, the signal dialog's UW_Word_Length and Packet_Delay 1..64, UW_Word_Start_Phase
+// 0..7, ARU2_Time_High and _Low 0..5, the settings dialog's MaxARU2 0..4032, the decoder tab's
+// packet sizes 0..65535, setting offsets 0..255, SSK.Addres 0..9999 and SSK.Len 0..99999); a
+// carrier that is not positive, a simulator clock outside 11.4..5200 kHz, a panorama centre
+// outside 950000..2150000 kHz or averaging depth outside 1..256, a reference level beyond single
+// precision and a unique word that is not 64 symbols take the default. Any other integer key
+// takes its default for a value its field cannot hold (a byte's 256 or -1), a boolean reads 0 as
+// false and any other integer as true (kept "1"). A value that is no number (abc, nan, 1e400, an
+// integer beyond 32 bits) takes the key's default. Every value so changed is listed in one
+// warning per file ("key=<text> -> <kept>"), so that nothing the file holds is replaced unseen.
 //
 // Refused loads change nothing: an existing file holding none of the keys of its kind (message
 // 269), and a .prm whose unique word the signal dialog would refuse (message 141).

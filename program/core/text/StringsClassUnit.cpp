@@ -245,9 +245,9 @@ constexpr TMessageRow kLaterRows[] = {
     // A settings file holding none of the keys of its kind (the file follows).
     {269, "E269 Файл не содержит ни одной из ожидаемых настроек! Настройки не изменены: ",
      "E269 The file holds none of the settings expected! The settings are unchanged: "},
-    // Values of a file outside what the windows allow (the file and the changes follow).
-    {270, "Значения файла вне допустимых пределов заменены: ",
-     "Values of the file outside their limits were replaced: "},
+    // Values of a file outside what the windows allow or no number (the file and the changes follow).
+    {270, "Значения файла вне допустимых пределов или не числа заменены: ",
+     "Values of the file outside their limits or not numbers were replaced: "},
     // "байт" / "bytes", and "ожидалось" / "expected", for message 268.
     {271, "байт",
      "bytes"},

@@ -13,7 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "settings/IniFile.h"
@@ -164,6 +166,14 @@ TEST_F(ProgramIniFile, ValuesReadAsTheWindowsReaderTakesThem) {
         EXPECT_EQ(ini.ReadFloat("T", key, 1000000, u','), c.real) << c.text;
         EXPECT_EQ(ini.ReadFloat("T", key, 1000000, u'.'), c.real) << c.text;
     }
+    // A field of up to 32 bits also takes its pattern written unsigned, and hexadecimal unsigned.
+    const std::pair<const char*, std::optional<int64_t>> wide[] = {
+        {"4294967295", 4294967295LL}, {"2147483648", 2147483648LL}, {"-1", -1},
+        {"-2147483648", INT32_MIN},   {"0xFFFFFFFF", 4294967295LL}, {" +7 ", 7},
+        {"4294967296", std::nullopt}, {"-2147483649", std::nullopt}, {"99999999999999999999", std::nullopt},
+        {"0x100000000", std::nullopt}, {"1e3", std::nullopt},       {"", std::nullopt},
+    };
+    for (const auto& [text, value] : wide) EXPECT_EQ(IniStrToWide(text), value) << text;
     // "True" is no number, so a boolean takes its default either way.
     EXPECT_FALSE(ini.ReadBool("T", "K17", false));
     // The store cuts a value to its field: 300 in a byte field is 44.

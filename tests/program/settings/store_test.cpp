@@ -14,6 +14,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <type_traits>
@@ -26,6 +27,7 @@
 #include "settings/StorClassUnit.h"
 #include "text/RealText.h"
 #include "text/StringsClassUnit.h"
+#include "board/ZandoRegisterMap.h"
 #include "board_wrapper_support.h"
 
 using namespace prog;
@@ -191,10 +193,10 @@ protected:
         b.SNRKind = a ? 1 : 0;
         b.WriteDemDec = a ? 3 : 0;
         b.MemOrFile = a ? 1 : 0;
-        b.SCInverse = a ? 1 : 8;
+        b.SCInverse = a ? 1 : 0;
         b.ControlIQ.Format = a ? 2 : 1;
         b.DMDPack = a ? 1 : 9;
-        b.MaxARU2 = a ? 0x80000000u : 100;
+        b.MaxARU2 = a ? 4032 : 100;
         b.DemMode = a ? 0 : 2;  // the carriers lie within the mode's limits
         strings.Language = a ? kLangRussian : kLangEnglish;
         settings.RecFName = a ? "/data/запись 1.bin" : "rec.dat";
@@ -306,7 +308,7 @@ TEST_F(Store, EveryKeyRoundTripsThroughEachFileKind) {
     FillAll(true);
     ASSERT_TRUE(store.SaveConfig(File("all.cfg")));
     const TIniFile again(File("all.cfg"));
-    EXPECT_EQ(again.ReadString("Options", "MaxARU2", ""), "-2147483648");
+    EXPECT_EQ(again.ReadString("Decoder", "UWord_2.Inf_SCR_Set", ""), "-2147483648");
     EXPECT_EQ(again.ReadString("Decoder", "UWord_1.ADD_SCR_IQ_Set", ""), "-1");
     EXPECT_EQ(again.ReadString("Demodulator", "SCClockFreq", ""), "12,345");
     EXPECT_EQ(again.ReadString("Demodulator", "SCCarrFreq", ""), "1234567,891");
@@ -341,9 +343,9 @@ TEST_F(Store, PartialFilesWriteOnlyTheirKeys) {
 }
 
 // Values as stored files hold them: the store's edge cases, and values outside what the
-// windows allow, which are held to the window's range or take the key's default while the rest of
-// the file loads; each file's changed values are said in one warning.
-TEST_F(Store, LoadedValuesAreCutToTheirFieldAndCheckedThere) {
+// windows allow or no number, which are held to the window's range or take the key's default
+// while the rest of the file loads; each file's changed values are said in one warning.
+TEST_F(Store, LoadedValuesAreCheckedWholeAgainstTheWindowsLimits) {
     TStoregeClass store(Targets(), programDir, 0);
     struct TCase {
         const char* section;
@@ -357,15 +359,16 @@ TEST_F(Store, LoadedValuesAreCutToTheirFieldAndCheckedThere) {
     auto st = [this](auto member) { return [this, member] { return static_cast<double>(settings.*member); }; };
     auto lan = [this] { return static_cast<double>(strings.Language); };
     const TCase cases[] = {
-        // As the file format has it: not a number takes the default unsaid; cut to the field.
-        {"Demodulator", "SCCarrFreq", "abc", b(&TZandoHWClass::SCCarrFreq), 1000000, false},
+        // Not a number takes the default, said; the whole value is checked, not its low bits.
+        {"Demodulator", "SCCarrFreq", "abc", b(&TZandoHWClass::SCCarrFreq), 1000000, true},
         {"Demodulator", "SCPerStep", "0,25", b(&TZandoHWClass::SCPerStep), 0.25, false},
-        {"Demodulator", "LoadDecOnStart", "True", b(&TZandoHWClass::LoadDecOnStart), 1, false},
+        {"Demodulator", "LoadDecOnStart", "True", b(&TZandoHWClass::LoadDecOnStart), 1, true},
         {"Demodulator", "LoadDecOnStart", "0", b(&TZandoHWClass::LoadDecOnStart), 0, false},
-        {"Demodulator", "LoadDecOnStart", "-7", b(&TZandoHWClass::LoadDecOnStart), 1, false},
-        {"Options", "MaxARU2", "-1", b(&TZandoHWClass::MaxARU2), 4294967295.0, false},
+        {"Demodulator", "LoadDecOnStart", "1", b(&TZandoHWClass::LoadDecOnStart), 1, false},
+        {"Demodulator", "LoadDecOnStart", "-7", b(&TZandoHWClass::LoadDecOnStart), 1, true},
+        {"Options", "MaxARU2", "-1", b(&TZandoHWClass::MaxARU2), 4032, true},
         {"Options", "MaxARU2", "0x1F", b(&TZandoHWClass::MaxARU2), 31, false},
-        {"Demparametrs", "Packet_Delay", "65537", b(&TZandoHWClass::PacketDelay), 1, false},
+        {"Demparametrs", "Packet_Delay", "65537", b(&TZandoHWClass::PacketDelay), 64, true},
         // Lists: a value without an item takes the default.
         {"Demodulator", "SCFilter", "300", b(&TZandoHWClass::SCFilter), 0, true},
         {"Demodulator", "SCFilter", "9", b(&TZandoHWClass::SCFilter), 9, false},
@@ -374,14 +377,14 @@ TEST_F(Store, LoadedValuesAreCutToTheirFieldAndCheckedThere) {
         {"Demodulator", "SNRKind", "2", b(&TZandoHWClass::SNRKind), 0, true},
         {"Options", "ControlIQ.Format", "3", [this] { return static_cast<double>(board->ControlIQ.Format); }, 0, true},
         {"Options", "DemMode", "3", b(&TZandoHWClass::DemMode), 0, true},
-        {"Options", "DemMode", "256", b(&TZandoHWClass::DemMode), 0, false},
+        {"Options", "DemMode", "256", b(&TZandoHWClass::DemMode), 0, true},
         {"Options", "DemMode", "-1", b(&TZandoHWClass::DemMode), 0, true},
         // Record source 0..3; 4, which older files hold, records nothing.
         {"Demodulator", "WriteDemDec", "4", b(&TZandoHWClass::WriteDemDec), 2, true},
-        {"Demodulator", "WriteDemDec", "259", b(&TZandoHWClass::WriteDemDec), 3, false},
+        {"Demodulator", "WriteDemDec", "259", b(&TZandoHWClass::WriteDemDec), 2, true},
         {"Demodulator", "WriteDemDec", "0", b(&TZandoHWClass::WriteDemDec), 0, false},
         {"Options", "Lan", "2", lan, 1, true},
-        {"Options", "Lan", "256", lan, 0, false},
+        {"Options", "Lan", "256", lan, 1, true},
         // The demodulator tab's limits: held, as a typed value is.
         {"Demodulator", "SCClockFreq", "60000", b(&TZandoHWClass::SCClockFreq), 5200, true},
         {"Demodulator", "SCClockFreq", "0", b(&TZandoHWClass::SCClockFreq), 11.4, true},
@@ -391,9 +394,9 @@ TEST_F(Store, LoadedValuesAreCutToTheirFieldAndCheckedThere) {
         {"Demodulator", "SCCarrFreq", "0,5", b(&TZandoHWClass::SCCarrFreq), 950000, true},  // mode 0
         {"Demodulator", "SCCarrFreq", "3000000", b(&TZandoHWClass::SCCarrFreq), 2150000, true},
         {"Demodulator", "SCCarrFreq", "-1", b(&TZandoHWClass::SCCarrFreq), 1000000, true},
-        {"Demodulator", "SCCarrFreq", "1e999", b(&TZandoHWClass::SCCarrFreq), 1000000, false},
+        {"Demodulator", "SCCarrFreq", "1e999", b(&TZandoHWClass::SCCarrFreq), 1000000, true},
         {"Demodulator", "SCCarrFreq", "60000", b(&TZandoHWClass::SCCarrFreq), 950000, true},
-        {"Demodulator", "SCCarrFreq", "nan", b(&TZandoHWClass::SCCarrFreq), 1000000, false},
+        {"Demodulator", "SCCarrFreq", "nan", b(&TZandoHWClass::SCCarrFreq), 1000000, true},
         // The signal dialog's ranges.
         {"Demparametrs", "Packet_Delay", "99999", b(&TZandoHWClass::PacketDelay), 64, true},
         {"Demparametrs", "UW_Word_Length", "0", [this] { return static_cast<double>(board->UWord.Length); }, 1, true},
@@ -405,7 +408,7 @@ TEST_F(Store, LoadedValuesAreCutToTheirFieldAndCheckedThere) {
         {"Demodulator", "ImitTakt", "5201", st(&TProgramSettings::ImitTakt), 1000, true},
         {"Decoder", "UsredNew", "0", st(&TProgramSettings::UsredNew), 8, true},
         {"Decoder", "UsredNew", "257", st(&TProgramSettings::UsredNew), 8, true},
-        {"Decoder", "UsredNew", "65552", st(&TProgramSettings::UsredNew), 16, false},
+        {"Decoder", "UsredNew", "65552", st(&TProgramSettings::UsredNew), 8, true},
         {"Decoder", "UsredNew", "256", st(&TProgramSettings::UsredNew), 256, false},
         {"Decoder", "RefSpeed", "3", st(&TProgramSettings::RefSpeed), 0, true},
         {"Decoder", "RefSpeed", "2", st(&TProgramSettings::RefSpeed), 2, false},
@@ -420,7 +423,7 @@ TEST_F(Store, LoadedValuesAreCutToTheirFieldAndCheckedThere) {
         {"Decoder", "DVB_RCS.Speed", "5", [this] { return static_cast<double>(decoder->DVB_RCS.Speed); }, 1, true},
         {"Decoder", "DVB_RCS.Speed", "6", [this] { return static_cast<double>(decoder->DVB_RCS.Speed); }, 6, false},
         {"Decoder", "UWord_2.Speed", "9", [this] { return static_cast<double>(decoder->UWord_2.Speed); }, 0, true},
-        {"Decoder", "SSK.Addres", "10000", [this] { return static_cast<double>(decoder->SSK.Addres); }, 0, true},
+        {"Decoder", "SSK.Addres", "10000", [this] { return static_cast<double>(decoder->SSK.Addres); }, 9999, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.section << "/" << c.key << "=" << c.text);
@@ -441,6 +444,236 @@ TEST_F(Store, LoadedValuesAreCutToTheirFieldAndCheckedThere) {
         EXPECT_EQ(dialogs.boxes[0].icon, TMsgIcon::Warning);
         EXPECT_EQ(dialogs.boxes[0].text, std::string(MessageText(kLangEnglish, 270)) + File("case.cfg") + ": " +
                                              c.key + "=" + c.text + " -> " + FloatToStr(c.expected));
+    }
+}
+
+// Every key the store reads, through every file kind that holds it: a value outside what its
+// window allows and a value that is no number are held to the range or take the key's default,
+// the rest of the file still loads, and the file's one warning names the key, the text the file
+// held and the value kept. (The texts are taken as they are; the unique words have their own test.)
+TEST_F(Store, EveryKeysUnusableValueIsHeldOrDefaultedAndListed) {
+    TStoregeClass store(Targets(), programDir, 0);
+    struct TKeyCase {
+        const char* section;
+        const char* key;
+        std::function<double()> field;
+        const char* outside;  // out of range; for a 32-bit field without one, beyond 32 bits
+        double kept;          // what the field keeps of it
+        double def;           // the key's default: what a value that is no number gives
+    };
+    auto n = [](auto get) { return [get] { return static_cast<double>(get()); }; };
+    TZandoHWClass& b = *board;
+    TDecoderClass& d = *decoder;
+    TProgramSettings& st = settings;
+    std::vector<TKeyCase> keys = {
+        {"Demodulator", "APCH", n([&] { return b.APCH; }), "256", 0, 0},
+        {"Demodulator", "Packet", n([&] { return b.Packet; }), "-1", 0, 0},
+        {"Demodulator", "SCModKind", n([&] { return b.SCModKind; }), "2", 0, 0},
+        {"Demodulator", "SCCarrFreq", n([&] { return b.SCCarrFreq; }), "3000000", 2150000, 1000000},
+        {"Demodulator", "SCClockFreq", n([&] { return b.SCClockFreq; }), "5200,5", 5200, 1000},
+        {"Demodulator", "SCPerStep", n([&] { return b.SCPerStep; }), "1001", 1000, 0.1},
+        {"Demodulator", "SCFilter", n([&] { return b.SCFilter; }), "10", 0, 0},
+        {"Demodulator", "SCFapch", n([&] { return b.SCFapch; }), "4", 0, 0},
+        {"Demodulator", "SCClockFreqMon", n([&] { return b.SCClockFreqMon; }), "256", 0, 0},
+        {"Demodulator", "SCCarrMon", n([&] { return b.SCCarrMon; }), "65536", 0, 0},
+        {"Demodulator", "LoadDecOnStart", n([&] { return b.LoadDecOnStart; }), "2", 1, 1},
+        {"Demodulator", "SNRKind", n([&] { return b.SNRKind; }), "2", 0, 0},
+        {"Demodulator", "WriteDemDec", n([&] { return b.WriteDemDec; }), "260", 2, 2},
+        {"Demodulator", "MemOrFile", n([&] { return b.MemOrFile; }), "2", 0, 0},
+        {"Demparametrs", "UW_Word_Length", n([&] { return b.UWord.Length; }), "65", 64, 64},
+        {"Demparametrs", "Packet_Delay", n([&] { return b.PacketDelay; }), "65537", 64, 64},
+        {"Demparametrs", "UW_Word_Start_Phase", n([&] { return b.UWord.FiOpt; }), "-1", 0, 0},
+        {"Demparametrs", "ARU2_Time_High", n([&] { return b.ARU2.TimeHigh; }), "6", 5, 0},
+        {"Demparametrs", "ARU2_Time_Low", n([&] { return b.ARU2.TimeLow; }), "256", 5, 0},
+        {"Demodulator", "ImitNes", n([&] { return st.ImitNes; }), "0", 1000000, 1000000},
+        {"Demodulator", "ImitTakt", n([&] { return st.ImitTakt; }), "5201", 1000, 1000},
+        {"Options", "SCInverse", n([&] { return b.SCInverse; }), "2", 0, 0},
+        {"Options", "ControlIQ.Format", n([&] { return b.ControlIQ.Format; }), "3", 0, 0},
+        {"Options", "DMDPack", n([&] { return b.DMDPack; }), "256", 0, 0},
+        {"Options", "MaxARU2", n([&] { return b.MaxARU2; }), "5000", 4032, 4032},
+        {"Options", "MaxARU2", n([&] { return b.MaxARU2; }), "99999999999999999999", 4032, 4032},
+        {"Options", "DemMode", n([&] { return b.DemMode; }), "256", 0, 0},
+        {"Options", "Lan", n([&] { return strings.Language; }), "2", 1, 1},
+        {"Decoder", "DecoderType", n([&] { return d.DecoderType; }), "3", 0, 0},
+        {"Decoder", "ABBA", n([&] { return d.ABBA; }), "256", 0, 0},
+        {"Decoder", "SpectrInv", n([&] { return d.SpectrInv; }), "-1", 0, 0},
+        {"Decoder", "OutPacketSize", n([&] { return d.OutPacketSize; }), "65536", 65535, 16},
+        {"Decoder", "Inf_SCR_Type", n([&] { return d.Inf_SCR_Type; }), "2", 0, 0},
+    };
+    for (auto* w : {&d.UWord_1, &d.UWord_2}) {
+        // The keys' names live as long as the test: one static text per word.
+        static const std::string names[2][7] = {
+            {"UWord_1.Speed", "UWord_1.PacketSize", "UWord_1.ADD_SCR_IQ_Pol", "UWord_1.ADD_SCR_IQ_Set",
+             "UWord_1.INF_SCR_Set_Shift", "UWord_1.Inf_SCR_Pol", "UWord_1.Inf_SCR_Set"},
+            {"UWord_2.Speed", "UWord_2.PacketSize", "UWord_2.ADD_SCR_IQ_Pol", "UWord_2.ADD_SCR_IQ_Set",
+             "UWord_2.INF_SCR_Set_Shift", "UWord_2.Inf_SCR_Pol", "UWord_2.Inf_SCR_Set"}};
+        const std::string* k = names[w == &d.UWord_1 ? 0 : 1];
+        keys.push_back({"Decoder", k[0].c_str(), n([w] { return w->Speed; }), "2", 0, 0});
+        keys.push_back({"Decoder", k[1].c_str(), n([w] { return w->PacketSize; }), "70000", 65535, 16});
+        keys.push_back({"Decoder", k[2].c_str(), n([w] { return w->ADD_SCR_IQ_Pol; }), "4294967296", 0, 0});
+        keys.push_back({"Decoder", k[3].c_str(), n([w] { return w->ADD_SCR_IQ_Set; }), "-2147483649", 0, 0});
+        keys.push_back({"Decoder", k[4].c_str(), n([w] { return w->INF_SCR_Set_Shift; }), "256", 255, 0});
+        keys.push_back({"Decoder", k[5].c_str(), n([w] { return w->Inf_SCR_Pol; }), "0x100000000", 0, 0});
+        keys.push_back({"Decoder", k[6].c_str(), n([w] { return w->Inf_SCR_Set; }), "18446744073709551615", 0, 0});
+    }
+    const std::vector<TKeyCase> rest = {
+        {"Decoder", "SSK.Inv", n([&] { return d.SSK.Inv; }), "256", 0, 0},
+        {"Decoder", "SSK.Tail", n([&] { return d.SSK.Tail; }), "300", 0, 0},
+        {"Decoder", "SSK.Addres", n([&] { return d.SSK.Addres; }), "10000", 9999, 0},
+        {"Decoder", "SSK.Len", n([&] { return d.SSK.Len; }), "100000", 99999, 0},
+        {"Decoder", "SSK.Len", n([&] { return d.SSK.Len; }), "-1", 99999, 0},  // the pattern 2^32 - 1
+        {"Decoder", "DVB_RCS.PacketSize", n([&] { return d.DVB_RCS.PacketSize; }), "12", 0, 0},
+        {"Decoder", "DVB_RCS.Speed", n([&] { return d.DVB_RCS.Speed; }), "5", 1, 1},
+        {"Decoder", "DVB_RCS.Order", n([&] { return d.DVB_RCS.Order; }), "2", 0, 0},
+        {"Decoder", "CentrFreq", n([&] { return st.CentrFreq; }), "2150001", 1000000, 1000000},
+        {"Decoder", "UsredNew", n([&] { return st.UsredNew; }), "257", 8, 8},
+        {"Decoder", "RefSpeed", n([&] { return st.RefSpeed; }), "3", 0, 0},
+        {"Decoder", "Opora", n([&] { return st.Opora; }), "1e39", 0, 0},
+        {"Decoder", "ViewBand", n([&] { return st.ViewBand; }), "1e400", 72, 72},  // any double is shown
+    };
+    keys.insert(keys.end(), rest.begin(), rest.end());
+    // Texts that are no number for an integer key nor for a real one, taken in turn.
+    const char* const noNumbers[] = {"abc", "nan", "1e400", "-inf", "True", "", "12abc", "1,2,3", "0x"};
+    const std::set<std::string_view> panorama = {"CentrFreq", "UsredNew", "RefSpeed", "Opora", "ViewBand"};
+    enum class TKind { Board, Config, Demparam, DecoderFile };
+
+    std::size_t turn = 0;
+    for (const TKeyCase& k : keys) {
+        const std::string_view section = k.section, key = k.key;
+        std::vector<TKind> kinds = {TKind::Board, TKind::Config};
+        if (section == "Demparametrs" || key == "SCModKind") kinds.push_back(TKind::Demparam);
+        if (section == "Decoder" && !panorama.count(key)) kinds.push_back(TKind::DecoderFile);
+        const char* noNumber = noNumbers[turn++ % std::size(noNumbers)];
+        for (const auto& [text, kept] : {std::pair{k.outside, k.kept}, std::pair{noNumber, k.def}}) {
+            // The key first: a repeated section reads as one, and the first of a repeated key wins.
+            const std::string content = std::string("[") + k.section + "]\r\n" + k.key + "=" + text +
+                                        "\r\n[Demodulator]\r\nAPCH=1\r\nSCModKind=1\r\n[Decoder]\r\nDecoderType=2\r\n";
+            for (const TKind kind : kinds) {
+                SCOPED_TRACE(::testing::Message() << k.key << "=" << text << " kind " << static_cast<int>(kind));
+                FillAll(false);
+                dialogs.boxes.clear();
+                const std::string path = File(kind == TKind::Board ? "Config9.ini" : kind == TKind::Demparam ? "case.prm" : "case.cfg");
+                Put(path, content);
+                switch (kind) {
+                case TKind::Board: {
+                    TStoregeClass start(Targets(), programDir, 9);
+                    start.Discard();
+                    break;
+                }
+                case TKind::Config: ASSERT_TRUE(store.LoadConfig(path)); break;
+                case TKind::Demparam: ASSERT_TRUE(store.LoadDemparamConfig(path)); break;
+                case TKind::DecoderFile: ASSERT_TRUE(store.LoadDecoderConfig(path)); break;
+                }
+                EXPECT_EQ(k.field(), kept);
+                const bool whole = kind == TKind::Board || kind == TKind::Config;
+                if (whole && key != "APCH") {
+                    EXPECT_EQ(board->APCH, 1);
+                }
+                if (kind != TKind::DecoderFile && key != "SCModKind") {
+                    EXPECT_EQ(board->SCModKind, 1);
+                }
+                if (kind != TKind::Demparam && key != "DecoderType") {
+                    EXPECT_EQ(decoder->DecoderType, 2);
+                }
+                EXPECT_EQ(dialogs.boxes.size(), 1u);
+                if (dialogs.boxes.size() != 1u) continue;
+                EXPECT_EQ(dialogs.boxes[0].icon, TMsgIcon::Warning);
+                EXPECT_EQ(dialogs.boxes[0].text, std::string(MessageText(strings.Language, 270)) + path + ": " + k.key +
+                                                     "=" + text + " -> " + FloatToStr(kept));
+            }
+        }
+    }
+}
+
+// A 32-bit field reads as the same bits whether the file holds it as the program writes it
+// (signed), unsigned as written by hand, or in hexadecimal; nothing is said, and a save writes it
+// back as the program writes it. Through every file kind that holds the key.
+TEST_F(Store, AThirtyTwoBitPatternReadsAsItsBitsInEveryFormAndRoundTrips) {
+    TStoregeClass store(Targets(), programDir, 0);
+    struct TPattern {
+        const char* text;
+        uint32_t bits;
+        const char* written;
+    };
+    const TPattern patterns[] = {
+        {"4294967295", 0xFFFFFFFF, "-1"},        {"-1", 0xFFFFFFFF, "-1"},
+        {"0xFFFFFFFF", 0xFFFFFFFF, "-1"},        {"2147483648", 0x80000000, "-2147483648"},
+        {"3000000000", 3000000000, "-1294967296"}, {"0x1F", 31, "31"},
+    };
+    enum class TKind { Board, Config, DecoderFile };
+    for (const TPattern& p : patterns) {
+        for (const TKind kind : {TKind::Board, TKind::Config, TKind::DecoderFile}) {
+            SCOPED_TRACE(::testing::Message() << p.text << " kind " << static_cast<int>(kind));
+            const std::string path = File(kind == TKind::Board ? "Config9.ini" : "pattern.cfg");
+            // A configuration holds more than the decoder's section (that alone is a decoder file).
+            Put(path, std::string(kind == TKind::Config ? "[Options]\r\nLan=1\r\n" : "") +
+                          "[Decoder]\r\nUWord_1.Inf_SCR_Pol=" + p.text + "\r\nUWord_2.ADD_SCR_IQ_Set=" + p.text + "\r\n");
+            for (const bool saved : {false, true}) {
+                FillAll(false);
+                dialogs.boxes.clear();
+                switch (kind) {
+                case TKind::Board: {
+                    TStoregeClass start(Targets(), programDir, 9);
+                    if (saved) start.Discard();
+                    else EXPECT_TRUE(start.Save());  // written back as read
+                    break;
+                }
+                case TKind::Config:
+                    ASSERT_TRUE(store.LoadConfig(path));
+                    if (!saved) {
+                        ASSERT_TRUE(store.SaveConfig(path));
+                    }
+                    break;
+                case TKind::DecoderFile:
+                    ASSERT_TRUE(store.LoadDecoderConfig(path));
+                    if (!saved) {
+                        ASSERT_TRUE(store.SaveDecoderConfig(path));
+                    }
+                    break;
+                }
+                EXPECT_EQ(decoder->UWord_1.Inf_SCR_Pol, p.bits);
+                EXPECT_EQ(decoder->UWord_2.ADD_SCR_IQ_Set, p.bits);
+                EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
+            }
+            const TIniFile again(path);
+            EXPECT_EQ(again.ReadString("Decoder", "UWord_1.Inf_SCR_Pol", ""), p.written);
+            EXPECT_EQ(again.ReadString("Decoder", "UWord_2.ADD_SCR_IQ_Set", ""), p.written);
+        }
+    }
+}
+
+// The second AGC's limit reaches the board only within what the settings dialog allows (4032 at
+// most), whatever the board's file or a configuration holds: every word written to the register
+// carries the limit kept.
+class StoreTraced : public Store {
+protected:
+    StoreTraced() { traceRegisters = true; }
+};
+
+TEST_F(StoreTraced, TheSecondGainLimitNeverCarriesMoreThanTheDialogAllows) {
+    TStoregeClass store(Targets(), programDir, 0);
+    struct TLimit {
+        const char* text;
+        uint32_t limit;
+    };
+    const TLimit limits[] = {{"5000", 4032}, {"4033", 4032}, {"-1", 4032}, {"4294967295", 4032}, {"0xFFFF", 4032},
+                             {"99999999999999999999", 4032}, {"abc", 4032}, {"4032", 4032}, {"100", 100}, {"0", 0}};
+    for (const TLimit& l : limits) {
+        SCOPED_TRACE(l.text);
+        Put(File("Config9.ini"), std::string("[Options]\r\nMaxARU2=") + l.text + "\r\n");
+        trace->Mark();
+        {
+            TStoregeClass start(Targets(), programDir, 9);
+            start.Discard();
+            board->SetARU2();
+        }
+        board->MaxARU2 = 100;
+        ASSERT_TRUE(store.LoadConfig(File("Config9.ini")));
+        board->SetARU2();
+        const std::vector<uint32_t> words = TracedValues(DemBase + reg::kSecondGainLimit);
+        ASSERT_EQ(words.size(), 2u);
+        for (const uint32_t word : words) EXPECT_EQ(word >> 16, l.limit) << std::hex << word;
+        EXPECT_EQ(board->MaxARU2, l.limit);
     }
 }
 

@@ -580,7 +580,7 @@ TEST_F(WindowTranslationsStore, LanguageOfTheFileIsTheLanguageShownAndStoredAgai
 }
 
 TEST_F(WindowTranslationsStore, UnusableLanguageInTheFileGivesWholeWindowsInOneLanguage) {
-    const std::pair<const char*, uint8_t> cases[] = {{"2", prog::kLangEnglish}, {"256", prog::kLangRussian},
+    const std::pair<const char*, uint8_t> cases[] = {{"2", prog::kLangEnglish}, {"256", prog::kLangEnglish},
                                                      {"257", prog::kLangEnglish}, {"-1", prog::kLangEnglish},
                                                      {"x", prog::kLangEnglish}};
     for (const auto& [value, language] : cases) {
