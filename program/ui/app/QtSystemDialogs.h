@@ -2,6 +2,8 @@
 #ifndef PROGRAM_UI_QTSYSTEMDIALOGS_H
 #define PROGRAM_UI_QTSYSTEMDIALOGS_H
 
+#include <optional>
+
 #include "app/SystemDialogs.h"
 
 namespace prog {
@@ -20,7 +22,13 @@ public:
                                             std::string_view filter) override;
     std::optional<std::string> BrowseFolder(std::string_view title, std::string_view folder) override;
     bool StartProcess(std::string_view program, const std::vector<std::string>& arguments) override;
+    // Ends every event loop running (an open box's too: its exec() returns, and a box opened
+    // after this returns at once), the program's with the code of the first request: a failure's
+    // code is not lost to the ordinary end that follows it.
     void Terminate(int exitCode) override;
+
+private:
+    std::optional<int> exitCode_;
 };
 
 }  // namespace prog
