@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -162,18 +163,18 @@ TEST_F(ProgramExit, SessionEndDuringAnOpenBoxEndsItsLoopBeforeTheBoardIsReleased
 TEST_F(ProgramExit, FailedBringUpAfterALoadEndsTheProgramWithExitCode1) {
     const struct {
         const char* name;
-        std::function<void(ProgramExit&)> fail;
+        std::function<void(const fs::path& programDir)> fail;
         const char* shown;
     } cases[] = {
         {"image refused",
-         [](ProgramExit&) {
+         [](const fs::path&) {
              rivak::FpgaPorts::set_fpga_fault(0, rivak::firmware::Kind::Dem, rivak::FpgaFault::NeverDone);
          },
          "FPGALoad"},
         {"image missing",
-         [](ProgramExit& test) {
+         [](const fs::path& programDir) {
              // The program folder's own firmware, without the demodulator image.
-             const fs::path firmware = test.programDir() + "Firmware";
+             const fs::path firmware = programDir / "Firmware";
              fs::remove(firmware);
              fs::copy(fs::path(ZANDO_BIN_DIR) / "Firmware", firmware, fs::copy_options::recursive);
              fs::remove(FPGADir + "tdma_e.BIT");
@@ -190,7 +191,7 @@ TEST_F(ProgramExit, FailedBringUpAfterALoadEndsTheProgramWithExitCode1) {
         const std::string loaded = (dir_ / "tuned.cfg").string();
         mainWindow().Board()->SCCarrFreq = 1002000;
         ASSERT_TRUE(mainWindow().Store()->SaveConfig(loaded));
-        c.fail(*this);
+        c.fail(programDir_);
         script.files = {loaded};
         Ui::TfmMain& form = mainWindow().Form();
         const int code = RunLoop([&] { form.mOpenConf->trigger(); });
