@@ -130,7 +130,8 @@ void TProgramWindows::CloseDisplays() {
 
 void TProgramWindows::CloseDialogs() {
     // The start menu is hidden once the main window runs; its close would end the program anew.
-    for (QWidget* dialog : std::initializer_list<QWidget*>{fmSignalP.get(), fmOptions.get(), fmImit.get(), fmVerInf.get(), fmDevParam.get()})
+    for (QWidget* dialog : std::initializer_list<QWidget*>{fmSignalP.get(), fmOptions.get(), fmImit.get(),
+                                                           fmVerInf.get(), fmDevParam.get()})
         if (dialog->isVisible()) dialog->close();
 }
 
