@@ -40,6 +40,7 @@ TProgramWindows::TProgramWindows()
     fmMain->Hooks.ThreadsStarted = [this] { CreateDisplays(); };
     fmMain->Hooks.ThreadsStopping = [this] { DestroyDisplays(); };
     fmMain->Hooks.CloseDisplays = [this] { CloseDisplays(); };
+    fmMain->Hooks.CloseDialogs = [this] { CloseDialogs(); };
     TMenuHooks& menu = fmMain->Hooks.Menu;
     menu.OpenVectDiag = [this] { OpenDisplay(fmVectDiag.get()); };
     menu.OpenHistogramm = [this] { OpenDisplay(fmHistogramm.get()); };
@@ -125,6 +126,13 @@ void TProgramWindows::CloseDisplays() {
     if (fmPanorama) fmPanorama->CloseForShutdown();
     for (QWidget* display : Displays())
         if (display->isVisible()) display->close();
+}
+
+void TProgramWindows::CloseDialogs() {
+    // The start menu is hidden once the main window runs; its close would end the program anew.
+    for (QWidget* dialog : std::initializer_list<QWidget*>{fmSignalP.get(), fmOptions.get(), fmImit.get(),
+                                                           fmVerInf.get(), fmDevParam.get()})
+        if (dialog->isVisible()) dialog->close();
 }
 
 void TProgramWindows::OpenDisplay(QWidget* display) {

@@ -35,6 +35,9 @@ struct TProgramWindows {
     void CloseDisplays();
     // Any display that exists now.
     std::vector<QWidget*> Displays() const;
+    // Closes the dialogs that are open (settings, signal parameters, simulator, About, board
+    // parameters), each with its own close steps.
+    void CloseDialogs();
 
     // Destroyed in reverse: the main window goes last.
     std::unique_ptr<TfmMain> fmMain;

@@ -63,8 +63,9 @@ int main(int argc, char** argv) {
         });
         prog::TSignalCloser closer;
         const int result = app.exec();
-        // Closing the main window has run the shutdown already; a signal, or a start-up that
-        // ended the program, leaves it to run here, before the windows go.
+        // Closing the main window has run the shutdown already; a signal, the session's end
+        // while a box was open, or a bring-up that ended the program leaves it to run here,
+        // once every handler has returned and before the windows go.
         windows.fmMain->Shutdown(closer.Signalled());
         prog::SetDialogs(nullptr);
         return result;

@@ -118,9 +118,11 @@ bool TQtSystemDialogs::StartProcess(std::string_view program, const std::vector<
 }
 
 void TQtSystemDialogs::Terminate(int exitCode) {
+    if (!exitCode_) exitCode_ = exitCode;
+    const int code = *exitCode_;
     // exit() is lost when the event loop has not started yet; the posted call then ends it at once.
-    QCoreApplication::exit(exitCode);
-    QTimer::singleShot(0, qApp, [exitCode] { QCoreApplication::exit(exitCode); });
+    QCoreApplication::exit(code);
+    QTimer::singleShot(0, qApp, [code] { QCoreApplication::exit(code); });
 }
 
 }  // namespace prog

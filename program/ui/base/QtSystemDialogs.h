@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "base/SystemDialogs.h"
 
@@ -32,11 +33,15 @@ public:
                                             std::string_view filter) override;
     std::optional<std::string> BrowseFolder(std::string_view title, std::string_view folder) override;
     bool StartProcess(std::string_view program, const std::vector<std::string>& arguments) override;
+    // Ends every event loop running (an open box's too: its exec() returns, and a box opened
+    // after this returns at once), the program's with the code of the first request: a failure's
+    // code is not lost to the ordinary end that follows it.
     void Terminate(int exitCode) override;
 
 private:
     static TMsgAnswer Show(std::string_view text, std::string_view title, TMsgIcon icon, TMsgButtons buttons,
                            uint8_t language);
+    std::optional<int> exitCode_;
 };
 
 }  // namespace prog

@@ -2,6 +2,7 @@
 #include "base/QtText.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -12,6 +13,7 @@
 #include <QShowEvent>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,19 @@ void SetLamp(QFrame& lamp, TLampState& state, TLamp shown) {
 }
 
 TLamp Lamp(bool on) { return on ? TLamp::On : TLamp::Off; }
+
+// Boxes go to stderr while it lives; the dialogs in use before come back after.
+class TQuietDialogs {
+public:
+    TQuietDialogs() : previous_(Dialogs()) { SetDialogs(&quiet_); }
+    ~TQuietDialogs() { SetDialogs(&previous_); }
+    TQuietDialogs(const TQuietDialogs&) = delete;
+    TQuietDialogs& operator=(const TQuietDialogs&) = delete;
+
+private:
+    TSystemDialogs& previous_;
+    TStderrDialogs quiet_;
+};
 
 }  // namespace
 
@@ -106,16 +121,29 @@ void TfmMain::showEvent(QShowEvent* event) {
 void TfmMain::closeEvent(QCloseEvent* event) {
     Guarded([this] { Shutdown(); });
     event->accept();
+    // The program ends with its main window, whatever else is open: a dialog left on screen
+    // would keep it running with nothing behind it.
+    Dialogs().Terminate(0);
 }
 
 void TfmMain::EndSessionQuery() {
-    // The session ends: the window closes itself (the shutdown runs unattended) and allows it.
-    Guarded([this] { Shutdown(true); });
+    sessionEnding_ = true;
+    if (QApplication::activeModalWidget()) {
+        // Freeing the board under the open box's handler would leave it working on freed objects.
+        Dialogs().Terminate(0);
+        return;
+    }
     close();
 }
 
 void TfmMain::StartupFailed(const std::vector<std::string>& texts) {
     for (const std::string& text : texts) ErrorBox(text);
+    EndFailed();
+}
+
+void TfmMain::EndFailed() {
+    running_ = false;
+    StopTimers();
     if (store_) store_->Discard();
     Dialogs().Terminate(1);
 }
@@ -127,7 +155,7 @@ void TfmMain::FormShow() {
     if (auto failure = OpenProgramBoard({strings_, board_, decoder_, settings_, store_}, DevNum, SlotNum))
         return StartupFailed(failure->Texts);
     if (Hooks.SetLang) Hooks.SetLang();
-    if (!BringUpProgramBoard(*board_)) return StartupFailed({});
+    if (!BringUpProgramBoard(*board_)) return EndFailed();
 
     // The tabs and menus that work on the board, the decoder and the store.
     recordTab_ = std::make_unique<TMainRecordTab>(
@@ -139,6 +167,7 @@ void TfmMain::FormShow() {
     menuHooks.Retranslate = [this] {
         if (Hooks.SetLang) Hooks.SetLang();
     };
+    menuHooks.BringUpFailed = [this] { EndFailed(); };
     menus_ = std::make_unique<TMainMenus>(*ui, *board_, *store_, *settings_, *recordTab_, *decoderTab_, std::move(menuHooks));
 
     demod_ = std::make_unique<TMainDemodControls>(
@@ -221,24 +250,25 @@ void TfmMain::Shutdown(bool unattended) {
     shutDown_ = true;
     running_ = false;
     StopTimers();
+    // Unattended, a box would wait for no one: the sequence's reports go to stderr.
+    std::optional<TQuietDialogs> quiet;
+    if (unattended || sessionEnding_) quiet.emplace();
     // What the operator left open goes first: a display gives the capture settings back (they
-    // are not the operator's to save), a recording closes its file or disconnects.
+    // are not the operator's to save), a recording closes its file or disconnects, a dialog
+    // hands its edits over (the settings dialog's paths are saved) or stops what it started.
     if (board_) {
         if (Hooks.CloseDisplays) Guarded(Hooks.CloseDisplays);
         if (recordTab_ && recordTab_->Recording()) Guarded([this] { recordTab_->bRecStopClick(); });
     }
+    if (Hooks.CloseDialogs) Guarded(Hooks.CloseDialogs);
     bits_.reset();
     StopThreads();
     if (store_) {
         // A configuration that cannot be written is reported; the exit goes on either way.
-        TStderrDialogs quiet;
-        TSystemDialogs* previous = unattended ? &Dialogs() : nullptr;
-        if (unattended) SetDialogs(&quiet);
         try {
             store_->Save();
         } catch (...) {
         }
-        if (previous) SetDialogs(previous);
         store_.reset();
     }
     menus_.reset();

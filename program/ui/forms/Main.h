@@ -54,6 +54,7 @@ public:
     // What the other windows plug in; each may stay empty.
     struct THooks {
         std::function<void()> CloseDisplays;     // shutdown: close any open display (its own close steps)
+        std::function<void()> CloseDialogs;      // shutdown: close every other open window (its own close steps)
         std::function<void()> ShowSignalParams;  // bSigParams
         std::function<void()> SetLang;           // translate every window
         std::function<void()> ThreadsStarted;    // the record threads exist (displays attach)
@@ -92,22 +93,33 @@ public:
     void SetRearm(bool on);
     QTimer& Timer(int number);
 
-    // Takes everything down in order; the second and later calls do nothing. `unattended`: no one
-    // is there to answer a box (a signal, the session's end), so a configuration that cannot be
-    // written is reported on stderr only.
+    // Takes everything down in order: the displays and dialogs left open closed first (their own
+    // close steps run while the board and the store still exist), then the threads, the
+    // configuration written, the board released. The second and later calls do nothing.
+    // `unattended`: no one is there to answer a box (a signal, the session's end), so what the
+    // sequence has to report goes to stderr only.
     void Shutdown(bool unattended = false);
+    // The desktop session ends: the window closes itself unattended (see closeEvent). While a box
+    // is open, the handler that opened it is still under way: then every event loop is ended
+    // first and the shutdown is left to the program's end (main), after the handler has returned.
+    void EndSessionQuery();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Leaving the main window (File > Exit, its close box, the session's end) runs the shutdown
+    // and ends the program with every other window: the event loop returns with exit code 0 (or
+    // the code an earlier failure asked for).
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void FormCreate();
     void FormShow();
-    void EndSessionQuery();
-    // Start-up cannot go on: the boxes in order, then the program ends with exit code 1 without
-    // writing the board's configuration.
+    // Start-up cannot go on: the boxes in order, then EndFailed.
     void StartupFailed(const std::vector<std::string>& texts);
+    // The board could not be brought up (at start-up or with a loaded configuration; the reason
+    // has been shown): nothing polls it any more, and the program ends with exit code 1 without
+    // writing the board's configuration (the shutdown runs as the event loop has returned).
+    void EndFailed();
     void StopTimers();
 
     void HWTimer1Timer();
@@ -148,6 +160,7 @@ private:
     bool shown_ = false;
     bool running_ = false;
     bool shutDown_ = false;
+    bool sessionEnding_ = false;  // the shutdown runs unattended whoever calls it
     bool polling_ = false;
     TLampState lampVN_, lampTH_;
     TPollFaults faults_;

@@ -110,7 +110,7 @@ void TMainMenus::mOpenConfClick() {
     recordTab_.Viewers().ConfigurationLoaded(signalBefore, bitFlowBefore, settings_.SignalPath, settings_.BitFlowPath);
     Call(hooks_.UpdateSChannel);
     decoderTab_.UpdateDecoder();
-    board_.InitializeHW();
+    if (!board_.InitializeHW()) return Call(hooks_.BringUpFailed);
     Call(hooks_.Retranslate);
     Call(hooks_.RefreshSettingsDialog);
 }

@@ -42,6 +42,9 @@ struct TMenuHooks {
     // settings dialog's controls from the loaded values.
     std::function<void()> Retranslate;
     std::function<void()> RefreshSettingsDialog;
+    // The board could not be brought up with a loaded configuration (the reason has been
+    // shown): the program must end, writing nothing more to the board.
+    std::function<void()> BringUpFailed;
 };
 
 class TMainMenus final : public QObject {

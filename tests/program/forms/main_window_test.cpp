@@ -61,7 +61,7 @@ TEST_F(ProgramMainWindow, CommandLineNumberIsTheNthBoardOfItsModel) {
     EXPECT_FALSE(Control::dma_running(2));
     windows.reset();
     EXPECT_EQ(Control::calls(2, Call::Close), 1u);  // released exactly once
-    EXPECT_TRUE(dialogs.terminations.empty());
+    EXPECT_EQ(dialogs.terminations, std::vector<int>{0});  // the program ends with its window
 }
 
 TEST_F(ProgramMainWindow, BoardThatCannotBeBroughtUpEndsTheProgram) {

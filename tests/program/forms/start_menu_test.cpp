@@ -158,7 +158,7 @@ TEST_F(ProgramStartMenu, ConnectOpensTheMainWindowForTheChosenBoard) {
     EXPECT_EQ(stored->Serial, "0019230004");
     mainWindow().close();
     EXPECT_EQ(Control::open_handles(1), 0u);
-    EXPECT_TRUE(dialogs.terminations.empty());
+    EXPECT_EQ(dialogs.terminations, std::vector<int>{0});  // the hidden start menu is not closed again
 }
 
 TEST_F(ProgramStartMenu, ConnectAsksBeforeConnectingABusyBoard) {
