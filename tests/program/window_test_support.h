@@ -28,6 +28,13 @@
 
 namespace program_test {
 
+// Whether a window text holds a Cyrillic letter (the Russian interface's mark).
+inline bool HasCyrillic(const QString& text) {
+    for (QChar c : text)
+        if (c.unicode() >= 0x400 && c.unicode() <= 0x4FF) return true;
+    return false;
+}
+
 // What a record thread shows, kept for the test: the texts of its boxes and of the recordings
 // that stopped by themselves.
 class TCollectingRecordView : public prog::TRecordView {

@@ -28,15 +28,10 @@
 #include "window_test_support.h"
 
 using namespace prog;
+using program_test::HasCyrillic;
 using program_test::ProgramWindowTest;
 
 namespace {
-
-bool HasCyrillic(const QString& text) {
-    for (QChar c : text)
-        if (c.unicode() >= 0x400 && c.unicode() <= 0x4FF) return true;
-    return false;
-}
 
 // Qt's own text of a Cancel button, in the language Qt speaks now.
 QString QtCancel() { return QCoreApplication::translate("QPlatformTheme", "Cancel"); }

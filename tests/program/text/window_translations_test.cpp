@@ -39,6 +39,7 @@
 #include "window_test_support.h"
 
 using prog::TTextProperty;
+using program_test::HasCyrillic;
 
 namespace {
 
@@ -70,10 +71,6 @@ bool Excepted(const TKey& key) {
 bool MayLackText(const TKey& key) {
     const auto& [window, control, property, item] = key;
     return window == "fmMain" && control == "edRecFileName" && property == TTextProperty::Hint;
-}
-
-bool HasCyrillic(const QString& text) {
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x400 && c.unicode() <= 0x4FF; });
 }
 
 // English left in a Russian window: a Latin word with two lower-case letters in a row. Upper-case
