@@ -165,6 +165,7 @@ TEST_P(BoardWords, ClockThatIsNoPositiveNumberIsRefused) {
         ASSERT_EQ(dialogs.boxes.size(), 1u) << kHz;
         EXPECT_EQ(dialogs.boxes[0].text.rfind(std::string(MessageText(kLangRussian, 186)), 0), 0u)
             << dialogs.boxes[0].text;
+        EXPECT_EQ(board->SCClockFreq, 1000) << kHz;  // the clock the board runs at
     }
     EXPECT_EQ(Writes(DemBase + reg::kClockNco), writes);
     EXPECT_EQ(board->Kdec, 16);
