@@ -98,9 +98,9 @@ TEST_P(BoardWords, TheSettersStoreWhatTheyTuneToTuneCarrierKeepsTheCarrier) {
     EXPECT_EQ(board->SCClockFreq, 5200.0);
     EXPECT_EQ(Written(DemBase + reg::kDecimation), 0x00003u);
     EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
-    // A refused rate is stored all the same, as the operator entered it.
+    // A refused rate is not stored: the setting stays the clock the board runs at.
     board->SetClockFreq(-1000);
-    EXPECT_EQ(board->SCClockFreq, -1000.0);
+    EXPECT_EQ(board->SCClockFreq, 5200.0);
     EXPECT_EQ(Written(DemBase + reg::kDecimation), 0x00003u);
 }
 
