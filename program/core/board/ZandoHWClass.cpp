@@ -366,13 +366,14 @@ void TZandoHWClass::GetCoeff(double Frequency) {
 }
 
 void TZandoHWClass::SetClockFreq(double Frequency) {
-    SCClockFreq = Frequency;
+    // A refused rate is not kept: SCClockFreq stays the clock the board runs at.
     if (!std::isfinite(Frequency) || Frequency <= 0) {
         char value[64];
         std::snprintf(value, sizeof value, " (%g)", Frequency);
         ReportError(Msg(186) + value);
         return;
     }
+    SCClockFreq = Frequency;
     const TErrorBoxBatch batch;
     const uint16_t previousKpt = Kpt;
     GetCoeff(Frequency);

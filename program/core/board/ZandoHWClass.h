@@ -203,7 +203,7 @@ public:
     void GetCoeff(double Frequency);
     // SCClockFreq := Frequency (kHz), then the clock NCO word, decimation and filter for it, the
     // coefficients taken from it; the clock-mode word is rewritten when Kpt changes. A rate that
-    // is not finite and positive is stored, then refused with message 186 and nothing written.
+    // is not finite and positive is refused with message 186: nothing stored, nothing written.
     void SetClockFreq(double Frequency);
     // The 64 taps of filter SCFilter from Firmware/Filter/. A missing file or one without 64
     // numbers is reported once and the taps stay as they were.

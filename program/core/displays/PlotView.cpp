@@ -55,16 +55,16 @@ double SnapToPoints(std::span<const double> points, double x) {
 
 void TPlotMarkers::RightPress(std::optional<double> x) {
     Dragging = true;
-    if (!x) return;
+    // Marker 1 shows on every right press; off the axes it stays where it was.
     Visible1 = true;
     Visible2 = false;
-    X1 = X2 = *x;
+    if (x) X1 = X2 = *x;
 }
 
 void TPlotMarkers::Move(std::optional<double> x) {
-    if (!Dragging || !x) return;
-    X1 = *x;
+    if (!Dragging) return;
     Visible1 = Visible2 = true;
+    if (x) X1 = *x;
 }
 
 void TPlotMarkers::LeftPress(std::optional<double> x) {

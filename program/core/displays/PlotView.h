@@ -58,7 +58,8 @@ double SnapToPoints(std::span<const double> points, double x);
 // (both at the press); a move with the right button held takes marker 1 along and shows marker
 // 2 where the press was; a left press hides both; a release ends the drag. The plot is held (not
 // repainted) while the right button is down. A gesture whose position is off the plot's axes
-// (nullopt) moves no marker.
+// (nullopt) moves no marker, but shows what it shows on the axes (a left press there hides
+// nothing).
 struct TPlotMarkers {
     bool Visible1 = false, Visible2 = false;
     double X1 = 0, X2 = 0;

@@ -9,19 +9,11 @@ namespace prog {
 
 namespace {
 
-std::string Decimal(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(value));
-    return text;
-}
-
 std::optional<bool> Flag(uint8_t value) {
     if (value == 0) return false;
     if (value == 1) return true;
     return std::nullopt;
 }
-
-uint32_t Hex(const std::string& text) { return static_cast<uint32_t>(TBitClass().MyHexToDec(text)); }
 
 // Reads the texts one after another; the first refusal ends the reading.
 class TReader {
@@ -72,6 +64,14 @@ bool HexKeyAccepted(char32_t ch) {
            (ch >= U'a' && ch <= U'f');
 }
 
+uint32_t HexFieldValue(std::string_view text) { return static_cast<uint32_t>(TBitClass().MyHexToDec(text)); }
+
+std::string DecimalFieldText(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(value));
+    return text;
+}
+
 std::string HexFieldText(uint32_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "%05X", static_cast<unsigned>(value));
@@ -98,17 +98,17 @@ TDecimalRead ReadDecimal(std::string_view text, uint32_t max) {
 TDecoderTabTexts DecoderTabView(const TDecoderClass& d) {
     TDecoderTabTexts t;
     t.DecoderType = d.DecoderType <= kDecoderDVB_RCS ? d.DecoderType : -1;
-    t.OutPacketSize = Decimal(d.OutPacketSize);
+    t.OutPacketSize = DecimalFieldText(d.OutPacketSize);
     t.ABBA = Flag(d.ABBA);
     t.SpectrInv = Flag(d.SpectrInv);
     t.InfScrType = d.Inf_SCR_Type <= 1 ? d.Inf_SCR_Type : -1;
     auto word = [](const TDecoderClass::TUWord& w) {
         TDecoderTabTexts::TWord out;
         out.Speed = w.Speed <= 1 ? w.Speed : -1;
-        out.PacketSize = Decimal(w.PacketSize);
+        out.PacketSize = DecimalFieldText(w.PacketSize);
         out.AddPol = HexFieldText(w.ADD_SCR_IQ_Pol);
         out.AddSet = HexFieldText(w.ADD_SCR_IQ_Set);
-        out.Shift = Decimal(w.INF_SCR_Set_Shift);
+        out.Shift = DecimalFieldText(w.INF_SCR_Set_Shift);
         out.InfPol = HexFieldText(w.Inf_SCR_Pol);
         out.InfSet = HexFieldText(w.Inf_SCR_Set);
         return out;
@@ -117,8 +117,8 @@ TDecoderTabTexts DecoderTabView(const TDecoderClass& d) {
     t.Word2 = word(d.UWord_2);
     t.SSKInv = Flag(d.SSK.Inv);
     t.SSKTail = Flag(d.SSK.Tail);
-    t.SSKAddres = Decimal(d.SSK.Addres);
-    t.SSKLen = Decimal(d.SSK.Len);
+    t.SSKAddres = DecimalFieldText(d.SSK.Addres);
+    t.SSKLen = DecimalFieldText(d.SSK.Len);
     t.DvbPacketSize = d.DVB_RCS.PacketSize < DvbRcsPacketBytes.size() ? d.DVB_RCS.PacketSize : -1;
     t.DvbRate = DvbRateIndex(d.DVB_RCS.Speed).value_or(-1);
     t.DvbOrder = d.DVB_RCS.Order <= 1 ? d.DVB_RCS.Order : -1;
@@ -132,19 +132,19 @@ TStoreResult StoreDecoderTab(const TDecoderTabTexts& t, TDecoderClass& d) {
 
     FromList(t.Word1.Speed, d.UWord_1.Speed);
     if (!r.Into(t.Word1.PacketSize, kMaxPacketSize, d.UWord_1.PacketSize)) return r.Result();
-    d.UWord_1.ADD_SCR_IQ_Pol = Hex(t.Word1.AddPol);
-    d.UWord_1.ADD_SCR_IQ_Set = Hex(t.Word1.AddSet);
+    d.UWord_1.ADD_SCR_IQ_Pol = HexFieldValue(t.Word1.AddPol);
+    d.UWord_1.ADD_SCR_IQ_Set = HexFieldValue(t.Word1.AddSet);
     if (!r.Into(t.Word1.Shift, kMaxShift, d.UWord_1.INF_SCR_Set_Shift)) return r.Result();
-    d.UWord_1.Inf_SCR_Pol = Hex(t.Word1.InfPol);
-    d.UWord_1.Inf_SCR_Set = Hex(t.Word1.InfSet);
+    d.UWord_1.Inf_SCR_Pol = HexFieldValue(t.Word1.InfPol);
+    d.UWord_1.Inf_SCR_Set = HexFieldValue(t.Word1.InfSet);
 
     FromList(t.Word2.Speed, d.UWord_2.Speed);
     if (!r.Into(t.Word2.Shift, kMaxShift, d.UWord_2.INF_SCR_Set_Shift)) return r.Result();
-    d.UWord_2.Inf_SCR_Pol = Hex(t.Word2.InfPol);
-    d.UWord_2.Inf_SCR_Set = Hex(t.Word2.InfSet);
+    d.UWord_2.Inf_SCR_Pol = HexFieldValue(t.Word2.InfPol);
+    d.UWord_2.Inf_SCR_Set = HexFieldValue(t.Word2.InfSet);
     if (!r.Into(t.Word2.PacketSize, kMaxPacketSize, d.UWord_2.PacketSize)) return r.Result();
-    d.UWord_2.ADD_SCR_IQ_Pol = Hex(t.Word2.AddPol);
-    d.UWord_2.ADD_SCR_IQ_Set = Hex(t.Word2.AddSet);
+    d.UWord_2.ADD_SCR_IQ_Pol = HexFieldValue(t.Word2.AddPol);
+    d.UWord_2.ADD_SCR_IQ_Set = HexFieldValue(t.Word2.AddSet);
 
     if (t.SSKInv) d.SSK.Inv = *t.SSKInv ? 1 : 0;
     if (t.SSKTail) d.SSK.Tail = *t.SSKTail ? 1 : 0;
@@ -160,7 +160,7 @@ TStoreResult StoreDecoderTab(const TDecoderTabTexts& t, TDecoderClass& d) {
 
 std::string StoreFailureText(const TStoreResult& result) {
     if (result.Failure == TDecimalRead::TResult::TooLarge)
-        return ProgramMessage(kMsgValueTooLarge) + " " + Decimal(result.Max);
+        return ProgramMessage(kMsgValueTooLarge) + " " + DecimalFieldText(result.Max);
     return ProgramMessage(kMsgFieldValue);
 }
 

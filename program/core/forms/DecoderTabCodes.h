@@ -34,6 +34,10 @@ bool HexKeyAccepted(char32_t ch);
 
 // A scrambler word as the tab shows it: upper-case hexadecimal, at least 5 digits ("0001F").
 std::string HexFieldText(uint32_t value);
+// A scrambler edit's text as its field takes it: MyHexToDec, which reads any text.
+uint32_t HexFieldValue(std::string_view text);
+// A decimal field as the tab shows it.
+std::string DecimalFieldText(uint32_t value);
 
 // A decimal edit's text read for a field whose largest value is `max`.
 struct TDecimalRead {

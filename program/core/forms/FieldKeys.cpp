@@ -1,5 +1,7 @@
 #include "forms/FieldKeys.h"
 
+#include <algorithm>
+
 namespace prog {
 
 bool IsPrintableChar(char32_t ch) {
@@ -15,9 +17,14 @@ std::optional<char32_t> JudgedChar(std::u32string_view text, bool commandModifie
     return text.front();
 }
 
-bool TypingRoom(int textLength, int selectedLength, int limit) {
-    if (limit <= 0) return true;
-    return textLength - selectedLength < limit;
+void TTypingRoom::Held(int length) noexcept { held_ = std::max(held_, length); }
+
+bool TTypingRoom::Takes(int textLength, int selectedLength) const noexcept {
+    if (limit_ <= 0) return true;
+    const int length = std::max(textLength, 0);
+    const int after = length - std::clamp(selectedLength, 0, length) + 1;
+    // Never longer than the text is now: a replaced selection fits whatever was held.
+    return after <= std::max({limit_, held_, length});
 }
 
 }  // namespace prog

@@ -28,10 +28,31 @@ enum class TFieldChar {
     Refuse,  // dropped, and the field's message is shown
 };
 
-// A field's typing limit: a printable character is inserted only while the text, less the
-// selection it replaces, is shorter than `limit` (0: no limit). The limit binds typing only: a
-// value set by the program or pasted is shown whole and read whole on Enter.
-bool TypingRoom(int textLength, int selectedLength, int limit);
+// A field's typing limit, one per field. The limit binds typing only, and only where typing
+// would make the text longer than anything the field has held since the program last set it:
+// a typed character is refused for length when the text it makes would be longer than the limit,
+// than the longest text the field has held since the program set it (that text included), and
+// than the text it holds now. So a value shown whole past the limit (a 24-bit polynomial's six
+// hex digits in a field that types five) can be edited in place: typing over a selection never
+// lengthens the text, and what Backspace or Delete took can be typed again. A pasted text counts
+// as held; a value the program sets counts from scratch, so a shorter one brings the limit back.
+class TTypingRoom {
+public:
+    // `limit`: the most characters typing alone makes; 0: no limit.
+    explicit TTypingRoom(int limit = 0) noexcept : limit_(limit) {}
+
+    // The program set the text, `length` characters long: what the field held before is forgotten.
+    void Set(int length) noexcept { held_ = length; }
+    // An edit of the operator's (typed, deleted, pasted) left the text `length` characters long.
+    void Held(int length) noexcept;
+    // Whether a character typed into a text of `textLength` characters, with `selectedLength` of
+    // them selected (the character replaces them), may go in.
+    bool Takes(int textLength, int selectedLength) const noexcept;
+
+private:
+    int limit_;
+    int held_ = 0;
+};
 
 }  // namespace prog
 

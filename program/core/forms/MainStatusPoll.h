@@ -82,7 +82,9 @@ private:
 // whose reads fail makes every tick fail, each with the text of its own register, so a fault is
 // judged by ticks, not texts: the boxes of a failing tick are shown when no tick was failing
 // before it; while any tick keeps failing, no further box is shown (the failing ticks' readouts
-// say "unknown"). Once every tick has run clean, the next failure shows its box again.
+// say "unknown"). Once every tick has run clean, the next failure shows its box again. No tick
+// runs while a box is open, so the window shows the readouts of every running tick unknown
+// before it shows one: none of them is current until the box is closed.
 class TPollFaults {
 public:
     // The texts of `reported` (what tick `source` reported, empty when it ran clean) to show now.

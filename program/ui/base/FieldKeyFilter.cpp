@@ -10,7 +10,32 @@ namespace prog {
 TFieldKeyFilter::TFieldKeyFilter(QObject* parent, TRule rule, std::function<void()> refused, int typingLimit)
     : QObject(parent), rule_(std::move(rule)), refused_(std::move(refused)), typingLimit_(typingLimit) {}
 
-void TFieldKeyFilter::Watch(QLineEdit* edit) { edit->installEventFilter(this); }
+void TFieldKeyFilter::Watch(QLineEdit* edit) {
+    edit->installEventFilter(this);
+    if (typingLimit_ <= 0) return;
+    const auto [field, added] = fields_.emplace(edit, TWatched{TTypingRoom(typingLimit_), false});
+    if (!added) return;  // watched already
+    field->second.Room.Set(static_cast<int>(edit->text().size()));
+    // QLineEdit reports an edit of the operator's (typed, deleted, pasted, undone) as edited just
+    // before it reports the change; a change without it is the program's (setText, clear).
+    connect(edit, &QLineEdit::textEdited, this, [this, edit] { fields_.at(edit).Edited = true; });
+    connect(edit, &QLineEdit::textChanged, this, [this, edit](const QString& text) {
+        TWatched& field = fields_.at(edit);
+        if (field.Edited)
+            field.Room.Held(static_cast<int>(text.size()));
+        else
+            field.Room.Set(static_cast<int>(text.size()));
+        field.Edited = false;
+    });
+    connect(edit, &QObject::destroyed, this, [this](QObject* gone) { fields_.erase(gone); });
+}
+
+TTypingRoom& TFieldKeyFilter::Room(const QLineEdit& edit) {
+    TTypingRoom& room = fields_.at(&edit).Room;
+    // setText of the text already shown reports no change, but it clears the edit's modified flag.
+    if (!edit.isModified()) room.Set(static_cast<int>(edit.text().size()));
+    return room;
+}
 
 bool TFieldKeyFilter::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return false;
@@ -20,11 +45,13 @@ bool TFieldKeyFilter::eventFilter(QObject* watched, QEvent* event) {
     const bool command = (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
     const std::u32string code = key.text().toStdU32String();
     const std::optional<char32_t> ch = JudgedChar(code, command);
+    // Brought up to date before any key acts: a Backspace right after the program set the text
+    // must find the room that text gives.
+    TTypingRoom* room = typingLimit_ > 0 ? &Room(*edit) : nullptr;
     if (!ch) return false;
     switch (rule_(*ch)) {
     case TFieldChar::Take:
-        return !TypingRoom(static_cast<int>(edit->text().size()), static_cast<int>(edit->selectedText().size()),
-                           typingLimit_);
+        return room && !room->Takes(static_cast<int>(edit->text().size()), static_cast<int>(edit->selectedText().size()));
     case TFieldChar::Drop:
         return true;
     case TFieldChar::Refuse:

@@ -296,7 +296,11 @@ void TfmMain::Poll(int source, Tick&& tick) {
     }
     if (!reported.empty()) ShowUnknown(source);
     // A lasting fault shows its box once, not once a tick.
-    for (const std::string& text : faults_.Judge(source, std::move(reported))) Guarded([&] { ReportError(text); });
+    const std::vector<std::string> boxes = faults_.Judge(source, std::move(reported));
+    if (!boxes.empty())
+        for (int other = 1; other <= 5; ++other)
+            if (Timer(other).isActive()) ShowUnknown(other);
+    for (const std::string& text : boxes) Guarded([&] { ReportError(text); });
     polling_ = false;
 }
 

@@ -130,7 +130,8 @@ private:
     void MainPageControlChange(int index);
     // Runs tick `source` (the timer's number) unless another tick is under way (its error box is
     // open): polls never pile up boxes. A tick that reports errors shows its readouts unknown, and
-    // a fault's box only when it is new (TPollFaults).
+    // a fault's box only when it is new (TPollFaults); before that box every running tick's
+    // readouts read unknown, since none of them is read again until the box is closed.
     template <class Tick>
     void Poll(int source, Tick&& tick);
     // Tick `source`'s lamps and readouts read "unknown".

@@ -12,9 +12,6 @@
 #include <QTableWidget>
 #include <QToolButton>
 
-#include <cstdio>
-
-#include "board/BitClassUnit.h"
 #include "board/DecoderApply.h"
 #include "board/DecoderUnit.h"
 #include "text/RealText.h"
@@ -38,12 +35,6 @@ void SetIndex(QComboBox* list, int index) {
     if (index >= 0 && index < list->count()) list->setCurrentIndex(index);
 }
 
-std::string Decimal(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(value));
-    return text;
-}
-
 }  // namespace
 
 TMainDecoderTab::TMainDecoderTab(Ui::TfmMain& ui, TZandoHWClass& board, TDecoderClass& decoder,
@@ -53,7 +44,7 @@ TMainDecoderTab::TMainDecoderTab(Ui::TfmMain& ui, TZandoHWClass& board, TDecoder
       decoder_(decoder),
       startDecoderTimers_(std::move(startDecoderTimers)),
       digits_(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this)),
-      // Five hex digits typed at most; a longer value from a file is shown and kept whole.
+      // Five hex digits typed at most; a longer value from a file is shown whole and edited in place.
       hexKeys_(new TFieldKeyFilter(
           this, [](char32_t ch) { return HexKeyAccepted(ch) ? TFieldChar::Take : TFieldChar::Refuse; },
           [] {
@@ -107,13 +98,16 @@ void TMainDecoderTab::ConnectDecimal(QLineEdit* edit, int typingLimit, uint32_t 
     keys->Watch(edit);
     connect(edit, &QLineEdit::returnPressed, this, [this, edit, max, &field] {
         Guarded([&] { DecimalEntered(edit, max, [&field](uint32_t v) { field = static_cast<TField>(v); }); });
+        // The value in force, also after a refused text (the field kept its value).
+        edit->setText(Q(DecimalFieldText(field)));
     });
 }
 
 void TMainDecoderTab::ConnectHex(QLineEdit* edit, uint32_t& field) {
     hexKeys_->Watch(edit);
     connect(edit, &QLineEdit::returnPressed, this, [edit, &field] {
-        field = static_cast<uint32_t>(TBitClass().MyHexToDec(edit->text().toStdString()));
+        field = HexFieldValue(edit->text().toStdString());
+        edit->setText(Q(HexFieldText(field)));
     });
 }
 
@@ -257,8 +251,8 @@ void TMainDecoderTab::RefreshTable() {
     grid->setRowCount(static_cast<int>(decoder_.Addr.size()));
     for (size_t i = 0; i < decoder_.Addr.size(); ++i) {
         const int row = static_cast<int>(i);
-        grid->setItem(row, 0, new QTableWidgetItem(Q(Decimal(decoder_.Addr[i]))));
-        grid->setItem(row, 1, new QTableWidgetItem(Q(Decimal(decoder_.PLen[i]))));
+        grid->setItem(row, 0, new QTableWidgetItem(Q(DecimalFieldText(decoder_.Addr[i]))));
+        grid->setItem(row, 1, new QTableWidgetItem(Q(DecimalFieldText(decoder_.PLen[i]))));
     }
 }
 
@@ -280,7 +274,7 @@ void TMainDecoderTab::PickTableRow(int row) {
 void TMainDecoderTab::ShowDecoderErrors() {
     const double rate = decoder_.ReadDECErrors();
     ui_.edDecErrors->setText(Q(DecErrorsText(rate)));
-    if (decoder_.DecoderType == kDecoderSSK) ui_.Edit16->setText(Q(Decimal(decoder_.PCount)));
+    if (decoder_.DecoderType == kDecoderSSK) ui_.Edit16->setText(Q(DecimalFieldText(decoder_.PCount)));
 }
 
 }  // namespace prog

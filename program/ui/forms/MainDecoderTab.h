@@ -76,11 +76,12 @@ private:
     void ConnectList(QComboBox* box, uint8_t& field);
     // A check box into a 0/1 field; `twin` (may be null) shows the same field on another page.
     void ConnectFlag(QCheckBox* box, QCheckBox* twin, uint8_t& field);
-    // Digits only, at most `typingLimit` typed; Enter stores the value when it is at most `max`
-    // (DecimalEntered).
+    // Digits only, at most `typingLimit` typed (TTypingRoom); Enter stores the value when it is
+    // at most `max` (DecimalEntered). After Enter the edit shows the field's value.
     template <typename TField>
     void ConnectDecimal(QLineEdit* edit, int typingLimit, uint32_t max, TField& field);
-    // The hexadecimal key filter (hexKeys_); Enter stores the text's value.
+    // The hexadecimal key filter (hexKeys_); Enter stores the text's value and the edit shows it
+    // as the tab does (HexFieldText).
     void ConnectHex(QLineEdit* edit, uint32_t& field);
     TDecoderTabTexts ReadTab() const;
     // A decimal edit's Enter: the text into the field, or a warning and the field unchanged.

@@ -71,13 +71,15 @@ TfmOptions::TfmOptions(TDialogLinks links, QWidget* parent)
     connect(ui->bWriteReg, &QPushButton::clicked, this, [this] { Guarded([this] { bWriteRegClick(); }); });
     connect(ui->bReadReg, &QPushButton::clicked, this, [this] { Guarded([this] { bReadRegClick(); }); });
     connect(ui->BitBtn1, &QPushButton::clicked, this, [this] { Guarded([this] { BitBtn1Click(); }); });
-    // The register edits show capitals.
+    // The register edits show capitals. Replaced as an edit of the operator's, not set: the text
+    // stays his (the typing limit keeps what the field held).
     for (QLineEdit* edit : {ui->edWriteAdr, ui->edWriteVal, ui->edReadAdr}) {
         connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
             const QString upper = text.toUpper();
             if (upper == text) return;
             const int cursor = edit->cursorPosition();
-            edit->setText(upper);
+            edit->selectAll();
+            edit->insert(upper);
             edit->setCursorPosition(cursor);
         });
     }
@@ -193,7 +195,10 @@ void TfmOptions::cbLoadDecoderClick(bool checked) {
 }
 
 void TfmOptions::edMaxARU2Enter() {
-    if (TZandoHWClass* board = links_.Board()) ApplyMaxARU2(*board, S(ui->edMaxARU2->text()));
+    TZandoHWClass* board = links_.Board();
+    if (!board) return;
+    // The limit in force, not the text typed (5000, 12.5 and the like are held or replaced).
+    ui->edMaxARU2->setText(QString::number(ApplyMaxARU2(*board, S(ui->edMaxARU2->text()))));
 }
 
 void TfmOptions::TempTimerTimer() {

@@ -98,9 +98,9 @@ TEST_P(BoardWords, TheSettersStoreWhatTheyTuneToTuneCarrierKeepsTheCarrier) {
     EXPECT_EQ(board->SCClockFreq, 5200.0);
     EXPECT_EQ(Written(DemBase + reg::kDecimation), 0x00003u);
     EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
-    // A refused rate is stored all the same, as the operator entered it.
+    // A refused rate is not stored: the setting stays the clock the board runs at.
     board->SetClockFreq(-1000);
-    EXPECT_EQ(board->SCClockFreq, -1000.0);
+    EXPECT_EQ(board->SCClockFreq, 5200.0);
     EXPECT_EQ(Written(DemBase + reg::kDecimation), 0x00003u);
 }
 
@@ -165,6 +165,7 @@ TEST_P(BoardWords, ClockThatIsNoPositiveNumberIsRefused) {
         ASSERT_EQ(dialogs.boxes.size(), 1u) << kHz;
         EXPECT_EQ(dialogs.boxes[0].text.rfind(std::string(MessageText(kLangRussian, 186)), 0), 0u)
             << dialogs.boxes[0].text;
+        EXPECT_EQ(board->SCClockFreq, 1000) << kHz;  // the clock the board runs at
     }
     EXPECT_EQ(Writes(DemBase + reg::kClockNco), writes);
     EXPECT_EQ(board->Kdec, 16);

@@ -47,13 +47,15 @@ TEST(PlotView, MarkersFollowTheMouseGestures) {
         {"its release leaves it", G::Release, std::nullopt, true, false, false, 50, 50},
         {"a move without the button held moves nothing", G::Move, 70.0, true, false, false, 50, 50},
         {"a right drag starts at the press", G::Right, 10.0, true, false, true, 10, 10},
-        {"a move off the axes moves nothing", G::Move, std::nullopt, true, false, true, 10, 10},
+        {"a move off the axes shows marker 2 and moves neither", G::Move, std::nullopt, true, true, true, 10, 10},
         {"the drag takes marker 1 along", G::Move, 30.0, true, true, true, 30, 10},
         {"and leaves two", G::Release, std::nullopt, true, true, false, 30, 10},
-        {"a right press off the axes holds the plot, markers stay", G::Right, std::nullopt, true, true, true, 30, 10},
-        {"a left press off the axes keeps them", G::Left, std::nullopt, true, true, false, 30, 10},
+        {"a right press off the axes holds the plot and shows marker 1 alone where it was", G::Right, std::nullopt,
+         true, false, true, 30, 10},
+        {"a left press off the axes keeps it", G::Left, std::nullopt, true, false, false, 30, 10},
         {"a new right press starts again with one", G::Right, 20.0, true, false, true, 20, 20},
         {"a left press on the axes hides both and ends the hold", G::Left, 5.0, false, false, false, 20, 20},
+        {"a right press off the axes shows hidden marker 1 again", G::Right, std::nullopt, true, false, true, 20, 20},
     };
     TPlotMarkers m;
     for (const Step& s : steps) {

@@ -269,7 +269,13 @@ TEST_F(DialogWindows, SettingsLimitTakesEnter) {
     Type(o, "edMaxARU2", "5000");
     QTest::keyClick(Child<QLineEdit>(o, "edMaxARU2"), Qt::Key_Return);
     EXPECT_EQ(board->MaxARU2, 4032u);
-    EXPECT_EQ(Text(o, "edMaxARU2"), "5000") << "the edit keeps the typed text";
+    EXPECT_EQ(Text(o, "edMaxARU2"), "4032") << "the edit shows the limit in force";
+    Type(o, "edMaxARU2", "40314031");
+    QTest::keyClick(Child<QLineEdit>(o, "edMaxARU2"), Qt::Key_Return);
+    EXPECT_EQ(Text(o, "edMaxARU2"), "4032");
+    o.close();
+    o.ShowDialog();
+    EXPECT_EQ(Text(o, "edMaxARU2"), "4032") << "and again when the dialog opens anew";
     Type(o, "edMaxARU2", "100");
     QTest::keyClick(Child<QLineEdit>(o, "edMaxARU2"), Qt::Key_Enter);
     EXPECT_EQ(board->MaxARU2, 100u);
@@ -284,6 +290,7 @@ TEST_F(DialogWindows, SettingsLimitTakesEnter) {
     QTest::keyClick(Child<QLineEdit>(o, "edMaxARU2"), Qt::Key_Return);
     EXPECT_EQ(board->MaxARU2, 4032u);
     EXPECT_EQ(dialogs.boxes.back().text, Msg(11));
+    EXPECT_EQ(Text(o, "edMaxARU2"), "4032");
 }
 
 TEST_F(DialogWindows, RegisterPageReadsBackWhatItWroteAndRefusesIndexesPastTheWindow) {

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QtTest/QTest>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -123,6 +124,73 @@ TEST_F(FieldKeyFilterTest, TheLimitBindsTypingAndAValueSetByTheProgramIsShownWho
     edit.clear();
     QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(edit.text(), QStringLiteral("0123456789"));
+}
+
+TEST_F(FieldKeyFilterTest, AValueLongerThanTheLimitIsEditedInPlace) {
+    QLineEdit& edit = *edit_;
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        const char* text;
+    } steps[] = {
+        {"the program shows eight digits in a field that types six", [&] { edit.setText("12345678"); }, "12345678"},
+        {"the last digit selected and typed over",
+         [&] {
+             edit.setSelection(7, 1);
+             QTest::keyClick(&edit, Qt::Key_9);
+         },
+         "12345679"},
+        {"Backspace, then a digit typed again",
+         [&] {
+             QTest::keyClick(&edit, Qt::Key_Backspace);
+             QTest::keyClick(&edit, Qt::Key_0);
+         },
+         "12345670"},
+        {"but not one past what the field held", [&] { QTest::keyClick(&edit, Qt::Key_1); }, "12345670"},
+        {"Delete in the middle, then typed again",
+         [&] {
+             edit.setCursorPosition(2);
+             QTest::keyClick(&edit, Qt::Key_Delete);
+             QTest::keyClick(&edit, Qt::Key_5);
+         },
+         "12545670"},
+        {"the same text set again by the program, then Backspace and a digit",
+         [&] {
+             edit.setText("12545670");
+             edit.end(false);
+             QTest::keyClick(&edit, Qt::Key_Backspace);
+             QTest::keyClick(&edit, Qt::Key_3);
+         },
+         "12545673"},
+        {"a shorter value set by the program brings the limit back",
+         [&] {
+             edit.setText("12");
+             edit.end(false);
+             QTest::keyClicks(&edit, "3456789");
+         },
+         "123456"},
+        {"also after the program emptied the field",
+         [&] {
+             edit.setText("12345678");
+             edit.clear();
+             QTest::keyClicks(&edit, "1234567");
+         },
+         "123456"},
+        {"a pasted text: what Backspace took is typed again, nothing more",
+         [&] {
+             QApplication::clipboard()->setText(QStringLiteral("0123456789"));
+             edit.selectAll();
+             QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+             QTest::keyClick(&edit, Qt::Key_Backspace);
+             QTest::keyClicks(&edit, "12");
+         },
+         "0123456781"},
+    };
+    for (const auto& step : steps) {
+        step.act();
+        EXPECT_EQ(edit.text().toStdString(), step.text) << step.what;
+    }
+    EXPECT_EQ(messages, 0) << "a length is no wrong character";
 }
 
 }  // namespace

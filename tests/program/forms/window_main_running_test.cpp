@@ -1,6 +1,8 @@
 // The main window between start-up and shutdown, offscreen on the simulated board: the running
 // state, the status timers and what they show, the demodulator edits, and the shutdown.
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QFrame>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -19,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "forms/DecoderTabCodes.h"
 #include "forms/MainStatusPoll.h"
 #include "base/ProgramGlobals.h"
 #include "text/StringsClassUnit.h"
@@ -251,11 +254,13 @@ public:
         texts.emplace_back(text);
         ++open;
         mostOpen = std::max(mostOpen, open);
+        if (opened) opened();
         if (texts.size() == 1) closedByItself = QTest::qWaitFor([this] { return !keepOpen(); }, 10000);
         --open;
         return TSilentDialogs::MessageBox(text, caption, icon, buttons);
     }
     std::function<bool()> keepOpen;
+    std::function<void()> opened;  // runs as a box opens, before it waits
     std::vector<std::string> texts;
     int open = 0;
     int mostOpen = 0;
@@ -312,6 +317,36 @@ TEST_F(MainWindowRunning, ALastingReadFaultShowsOneBoxAndUnknownReadoutsUntilItC
     EXPECT_TRUE(WaitFor([&] { return lingering.texts.size() == 2; }));
     Control::clear_faults(0);
     SetDialogs(&dialogs);
+}
+
+TEST_F(MainWindowRunning, AReadFaultsBoxOpensOverReadoutsThatAlreadyReadUnknown) {
+    Start();
+    // Readings first, in every readout of the running ticks.
+    ASSERT_TRUE(WaitFor([&] {
+        return !Text(mainWindow(), "Edit17").empty() && !Text(mainWindow(), "edClockFreqMon").empty() &&
+               !Text(mainWindow(), "edDecErrors").empty() && !Grey(mainWindow(), "iLedVN");
+    }));
+    // No tick runs while the box is open: what they showed must not pass for a reading.
+    std::map<std::string, std::string> shown;
+    bool lampsGrey = false;
+    TLingeringDialogs lingering;
+    lingering.keepOpen = [] { return false; };
+    lingering.opened = [&] {
+        if (!shown.empty()) return;
+        for (const char* edit : {"Edit17", "edCarrFreqMon", "edClockFreqMon", "edDecErrors", "edAru2"})
+            shown[edit] = Text(mainWindow(), edit);
+        lampsGrey = Grey(mainWindow(), "iLedVN") && Grey(mainWindow(), "iLedTH");
+    };
+    SetDialogs(&lingering);
+    Control::set_fault(0, rivak::Call::Read, rivak::Fault{});
+    const bool boxShown = WaitFor([&] { return !lingering.texts.empty(); }, 10000);
+    Control::clear_faults(0);
+    SetDialogs(&dialogs);
+    ASSERT_TRUE(boxShown);
+    EXPECT_TRUE(lampsGrey);
+    for (const char* edit : {"Edit17", "edCarrFreqMon", "edClockFreqMon", "edDecErrors"})
+        EXPECT_EQ(shown[edit], Msg(kMsgUnknown)) << edit;
+    EXPECT_NE(shown["edAru2"].find(Msg(kMsgUnknown)), std::string::npos) << shown["edAru2"];
 }
 
 TEST_F(MainWindowRunning, PacketCounterResetWritesItsWord) {
@@ -418,6 +453,46 @@ TEST_F(MainWindowRunning, FieldsEditLikeAnyLineEditRefuseLettersAndLeaveCtrlAToT
     EXPECT_EQ(dialogs.texts().back(), Msg(46));
     QTest::keyClick(hex, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(saves, 2);
+}
+
+TEST_F(MainWindowRunning, ADecoderValuePastItsTypingLengthIsEditedInPlaceAndEnterShowsWhatItTook) {
+    std::ofstream(programDir() + "Config0.ini") << "[Decoder]\r\nUWord_1.ADD_SCR_IQ_Pol=1193046\r\nSSK.Addres=9876\r\n";
+    Start();
+    mainWindow().findChild<QTabWidget*>(QStringLiteral("MainPageControl"))
+        ->setCurrentWidget(mainWindow().findChild<QWidget*>(QStringLiteral("tsDec")));
+    QLineEdit* polynomial = Focused(mainWindow(), "Edit2");
+    ASSERT_NE(polynomial, nullptr);
+    ASSERT_EQ(polynomial->text(), QStringLiteral("123456"));
+    // The last digit selected and typed over; Backspace and a digit; nothing past six digits.
+    polynomial->setSelection(5, 1);
+    QTest::keyClick(polynomial, Qt::Key_7);
+    EXPECT_EQ(polynomial->text(), QStringLiteral("123457"));
+    QTest::keyClick(polynomial, Qt::Key_Backspace);
+    QTest::keyClick(polynomial, Qt::Key_8);
+    EXPECT_EQ(polynomial->text(), QStringLiteral("123458"));
+    QTest::keyClick(polynomial, Qt::Key_9);
+    EXPECT_EQ(polynomial->text(), QStringLiteral("123458"));
+    QTest::keyClick(polynomial, Qt::Key_Return);
+    EXPECT_EQ(mainWindow().Decoder()->UWord_1.ADD_SCR_IQ_Pol, 0x123458u);
+    EXPECT_EQ(polynomial->text(), QStringLiteral("123458"));
+    // A pasted word longer than the field's 32 bits: Enter shows the bits it took.
+    QApplication::clipboard()->setText(QStringLiteral("abcdef012"));
+    polynomial->selectAll();
+    QTest::keyClick(polynomial, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(polynomial, Qt::Key_Return);
+    EXPECT_EQ(mainWindow().Decoder()->UWord_1.ADD_SCR_IQ_Pol, 0xBCDEF012u);
+    EXPECT_EQ(polynomial->text(), QStringLiteral("BCDEF012"));
+    // The four-digit SSK address the same way, and a refused value gives way to the one in force.
+    QLineEdit* address = Focused(mainWindow(), "Edit14");
+    ASSERT_NE(address, nullptr);
+    address->setSelection(3, 1);
+    QTest::keyClick(address, Qt::Key_5);
+    QTest::keyClick(address, Qt::Key_Return);
+    EXPECT_EQ(mainWindow().Decoder()->SSK.Addres, 9875u);
+    address->clear();
+    QTest::keyClick(address, Qt::Key_Return);
+    EXPECT_EQ(dialogs.texts().back(), Msg(kMsgFieldValue));
+    EXPECT_EQ(address->text(), QStringLiteral("9875"));
 }
 
 TEST_F(MainWindowRunning, LongDecoderValuesSurviveStartUpAndShutdownWhole) {

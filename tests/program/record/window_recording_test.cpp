@@ -463,6 +463,7 @@ TEST_F(RecordingWindowTest, TheDecoderTabShowsItsFieldsAndTakesOnlyWhatFits) {
     EXPECT_EQ(script.boxes[0].first, Text(kMsgHexOnly));
     QTest::keyClick(form.Edit2, Qt::Key_Return);
     EXPECT_EQ(decoder->UWord_1.ADD_SCR_IQ_Pol, 0x1FAu);
+    EXPECT_EQ(form.Edit2->text().toStdString(), "001FA") << "Enter shows the value in force as the tab does";
 
     // A decimal value its field cannot hold is refused, not cut.
     script.boxes.clear();
@@ -472,6 +473,7 @@ TEST_F(RecordingWindowTest, TheDecoderTabShowsItsFieldsAndTakesOnlyWhatFits) {
     EXPECT_EQ(decoder->UWord_1.INF_SCR_Set_Shift, 9);
     ASSERT_EQ(script.boxes.size(), 1u);
     EXPECT_EQ(script.boxes[0].first, Text(kMsgValueTooLarge) + " 255");
+    EXPECT_EQ(form.Edit4->text().toStdString(), "9") << "the refused text gives way to the value in force";
     form.Edit4->setText("255");
     QTest::keyClick(form.Edit4, Qt::Key_Return);
     EXPECT_EQ(decoder->UWord_1.INF_SCR_Set_Shift, 255);

@@ -249,6 +249,13 @@ TEST_F(SpectrumWindowTest, ZoomStepsAreUndoneAndRedoneAndMarkersHoldThePlot) {
     // A left press hides the markers.
     QTest::mouseClick(scope, Qt::LeftButton, Qt::NoModifier, centre);
     EXPECT_FALSE(window->Display().Markers.Visible1);
+    // A right press off the axes (on the plot's margin) shows marker 1 again where it was.
+    const double x1 = window->Display().Markers.X1;
+    const QPoint margin(scope->axisRect()->rect().left() / 2, scope->axisRect()->rect().center().y());
+    ASSERT_FALSE(scope->axisRect()->rect().contains(margin));
+    QTest::mouseClick(scope, Qt::RightButton, Qt::NoModifier, margin);
+    EXPECT_TRUE(window->Display().Markers.One());
+    EXPECT_EQ(window->Display().Markers.X1, x1);
 }
 
 TEST_F(SpectrumWindowTest, EstimatesFromMarkersAskFirstAndApplyOnlyOnOk) {
