@@ -7,30 +7,22 @@
 
 namespace prog {
 
-namespace {
-
-std::string Text(int32_t number) {
-    return std::string(MessageText(StringsObject ? StringsObject->Language : kLangRussian, number));
-}
-
-}  // namespace
-
 std::string BoxTitle(TMsgIcon icon) {
     switch (icon) {
-    case TMsgIcon::Error: return Text(240);
-    case TMsgIcon::Warning: return Text(241);
-    case TMsgIcon::Information: return Text(242);
-    case TMsgIcon::Question: return Text(243);
+    case TMsgIcon::Error: return ProgramMessage(kMsgTitleError);
+    case TMsgIcon::Warning: return ProgramMessage(kMsgTitleWarning);
+    case TMsgIcon::Information: return ProgramMessage(kMsgTitleInformation);
+    case TMsgIcon::Question: return ProgramMessage(kMsgTitleConfirm);
     }
     return {};
 }
 
 std::string BoxButtonText(TMsgAnswer button) {
     switch (button) {
-    case TMsgAnswer::Ok: return Text(244);
-    case TMsgAnswer::Cancel: return Text(245);
-    case TMsgAnswer::Yes: return Text(246);
-    case TMsgAnswer::No: return Text(247);
+    case TMsgAnswer::Ok: return ProgramMessage(kMsgButtonOk);
+    case TMsgAnswer::Cancel: return ProgramMessage(kMsgButtonCancel);
+    case TMsgAnswer::Yes: return ProgramMessage(kMsgButtonYes);
+    case TMsgAnswer::No: return ProgramMessage(kMsgButtonNo);
     }
     return {};
 }

@@ -16,12 +16,9 @@
 #include <string_view>
 
 #include "board/DecoderUnit.h"
+#include "text/MessageNumbers.h"
 
 namespace prog {
-
-inline constexpr int32_t kMsgFieldValue = 25;   // warning: a field holds no admissible value
-inline constexpr int32_t kMsgHexOnly = 46;      // warning: a key that is no hexadecimal digit
-inline constexpr int32_t kMsgValueTooLarge = 235;  // warning; the largest value follows
 
 // The DVB-RCS rate codes by list index.
 inline constexpr std::array<uint8_t, 5> kDvbRateCodes = {1, 2, 3, 4, 6};

@@ -299,7 +299,7 @@ void TfmMain::HWTimer2Timer() {
     if (!value) return;
     if (Overheated(status, *value)) {
         HWTimer2.stop();
-        WarningBox(strings_->GetStringByNum(kMsgDemOverheat));
+        WarningBox(ProgramMessage(strings_.get(), kMsgDemOverheat));
         return;
     }
     const auto packets = board_->ReadPacketCounter();
@@ -324,7 +324,7 @@ void TfmMain::HWTimer3Timer() {
     if (!value) return;
     if (Overheated(dec, *value)) {
         HWTimer3.stop();
-        WarningBox(strings_->GetStringByNum(kMsgDecOverheat));
+        WarningBox(ProgramMessage(strings_.get(), kMsgDecOverheat));
     }
     if (!HasRSFPGA(DeviceModel) || !board_) return;
     const TStatusBit rs = RSStatusBit(Dec2Base);
@@ -332,7 +332,7 @@ void TfmMain::HWTimer3Timer() {
     if (!rsValue) return;
     if (Overheated(rs, *rsValue)) {
         HWTimer3.stop();
-        WarningBox(strings_->GetStringByNum(kMsgRSOverheat));
+        WarningBox(ProgramMessage(strings_.get(), kMsgRSOverheat));
     }
 }
 
