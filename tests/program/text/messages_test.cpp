@@ -162,6 +162,9 @@ TEST(ProgramMessages, BoxTitlesAndButtonsSpeakTheInterfaceLanguage) {
     EXPECT_EQ(prog::BoxButtonText(prog::TMsgAnswer::Yes), "Да");
     EXPECT_EQ(prog::BoxButtonText(prog::TMsgAnswer::No), "Нет");
     EXPECT_EQ(prog::BoxButtonText(prog::TMsgAnswer::Ok), "ОК");
+    strings.Language = 2;  // a language without a table: Russian, never an empty title or button
+    EXPECT_EQ(prog::BoxTitle(prog::TMsgIcon::Error), "Ошибка");
+    EXPECT_EQ(prog::BoxButtonText(prog::TMsgAnswer::Cancel), "Отмена");
     prog::StringsObject = nullptr;  // before the strings object exists: Russian
     EXPECT_EQ(prog::BoxTitle(prog::TMsgIcon::Error), "Ошибка");
     prog::StringsObject = before;
