@@ -416,7 +416,7 @@ TEST_F(MainWindowRunning, FieldsEditLikeAnyLineEditRefuseLettersAndLeaveCtrlAToT
     QTest::keyClick(hex, Qt::Key_Backspace);
     QTest::keyClick(hex, Qt::Key_G);
     EXPECT_EQ(hex->text(), QStringLiteral("1"));
-    EXPECT_EQ(dialogs.texts().back(), Msg(46));
+    EXPECT_EQ(dialogs.texts().back(), Msg(kMsgHexOnly));
     QTest::keyClick(hex, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(saves, 2);
 }
