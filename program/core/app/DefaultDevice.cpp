@@ -12,8 +12,6 @@ namespace prog {
 namespace {
 
 constexpr std::string_view kSection = "Device";
-constexpr int32_t kMsgDefaultMissing = 262;
-constexpr int32_t kMsgDefaultBusy = 263;
 
 bool IsModel(int32_t code) { return code == kModelE || code == kModelM1 || code == kModelM; }
 
@@ -65,7 +63,7 @@ TDefaultState CheckDefaultDevice(const TDefaultDevice& device) {
 std::string DefaultDeviceProblem(TDefaultState state, const TDefaultDevice& device, uint8_t language,
                                  const std::string& programDir) {
     if (state == TDefaultState::Ready) return {};
-    const int32_t number = state == TDefaultState::Busy ? kMsgDefaultBusy : kMsgDefaultMissing;
+    const TMsg number = state == TDefaultState::Busy ? kMsgDefaultBusy : kMsgDefaultMissing;
     TStringsClass strings;
     strings.Language = language;
     char board[96];

@@ -21,16 +21,6 @@ namespace prog {
 
 namespace {
 
-constexpr int32_t kMsgNotFound = 51;
-constexpr int32_t kMsgCannotOpen = 52;
-constexpr int32_t kMsgCannotSave = 190;
-constexpr int32_t kMsgModelNumbers = 260;
-constexpr int32_t kMsgNoBoardOfModel = 261;
-constexpr int32_t kMsgStartupError = 264;
-constexpr int32_t kMsgNoFolder = 265;
-constexpr int32_t kMsgNoFirmware = 266;
-constexpr int32_t kMsgNoInterruptInfo = 267;
-
 // Folders the program writes into (recordings, the menus' configurations).
 constexpr const char* kWrittenFolders[] = {"Data", "Userconfig"};
 
@@ -40,7 +30,7 @@ void MakeProgramFolders(const TStringsClass& strings) {
         std::error_code error;
         if (std::filesystem::is_directory(folder, error)) continue;
         std::filesystem::create_directories(folder, error);
-        if (error) ErrorBox(strings.GetStringByNum(kMsgNoFolder) + folder.string() + ": " + error.message());
+        if (error) ErrorBox(ProgramMessage(&strings, kMsgNoFolder) + folder.string() + ": " + error.message());
     }
 }
 
@@ -53,8 +43,8 @@ std::string CommandLineNotFound(const TStringsClass& strings, uint8_t model) {
         if (!numbers.empty()) numbers += ", ";
         numbers += std::to_string(n) + " (" + std::to_string(*index) + ")";
     }
-    return strings.GetStringByNum(kMsgNotFound) + "\n" + strings.GetStringByNum(kMsgModelNumbers) +
-           (numbers.empty() ? strings.GetStringByNum(kMsgNoBoardOfModel) : numbers);
+    return ProgramMessage(&strings, kMsgDeviceNotFound) + "\n" + ProgramMessage(&strings, kMsgModelNumbers) +
+           (numbers.empty() ? ProgramMessage(&strings, kMsgNoBoardOfModel) : numbers);
 }
 
 // The start menu's choice kept for the next start, once the board it named has opened.
@@ -62,7 +52,7 @@ void KeepStartMenuChoice(TZandoHWClass& board, uint8_t devNum, const TStringsCla
     if (CmdLineValid || DefaultDeviceStart || !UseDefaultDevice) return;
     std::string error;
     if (!StoreDefaultDevice(ProgramDir, TDefaultDevice{DeviceModel, devNum, board.GetHardwareSN()}, &error))
-        ErrorBox(strings.GetStringByNum(kMsgCannotSave) + error);
+        ErrorBox(ProgramMessage(&strings, kMsgCannotSave) + error);
 }
 
 }  // namespace
@@ -98,7 +88,7 @@ std::optional<TStartupFailure> OpenProgramBoard(const TProgramObjects& objects, 
     LoadDeviceLibrary(DeviceModel);
     SetRegisterBases(DeviceModel);
 
-    if (DeviceCount() == 0) return TStartupFailure{{strings.GetStringByNum(kMsgNotFound)}};
+    if (DeviceCount() == 0) return TStartupFailure{{ProgramMessage(&strings, kMsgDeviceNotFound)}};
     if (CmdLineValid) {
         // A number past the boards of the model names no board: refused rather than opening
         // whichever board has that enumeration index.
@@ -108,7 +98,7 @@ std::optional<TStartupFailure> OpenProgramBoard(const TProgramObjects& objects, 
     }
 
     TZandoHWClass::TOpening opening = TZandoHWClass::Open(DevNum);
-    if (!opening.Board) return TStartupFailure{{strings.GetStringByNum(kMsgCannotOpen), opening.Failure}};
+    if (!opening.Board) return TStartupFailure{{ProgramMessage(&strings, kMsgCannotOpenDevice), opening.Failure}};
     SlotNum = opening.Slot;
     KeepStartMenuChoice(*opening.Board, DevNum, strings);
 

@@ -15,10 +15,6 @@ namespace prog {
 
 namespace {
 
-std::string Text(int32_t number) {
-    return ProgramMessage(number);
-}
-
 bool SameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
@@ -36,17 +32,17 @@ void TViewerLauncher::ConfigurationLoaded(const std::string& signalBefore, const
 bool TViewerLauncher::Launch(TViewer which, const std::string& path, const std::string& recordFile) {
     std::error_code ec;
     if (path.empty() || !std::filesystem::is_regular_file(std::filesystem::path(path), ec)) {
-        ErrorBox(Text(which == TViewer::Signal ? kMsgSignalViewerMissing : kMsgBitFlowViewerMissing));
+        ErrorBox(ProgramMessage(which == TViewer::Signal ? kMsgSignalViewerMissing : kMsgBitFlowViewerMissing));
         return false;
     }
     if (AwaitsConfirmation(path)) {
         const TMsgAnswer answer =
-            Dialogs().MessageBox(Text(kMsgViewerConfirm) + "\n" + path, {}, TMsgIcon::Question, TMsgButtons::YesNo);
+            Dialogs().MessageBox(ProgramMessage(kMsgViewerConfirm) + "\n" + path, {}, TMsgIcon::Question, TMsgButtons::YesNo);
         if (answer != TMsgAnswer::Yes) return false;
         unconfirmed_.erase(path);
     }
     if (!Dialogs().StartProcess(path, {recordFile})) {
-        ErrorBox(Text(kMsgViewerStartFailed) + " " + path);
+        ErrorBox(ProgramMessage(kMsgViewerStartFailed) + " " + path);
         return false;
     }
     return true;
@@ -73,12 +69,12 @@ std::optional<std::string> FindHelpDocument(const std::string& programDir) {
 bool OpenHelp(const std::string& programDir) {
     const auto document = FindHelpDocument(programDir);
     if (!document) {
-        Dialogs().MessageBox(Text(kMsgNoHelp) + " " + (std::filesystem::path(programDir) / "Help").string(), {},
+        Dialogs().MessageBox(ProgramMessage(kMsgNoHelp) + " " + (std::filesystem::path(programDir) / "Help").string(), {},
                              TMsgIcon::Information, TMsgButtons::Ok);
         return false;
     }
     if (Dialogs().StartProcess("xdg-open", {*document})) return true;
-    ErrorBox(Text(kMsgViewerStartFailed) + " xdg-open " + *document);
+    ErrorBox(ProgramMessage(kMsgViewerStartFailed) + " xdg-open " + *document);
     return false;
 }
 

@@ -15,11 +15,9 @@
 #include <set>
 #include <string>
 
-namespace prog {
+#include "text/MessageNumbers.h"
 
-inline constexpr int32_t kMsgViewerConfirm = 231;     // question; the path follows on a new line
-inline constexpr int32_t kMsgViewerStartFailed = 232;  // the path follows
-inline constexpr int32_t kMsgNoHelp = 233;             // the folder follows
+namespace prog {
 
 enum class TViewer : uint8_t { Signal, BitFlow };
 

@@ -33,7 +33,7 @@ bool ChooseDecoderGeneration(uint8_t deviceNum) {
         return true;
     }
     if (GetDecoderGeneration(deviceNum, &DecoderGeneration, DeviceModel) == 0) return true;
-    ErrorBox(ProgramMessage(185));
+    ErrorBox(ProgramMessage(kMsgDecoderGeneration));
     return false;
 }
 

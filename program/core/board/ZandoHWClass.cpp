@@ -30,10 +30,6 @@ constexpr uint32_t kMasterMode = 0x40000000;
 constexpr int kTableSize = 1024;
 constexpr uint32_t kPacketCounterReset = 2;
 
-std::string Msg(int32_t number) {
-    return ProgramMessage(number);
-}
-
 bool FileExists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::is_regular_file(path, ec);
@@ -99,7 +95,7 @@ void TZandoHWClass::ReportLibraryError() noexcept {
 void TZandoHWClass::InternalError() noexcept {
     internalError_ = true;
     try {
-        ReportError(Msg(61));
+        ReportError(ProgramMessage(kMsgInsideError));
         // The box must come before the end of the program it announces.
         TErrorBoxBatch::Flush();
         Dialogs().Terminate(1);
@@ -172,7 +168,7 @@ uint32_t TZandoHWClass::ReadPort(uint32_t DestReg) { return TryReadPort(DestReg)
 
 bool TZandoHWClass::FPGALoading(std::string_view FPGAName, const std::string& FPGAFileName) {
     if (!FileExists(FPGAFileName)) {
-        ReportError(Msg(62) + FPGAFileName + Msg(63));
+        ReportError(ProgramMessage(kMsgFile) + FPGAFileName + ProgramMessage(kMsgFileNeeded));
         return false;
     }
     const std::string kind(FPGAName);
@@ -181,7 +177,7 @@ bool TZandoHWClass::FPGALoading(std::string_view FPGAName, const std::string& FP
 
 bool TZandoHWClass::RAMLoading(const std::string& RAMFileName) {
     if (!FileExists(RAMFileName)) {
-        ReportError(Msg(62) + RAMFileName + Msg(63));
+        ReportError(ProgramMessage(kMsgFile) + RAMFileName + ProgramMessage(kMsgFileNeeded));
         return true;
     }
     // A table of another size is no table of this RAM: refused as a missing one is, before the
@@ -191,8 +187,9 @@ bool TZandoHWClass::RAMLoading(const std::string& RAMFileName) {
     if (error || size != kRAMTableBytes) {
         char detail[96];
         std::snprintf(detail, sizeof detail, ": %llu %s, %s %u", static_cast<unsigned long long>(error ? 0 : size),
-                      Msg(271).c_str(), Msg(272).c_str(), static_cast<unsigned>(kRAMTableBytes));
-        ReportError(Msg(268) + RAMFileName + detail);
+                      ProgramMessage(kMsgBytes).c_str(), ProgramMessage(kMsgExpected).c_str(),
+                      static_cast<unsigned>(kRAMTableBytes));
+        ReportError(ProgramMessage(kMsgWrongFileSize) + RAMFileName + detail);
         return true;
     }
     return LibCall([&] { return Zando.RAMLoad(&DeviceNum, RAMFileName.c_str()); });
@@ -267,7 +264,7 @@ bool TZandoHWClass::SetBuffersSize(bool /*SigPack*/) {
     if (DeviceNum == 255) return false;
     StopMaster();
     if (MemoryData.Buffers == nullptr || MemoryData.Count == 0) {
-        ReportError(Msg(189));
+        ReportError(ProgramMessage(kMsgNoDmaTable));
         return false;
     }
     for (uint32_t k = 0; k < MemoryData.Count; ++k) MemoryData.Buffers[k].Size = kDmaBufferSize;
@@ -370,7 +367,7 @@ void TZandoHWClass::SetClockFreq(double Frequency) {
     if (!std::isfinite(Frequency) || Frequency <= 0) {
         char value[64];
         std::snprintf(value, sizeof value, " (%g)", Frequency);
-        ReportError(Msg(186) + value);
+        ReportError(ProgramMessage(kMsgBadClock) + value);
         return;
     }
     SCClockFreq = Frequency;
@@ -393,7 +390,7 @@ void TZandoHWClass::LoadFilter() {
     }
     const auto taps = ReadFilterFile(path);
     if (!taps) {
-        ReportError(Msg(187) + path + Msg(188));
+        ReportError(ProgramMessage(kMsgFilterFile) + path + ProgramMessage(kMsgFilterNot64));
         return;
     }
     // Kvps x 8 taps, and Kvps is always 8: the full 64 also before any clock was set.

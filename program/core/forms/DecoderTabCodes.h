@@ -17,12 +17,9 @@
 
 #include "board/DecoderUnit.h"
 #include "limits/DecoderTabLimits.h"
+#include "text/MessageNumbers.h"
 
 namespace prog {
-
-inline constexpr int32_t kMsgFieldValue = 25;   // warning: a field holds no admissible value
-inline constexpr int32_t kMsgHexOnly = 46;      // warning: a key that is no hexadecimal digit
-inline constexpr int32_t kMsgValueTooLarge = 235;  // warning; the largest value follows
 
 // The list index of a rate code; nothing for a code the list does not hold.
 std::optional<int> DvbRateIndex(uint8_t code);

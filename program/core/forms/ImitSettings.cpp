@@ -64,31 +64,31 @@ TImitApplied ApplyImit(TZandoHWClass& board, TProgramSettings& settings, const T
     TImitApplied applied;
     settings.ImitFName = entry.FileName;
     if (!FileExists(entry.FileName)) {
-        ReportError(ProgramMessage(62) + entry.FileName + ProgramMessage(63));
+        ReportError(ProgramMessage(kMsgFile) + entry.FileName + ProgramMessage(kMsgFileNeeded));
         return applied;
     }
     const auto carrier = TryStrToFloat(entry.Carrier);
     if (!carrier) {
-        ReportError(ProgramMessage(25));
+        ReportError(ProgramMessage(kMsgFieldValue));
         return applied;
     }
     settings.ImitNes = *carrier;
     if (const auto limits = CarrierLimits(board.DemMode)) {
         if (*carrier > limits->High || *carrier < limits->Low) {
             settings.ImitNes = *carrier > limits->High ? limits->High : limits->Low;
-            ReportError(ProgramMessage(25));
+            ReportError(ProgramMessage(kMsgFieldValue));
             return applied;
         }
     }
     const auto clock = TryStrToFloat(entry.Clock);
     if (!clock) {
-        ReportError(ProgramMessage(25));
+        ReportError(ProgramMessage(kMsgFieldValue));
         return applied;
     }
     settings.ImitTakt = *clock;
     if (*clock > kImitClockHigh || *clock < kImitClockLow) {
         settings.ImitTakt = kImitClockDefault;
-        ReportError(ProgramMessage(25));
+        ReportError(ProgramMessage(kMsgFieldValue));
         return applied;
     }
     const auto samples = ReadImitWaveform(entry.FileName);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "limits/ImitLimits.h"
+#include "text/MessageNumbers.h"
 
 namespace prog {
 
@@ -42,10 +43,6 @@ std::string ImitProducedClockText(uint32_t divider);
 // The waveform file's samples (at most 8192; a trailing odd byte is ignored). Nothing when the
 // file cannot be read or holds no whole sample.
 std::optional<std::vector<uint16_t>> ReadImitWaveform(const std::string& path);
-
-// The message (followed by the file name) for a waveform file that cannot be read or holds no
-// whole sample.
-inline constexpr int32_t kMsgImitWaveform = 207;
 
 // What the edits hold when the operator applies.
 struct TImitEntry {

@@ -16,12 +16,10 @@
 
 #include "board/ZandoHWClass.h"
 #include "limits/MainDemodLimits.h"
+#include "text/MessageNumbers.h"
 
 namespace prog {
 
-// Message numbers of the table that these rules name.
-inline constexpr int kMsgOnlyNumbers = 10;  // information box: a character the edit does not take
-inline constexpr int kMsgInadmissible = 11;  // warning box: the text on Enter is no number
 
 // ---- key filter of the carrier, clock and step edits ----
 enum class TKeyVerdict {
@@ -42,7 +40,7 @@ TKeyVerdict FilterNumericKey(char32_t ch);  // with DecimalSep
 // ---- a text on Enter ----
 struct TEnteredValue {
     double Value = 0;     // the field's new value (finite, within its limits)
-    int Message = 0;      // 0 none; kMsgInadmissible: the warning box to show first
+    std::optional<TMsg> Message;  // kMsgInadmissible: the warning box to show first
     bool Refresh = false;  // the value is not what the edit shows: UpdateSChannel redraws it
 };
 

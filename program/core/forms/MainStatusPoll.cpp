@@ -11,8 +11,8 @@ namespace prog {
 namespace {
 
 // label " = " value " " unit (message 0, "dB").
-std::string GainText(int label, const std::string& value) {
-    return ProgramMessage(label) + " = " + value + " " + ProgramMessage(0);
+std::string GainText(TMsg label, const std::string& value) {
+    return ProgramMessage(label) + " = " + value + " " + ProgramMessage(kMsgDb);
 }
 
 std::string UnsignedText(uint32_t value) {
@@ -53,8 +53,8 @@ std::string MeasuredKHzText(double hz) { return FloatToStrF(hz / 1000.0, TFloatF
 
 TGainTexts GainTexts(const TARUValue& readout, uint8_t lcType, uint8_t scrru1, uint8_t scrru2) {
     TGainTexts texts;
-    const int label1 = scrru1 ? 5 : 1;  // "MGC1" : "AGC1"
-    const int label2 = scrru2 ? 6 : 2;
+    const TMsg label1 = scrru1 ? kMsgMgc1 : kMsgAgc1;
+    const TMsg label2 = scrru2 ? kMsgMgc2 : kMsgAgc2;
     if (lcType == 0) {
         texts.Aru1Hard = GainText(label1, UnsignedText(readout.ARU1OlddB));
         texts.Aru1Soft = FloatToStrF(readout.ARU1OldSoft, TFloatFormat::Fixed, 4, 0);
@@ -68,9 +68,9 @@ TGainTexts GainTexts(const TARUValue& readout, uint8_t lcType, uint8_t scrru1, u
 TGainTexts UnknownGainTexts(uint8_t lcType, uint8_t scrru1, uint8_t scrru2) {
     TGainTexts texts;
     const std::string unknown = UnknownText();
-    if (lcType == 0 || lcType == 1) texts.Aru1Hard = ProgramMessage(scrru1 ? 5 : 1) + " = " + unknown;
+    if (lcType == 0 || lcType == 1) texts.Aru1Hard = ProgramMessage(scrru1 ? kMsgMgc1 : kMsgAgc1) + " = " + unknown;
     if (lcType == 0) texts.Aru1Soft = unknown;
-    texts.Aru2 = ProgramMessage(scrru2 ? 6 : 2) + " = " + unknown;
+    texts.Aru2 = ProgramMessage(scrru2 ? kMsgMgc2 : kMsgAgc2) + " = " + unknown;
     return texts;
 }
 

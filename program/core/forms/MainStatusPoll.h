@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "board/ZandoHWClass.h"
+#include "text/MessageNumbers.h"
 
 namespace prog {
 
@@ -33,12 +34,6 @@ inline constexpr int kStatusPeriodMs = 1000;
 inline constexpr int kDecoderStatusPeriodMs = 1000;
 inline constexpr int kDecoderErrorsPeriodMs = 500;
 inline constexpr int kRearmPeriodMs = 50;
-
-// Messages the ticks show.
-inline constexpr int kMsgDemOverheat = 4;  // warning: demodulator FPGA overheated
-inline constexpr int kMsgDecOverheat = 7;  // warning: decoder FPGA overheated
-inline constexpr int kMsgRSOverheat = 8;   // warning: RS FPGA overheated (model M)
-inline constexpr int kMsgUnknown = 248;    // a readout that cannot be read
 
 // A status bit: the register index to read and the bit (counted from 0) that is 1 while the FPGA
 // is cool.

@@ -55,7 +55,7 @@ TLimitEntered EnteredMaxARU2(std::string_view text) {
 
 uint32_t ApplyMaxARU2(TZandoHWClass& board, std::string_view text) {
     const TLimitEntered entered = EnteredMaxARU2(text);
-    if (entered.Inadmissible) WarningBox(ProgramMessage(11));
+    if (entered.Inadmissible) WarningBox(ProgramMessage(kMsgInadmissible));
     board.MaxARU2 = entered.Value;
     board.SetARU2();
     return entered.Value;

@@ -66,7 +66,7 @@ std::optional<uint32_t> TRegisterPage::Index(std::string_view address) const {
     if (index && *index < window) return index;
     char range[48];
     std::snprintf(range, sizeof range, " (0..%X)", static_cast<unsigned>(window == 0 ? 0 : window - 1));
-    ReportError(ProgramMessage(11) + range);
+    ReportError(ProgramMessage(kMsgInadmissible) + range);
     return std::nullopt;
 }
 
@@ -75,7 +75,7 @@ bool TRegisterPage::Write(std::string_view address, std::string_view value) {
     if (!index) return false;
     for (const char c : value) {
         if (HexDigitOf(c) < 0) {
-            ReportError(ProgramMessage(46));
+            ReportError(ProgramMessage(kMsgHexOnly));
             return false;
         }
     }

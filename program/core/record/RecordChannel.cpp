@@ -50,10 +50,6 @@ void RaisePriority() {
                  kRecordNice, std::strerror(err), 20 - kRecordNice);
 }
 
-std::string Msg(int32_t number) {
-    return ProgramMessage(number);
-}
-
 uint32_t LoadCounter(const uint32_t* counter) {
     return std::atomic_ref<const uint32_t>(*counter).load(std::memory_order_acquire);
 }
@@ -64,7 +60,7 @@ std::string RecordSizeText(const TRecordStatus& status) {
     char text[96];
     const uint64_t kb = (status.Bytes + 512) / 1024;
     std::snprintf(text, sizeof text, "%" PRIu64 " ", kb);
-    return text + Msg(3);
+    return text + ProgramMessage(kMsgKb);
 }
 
 std::string RecordLossText(const TRecordStatus& status) {
@@ -72,7 +68,7 @@ std::string RecordLossText(const TRecordStatus& status) {
     if (status.LostBuffers == 0 && !status.Closed) return {};
     char count[32];
     std::snprintf(count, sizeof count, " %" PRIu64, status.LostBuffers);
-    return Msg(kMsgRecordLost) + count;
+    return ProgramMessage(kMsgRecordLost) + count;
 }
 
 TRingSnapshot SnapshotRing(TZandoHWClass& board, uint32_t channel) {
@@ -451,8 +447,8 @@ void TRecordChannel::Process(uint32_t n, uint32_t perChannel, const TRingSnapsho
     }
     std::string error;
     if (!sink_.IsOpen() && !sink_.Open(target_, &error)) {
-        const int32_t reason = RecordFileFaultMessage(sink_.FileError().Fault);
-        if (fileRecording_ && reason != 0)
+        const std::optional<TMsg> reason = RecordFileFaultMessage(sink_.FileError().Fault);
+        if (fileRecording_ && reason)
             FailRecording(kMsgRecordFileOpen, target_.FileName + ": ", reason);
         else
             FailRecording(fileRecording_ ? kMsgRecordFileOpen : kMsgRecordMemoryWrite, error);
@@ -498,7 +494,8 @@ void TRecordChannel::EndRecording(bool captureOff) {
         // The last buffers did not reach the file.
         const uint32_t channel = channel_;
         TRecordView* view = &view_;
-        PostWhileAlive([view, channel, error] { view->RecordStopped(channel, Msg(kMsgRecordFileWrite) + " " + error); });
+        PostWhileAlive(
+            [view, channel, error] { view->RecordStopped(channel, ProgramMessage(kMsgRecordFileWrite) + " " + error); });
     }
     recording_ = false;
     {
@@ -511,14 +508,14 @@ void TRecordChannel::EndRecording(bool captureOff) {
     if (fileRecording_ && captureOff && !BoardLost()) FileRecordingEnded(generation_);
 }
 
-void TRecordChannel::FailRecording(int32_t message, const std::string& detail, int32_t reason) {
+void TRecordChannel::FailRecording(TMsg message, const std::string& detail, std::optional<TMsg> reason) {
     EndRecording(true);
     const uint32_t channel = channel_;
     TRecordView* view = &view_;
     // The texts are taken on the GUI thread, in the language it has then.
     PostWhileAlive([view, channel, message, detail, reason] {
-        std::string text = detail.empty() ? Msg(message) : Msg(message) + " " + detail;
-        if (reason != 0) text += Msg(reason);
+        std::string text = detail.empty() ? ProgramMessage(message) : ProgramMessage(message) + " " + detail;
+        if (reason) text += ProgramMessage(*reason);
         view->RecordStopped(channel, text);
     });
 }

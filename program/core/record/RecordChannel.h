@@ -55,22 +55,13 @@
 
 #include "base/GuiPoster.h"
 #include "record/RecordSink.h"
+#include "text/MessageNumbers.h"
 
 struct zp_event;
 
 namespace prog {
 
 class TZandoHWClass;
-
-// Message numbers of the recording's own texts.
-inline constexpr int32_t kMsgRecordEventMissing = 200;  // + the event's name
-inline constexpr int32_t kMsgRecordFileOpen = 201;      // + the reason
-inline constexpr int32_t kMsgRecordFileWrite = 202;     // + the reason
-inline constexpr int32_t kMsgRecordMemoryWrite = 203;   // + the reason
-inline constexpr int32_t kMsgRecordNoBuffers = 204;
-inline constexpr int32_t kMsgRecordLost = 205;          // the lost buffers' label
-inline constexpr int32_t kMsgDisplayFailed = 206;       // + the display's text
-inline constexpr int32_t kMsgRecordBoardLost = 208;
 
 // What the record-size field shows of a recording.
 struct TRecordStatus {
@@ -229,7 +220,7 @@ private:
     // capture off.
     void EndRecording(bool captureOff);
     // `reason`: a message whose text follows the detail (0: none).
-    void FailRecording(int32_t message, const std::string& detail, int32_t reason = 0);
+    void FailRecording(TMsg message, const std::string& detail, std::optional<TMsg> reason = std::nullopt);
     // Hands the losses not yet in a shared-memory recording's ring to it.
     void NoteLostInRing();
     // GUI thread: the reading of the board (no count after a failed read in this recording).

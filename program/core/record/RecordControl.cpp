@@ -19,8 +19,8 @@ namespace {
 
 // Message 22 with the name and what is wrong with it.
 std::string BadFileText(const std::string& name, const TRecordFileError& error) {
-    const int32_t reason = RecordFileFaultMessage(error.Fault);
-    const std::string why = reason != 0 ? ProgramMessage(reason) : std::string(std::strerror(error.Errno));
+    const std::optional<TMsg> reason = RecordFileFaultMessage(error.Fault);
+    const std::string why = reason ? ProgramMessage(*reason) : std::string(std::strerror(error.Errno));
     return ProgramMessage(kMsgBadRecordFile) + "\n" + (name.empty() ? why : name + ": " + why);
 }
 

@@ -24,23 +24,13 @@
 #include <string_view>
 
 #include "record/RecordSink.h"
+#include "text/MessageNumbers.h"
 
 namespace prog {
 
 class TZandoHWClass;
 class TRecordChannel;
 struct TProgramSettings;
-
-// Message numbers the record tab shows.
-inline constexpr int32_t kMsgKb = 3;                   // "кБ" / "Kb"
-inline constexpr int32_t kMsgSignalViewerMissing = 14;
-inline constexpr int32_t kMsgDisconnectFailed = 15;
-inline constexpr int32_t kMsgDisplayOpenIQ = 16;       // an IQ source while a display is open
-inline constexpr int32_t kMsgBitFlowViewerMissing = 19;
-inline constexpr int32_t kMsgConnectFailed = 20;
-inline constexpr int32_t kMsgBadRecordFile = 22;
-inline constexpr int32_t kMsgRecordFileExists = 230;   // question; the path follows on a new line
-inline constexpr int32_t kMsgRecordStoppedForLoad = 234;
 
 // Record sources (WriteDemDec) and destinations (MemOrFile).
 inline constexpr uint8_t kRecSourceAdc16 = 0;

@@ -9,13 +9,13 @@
 
 namespace prog {
 
-int32_t RecordFileFaultMessage(TRecordFileFault fault) {
+std::optional<TMsg> RecordFileFaultMessage(TRecordFileFault fault) {
     switch (fault) {
     case TRecordFileFault::NoName: return kMsgRecordNoName;
     case TRecordFileFault::Link: return kMsgRecordLink;
     case TRecordFileFault::Busy: return kMsgRecordBusy;
     case TRecordFileFault::NotRegular: return kMsgRecordNotRegular;
-    default: return 0;
+    default: return std::nullopt;
     }
 }
 

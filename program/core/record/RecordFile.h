@@ -7,15 +7,12 @@
 #define PROGRAM_CORE_RECORDFILE_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
-namespace prog {
+#include "text/MessageNumbers.h"
 
-// Message numbers of the reasons that are not the system's own text.
-inline constexpr int32_t kMsgRecordNoName = 236;
-inline constexpr int32_t kMsgRecordLink = 237;
-inline constexpr int32_t kMsgRecordBusy = 238;
-inline constexpr int32_t kMsgRecordNotRegular = 239;
+namespace prog {
 
 enum class TRecordFileFault : uint8_t {
     None,
@@ -31,9 +28,9 @@ struct TRecordFileError {
     int Errno = 0;
 };
 
-// The message-table row that says what `fault` means; 0 for System and None, whose reason is the
-// system's text of Errno.
-int32_t RecordFileFaultMessage(TRecordFileFault fault);
+// The message-table row that says what `fault` means; nothing for System and None, whose reason
+// is the system's text of Errno.
+std::optional<TMsg> RecordFileFaultMessage(TRecordFileFault fault);
 
 class TRecordFile {
 public:

@@ -28,15 +28,6 @@ namespace prog {
 
 namespace {
 
-// Messages of the store.
-constexpr int32_t kMsgCannotSave = 190;       // + "<file>: <reason>"
-constexpr int32_t kMsgDecoderFile = 191;      // + file
-constexpr int32_t kMsgCannotRead = 192;       // + "<file>: <reason>"; nothing changed
-constexpr int32_t kMsgBoardFileUnread = 193;  // + "<file>: <reason>"; defaults apply
-constexpr int32_t kMsgBadUniqueWord = 141;    // + ": <file>"; a .prm with a word the dialog refuses
-constexpr int32_t kMsgNoKeys = 269;           // + file; nothing changed
-constexpr int32_t kMsgValuesChanged = 270;    // + "<file>: <changes>"
-
 // ---- value checks: what a field keeps of the value read ----
 // An integer check sees the whole value the file holds (a 32-bit field's as its unsigned pattern,
 // a narrower field's as written, sign included) and returns the value kept. Lists refuse a value
@@ -378,7 +369,7 @@ bool TStoregeClass::Save() {
     return SaveConfig(boardFile_);
 }
 
-void TStoregeClass::Report(int32_t number, const std::string& detail) const {
+void TStoregeClass::Report(TMsg number, const std::string& detail) const {
     ErrorBox(ProgramMessage(&t_.Strings, number) + detail);
 }
 
@@ -398,7 +389,7 @@ bool TStoregeClass::HoldsKeys(const TIniFile& ini, Keys&& keys) const {
     return false;
 }
 
-bool TStoregeClass::Readable(const TIniFile& ini, int32_t number) const {
+bool TStoregeClass::Readable(const TIniFile& ini, TMsg number) const {
     if (ini.ReadError().empty()) return true;
     Report(number, ini.ReadError());
     return false;

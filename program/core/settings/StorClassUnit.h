@@ -47,6 +47,8 @@
 #include <cstdint>
 #include <string>
 
+#include "text/MessageNumbers.h"
+
 namespace prog {
 
 class TZandoHWClass;
@@ -106,7 +108,7 @@ public:
 
 private:
     // Reports message `number` followed by detail.
-    void Report(int32_t number, const std::string& detail) const;
+    void Report(TMsg number, const std::string& detail) const;
     // One warning for every value of the file that a check changed (none: nothing shown).
     void ReportChanges(const std::string& file, const std::string& changes) const;
     // False, reported, for an existing file that holds none of the keys `keys` visits.
@@ -115,7 +117,7 @@ private:
     // Writes the changes of ini; false, reported, when that failed or a value was refused.
     bool Commit(TIniFile& ini, const std::string& refusedKey) const;
     // False, reported with message `number`, when the file could not be read.
-    bool Readable(const TIniFile& ini, int32_t number) const;
+    bool Readable(const TIniFile& ini, TMsg number) const;
 
     TStoreTargets t_;
     std::string programDir_;

@@ -1,5 +1,6 @@
 #include "text/DialogTexts.h"
 
+#include "text/MessageNumbers.h"
 #include "text/StringsClassUnit.h"
 
 namespace prog {
@@ -8,7 +9,7 @@ namespace {
 
 // The box's texts come from the table its message text comes from (ProgramMessage's), so that a
 // language without a table gives a Russian box, never one with empty title and buttons.
-std::string Text(uint8_t language, int32_t number) {
+std::string Text(uint8_t language, TMsg number) {
     TStringsClass strings;
     strings.Language = language;
     return ProgramMessage(&strings, number);
@@ -20,20 +21,20 @@ uint8_t InterfaceLanguage() { return StringsObject ? StringsObject->Language : k
 
 std::string BoxTitle(TMsgIcon icon, uint8_t language) {
     switch (icon) {
-    case TMsgIcon::Error: return Text(language, 240);
-    case TMsgIcon::Warning: return Text(language, 241);
-    case TMsgIcon::Information: return Text(language, 242);
-    case TMsgIcon::Question: return Text(language, 243);
+    case TMsgIcon::Error: return Text(language, kMsgTitleError);
+    case TMsgIcon::Warning: return Text(language, kMsgTitleWarning);
+    case TMsgIcon::Information: return Text(language, kMsgTitleInformation);
+    case TMsgIcon::Question: return Text(language, kMsgTitleConfirm);
     }
     return {};
 }
 
 std::string BoxButtonText(TMsgAnswer button, uint8_t language) {
     switch (button) {
-    case TMsgAnswer::Ok: return Text(language, 244);
-    case TMsgAnswer::Cancel: return Text(language, 245);
-    case TMsgAnswer::Yes: return Text(language, 246);
-    case TMsgAnswer::No: return Text(language, 247);
+    case TMsgAnswer::Ok: return Text(language, kMsgButtonOk);
+    case TMsgAnswer::Cancel: return Text(language, kMsgButtonCancel);
+    case TMsgAnswer::Yes: return Text(language, kMsgButtonYes);
+    case TMsgAnswer::No: return Text(language, kMsgButtonNo);
     }
     return {};
 }

@@ -278,13 +278,13 @@ std::string_view MessageText(uint8_t language, int32_t number) {
     return {};
 }
 
-std::string ProgramMessage(const TStringsClass* strings, int32_t number) {
+std::string ProgramMessage(const TStringsClass* strings, TMsg number) {
     const uint8_t language = strings ? strings->Language : kLangRussian;
     const bool known = language == kLangRussian || language == kLangEnglish;
     return std::string(MessageText(known ? language : kLangRussian, number));
 }
 
-std::string ProgramMessage(int32_t number) { return ProgramMessage(StringsObject, number); }
+std::string ProgramMessage(TMsg number) { return ProgramMessage(StringsObject, number); }
 
 std::optional<std::string> MainFormCaption(uint8_t language, uint8_t model, uint8_t devNum, uint8_t slotNum) {
     if (language != kLangRussian && language != kLangEnglish) return std::nullopt;

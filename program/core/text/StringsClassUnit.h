@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/MessageNumbers.h"
+
 namespace prog {
 
 // Entries 0..144 of both tables; a number without a text is an empty text.
@@ -23,7 +25,8 @@ inline constexpr std::string_view ProgramVersion = " v1.00";
 inline constexpr uint8_t kLangRussian = 0;
 inline constexpr uint8_t kLangEnglish = 1;
 
-// The text of message `number` in `language` (UTF-8). Numbers 0..144 come from the tables;
+// The text of message `number` in `language` (UTF-8), as the table holds it: the raw read under
+// GetStringByNum and ProgramMessage. Numbers 0..144 come from the tables;
 // the rows from 185 up (decoder generation unknown, clock refused, filter file unusable, no DMA
 // buffer table, settings files unusable; from 200 the recording's; from 260 the start-up's and the
 // checks of files read) follow them; any other number, and a language other than 0 and 1, gives
@@ -48,9 +51,9 @@ inline TStringsClass* StringsObject = nullptr;
 // and status text goes through. Without a language object (nullptr: not made yet, or already
 // gone), or for a language without a table, the Russian text, so a message never goes out empty
 // for want of a language. Numbers without a text give an empty text, as MessageText.
-std::string ProgramMessage(const TStringsClass* strings, int32_t number);
+std::string ProgramMessage(const TStringsClass* strings, TMsg number);
 // The same in the program's language (StringsObject's).
-std::string ProgramMessage(int32_t number);
+std::string ProgramMessage(TMsg number);
 
 }  // namespace prog
 

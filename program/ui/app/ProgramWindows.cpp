@@ -139,7 +139,7 @@ void TProgramWindows::OpenDisplay(QWidget* display) {
     if (!display) return;
     if (fmMain->RecordingIQ()) {
         // The format recorded would change mid-file.
-        Dialogs().MessageBox(ProgramMessage(16), {},
+        Dialogs().MessageBox(ProgramMessage(kMsgDisplayOpenIQ), {},
                              TMsgIcon::Information, TMsgButtons::Ok);
         return;
     }

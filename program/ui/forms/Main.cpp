@@ -336,7 +336,7 @@ void TfmMain::HWTimer2Timer() {
     if (!value) return;
     if (Overheated(status, *value)) {
         HWTimer2.stop();
-        WarningBox(strings_->GetStringByNum(kMsgDemOverheat));
+        WarningBox(ProgramMessage(strings_.get(), kMsgDemOverheat));
         return;
     }
     const auto packets = board_->ReadPacketCounter();
@@ -361,7 +361,7 @@ void TfmMain::HWTimer3Timer() {
     if (!value) return;
     if (Overheated(dec, *value)) {
         HWTimer3.stop();
-        WarningBox(strings_->GetStringByNum(kMsgDecOverheat));
+        WarningBox(ProgramMessage(strings_.get(), kMsgDecOverheat));
     }
     if (!HasRSFPGA(DeviceModel) || !board_) return;
     const TStatusBit rs = RSStatusBit(Dec2Base);
@@ -369,7 +369,7 @@ void TfmMain::HWTimer3Timer() {
     if (!rsValue) return;
     if (Overheated(rs, *rsValue)) {
         HWTimer3.stop();
-        WarningBox(strings_->GetStringByNum(kMsgRSOverheat));
+        WarningBox(ProgramMessage(strings_.get(), kMsgRSOverheat));
     }
 }
 

@@ -49,7 +49,7 @@ TMainDecoderTab::TMainDecoderTab(Ui::TfmMain& ui, TZandoHWClass& board, TDecoder
           this, [](char32_t ch) { return HexKeyAccepted(ch) ? TFieldChar::Take : TFieldChar::Refuse; },
           [] {
               Guarded([] {
-                  WarningBox(MessageText(StringsObject ? StringsObject->Language : kLangRussian, kMsgHexOnly));
+                  WarningBox(ProgramMessage(kMsgHexOnly));
               });
           },
           kHexTypingLimit)) {

@@ -21,8 +21,6 @@ namespace prog {
 
 namespace {
 
-std::string Message(int number) { return ProgramMessage(number); }
-
 void SetEmphasis(QLineEdit& edit, bool on) {
     QFont font = edit.font();
     font.setBold(on);
@@ -113,7 +111,7 @@ void TMainDemodControls::ConnectFrequencies() {
     auto* keys = new TFieldKeyFilter(
         this, [](char32_t ch) { return FilterNumericKey(ch) == TKeyVerdict::Refuse ? TFieldChar::Refuse : TFieldChar::Take; },
         [] {
-            Guarded([] { Dialogs().MessageBox(Message(kMsgOnlyNumbers), {}, TMsgIcon::Information, TMsgButtons::Ok); });
+            Guarded([] { Dialogs().MessageBox(ProgramMessage(kMsgOnlyNumbers), {}, TMsgIcon::Information, TMsgButtons::Ok); });
         });
     for (QLineEdit* edit : {ui_.edCarrFreq, ui_.edClockFreq, ui_.edPerStep}) {
         keys->Watch(edit);
@@ -169,21 +167,21 @@ bool TMainDemodControls::EnterKey(QLineEdit& edit, const QKeyEvent& key) {
 
 void TMainDemodControls::ApplyCarrier() {
     const TEnteredValue entered = CarrierOnEnter(ui_.edCarrFreq->text().toStdString(), board_.DemMode);
-    if (entered.Message) WarningBox(Message(entered.Message));
+    if (entered.Message) WarningBox(ProgramMessage(*entered.Message));
     board_.SetCarrierFreq(entered.Value);
     if (entered.Refresh || entered.Message) Update();
 }
 
 void TMainDemodControls::ApplyClock() {
     const TEnteredValue entered = ClockOnEnter(ui_.edClockFreq->text().toStdString());
-    if (entered.Message) WarningBox(Message(entered.Message));
+    if (entered.Message) WarningBox(ProgramMessage(*entered.Message));
     board_.SetClockFreq(entered.Value);
     if (entered.Refresh || entered.Message) Update();
 }
 
 void TMainDemodControls::ApplyStep() {
     const TEnteredValue entered = StepOnEnter(ui_.edPerStep->text().toStdString());
-    if (entered.Message) WarningBox(Message(entered.Message));
+    if (entered.Message) WarningBox(ProgramMessage(*entered.Message));
     board_.SCPerStep = entered.Value;
     if (entered.Refresh || entered.Message) Update();
 }

@@ -22,14 +22,15 @@ namespace {
 
 // The poll button at rest shows its own caption ("Чтение" / "Read"); message 38 only where the
 // caption has no row.
-std::string ReadCaption(uint8_t language) {
+std::string ReadCaption(const TStringsClass* strings) {
+    const uint8_t language = strings ? strings->Language : kLangRussian;
     if (const TTranslationTable* table = FindTranslationTable("fmOptions")) {
         for (const TTranslationRow& row : table->rows) {
             if (row.control != "bReadReg" || row.property != TTextProperty::Caption) continue;
             if (auto text = TranslatedText(row, language, {})) return *text;
         }
     }
-    return std::string(MessageText(language, 38));
+    return ProgramMessage(strings, kMsgReading);
 }
 
 bool ModifierOnly(const QKeyEvent& key) {
@@ -92,7 +93,7 @@ TfmOptions::TfmOptions(TDialogLinks links, QWidget* parent)
         [this] {
             Guarded([this] {
                 const TStringsClass* strings = links_.Strings();
-                Dialogs().MessageBox(MessageText(strings ? strings->Language : kLangRussian, kMsgOnlyNumbers), {},
+                Dialogs().MessageBox(ProgramMessage(strings, kMsgOnlyNumbers), {},
                                      TMsgIcon::Information, TMsgButtons::Ok);
             });
         });
@@ -269,8 +270,7 @@ void TfmOptions::TimerRegTimer() {
 void TfmOptions::SetPollCaption() {
     const bool polling = regs_ && regs_->Polling();
     const TStringsClass* strings = links_.Strings();
-    const uint8_t language = strings ? strings->Language : kLangRussian;
-    ui->bReadReg->setText(Q(polling ? std::string(MessageText(language, 37)) : ReadCaption(language)));
+    ui->bReadReg->setText(Q(polling ? ProgramMessage(strings, kMsgStop) : ReadCaption(strings)));
 }
 
 void TfmOptions::BitBtn1Click() {

@@ -16,10 +16,6 @@ namespace {
 
 constexpr int kSymbolRow = 1;
 
-std::string Msg(const TDialogLinks& links, int32_t number) {
-    return ProgramMessage(links.Strings ? links.Strings() : nullptr, number);
-}
-
 }  // namespace
 
 TfmSignalP::TfmSignalP(TDialogLinks links, QWidget* parent)
@@ -71,7 +67,7 @@ void TfmSignalP::showEvent(QShowEvent* event) {
 void TfmSignalP::FormShow() {
     const TZandoHWClass* board = links_.Board();
     if (!board) return;
-    if (SignalWordsNeedWarning(*board)) ErrorBox(Msg(links_, 141));
+    if (SignalWordsNeedWarning(*board)) ErrorBox(ProgramMessage(links_.Strings ? links_.Strings() : nullptr, kMsgBadUniqueWord));
     const TBurstParams p = ReadBurstParams(*board);
     grids_[0].Fill(p.UWStr);
     grids_[1].Fill(p.UWAlt);
@@ -106,7 +102,7 @@ void TfmSignalP::BitBtn1Click() {
             grids_[which].SetColumn(*bad);
             PaintGrid(which);
             Grid(which)->setFocus();
-            ErrorBox(Msg(links_, 141));
+            ErrorBox(ProgramMessage(links_.Strings ? links_.Strings() : nullptr, kMsgBadUniqueWord));
             return;
         }
     }

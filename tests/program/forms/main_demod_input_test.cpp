@@ -63,7 +63,7 @@ struct EnterCase {
     const char* text;
     uint8_t mode;
     double value;
-    int message;
+    std::optional<TMsg> message;  // none: {}
     bool refresh;
 };
 
@@ -90,30 +90,30 @@ TEST(ProgramDemodInput, CarrierOnEnterIsHeldToTheWorkingModeAndDefaultsOnNoNumbe
         {"1000000kHz", 0, 950000, kMsgInadmissible, true},
         {"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", 2, 70000, kMsgInadmissible, true},  // pasted words
         // Within the limits: stored as read, the edit keeps its text.
-        {"1000000", 0, 1000000, 0, false},
-        {"1000000,5", 0, 1000000.5, 0, false},
-        {"1000000.5", 0, 1000000.5, 0, false},  // pasted with the other separator
-        {" 1005000 ", 0, 1005000, 0, false},
-        {"1e6", 0, 1000000, 0, false},
-        {"950000", 0, 950000, 0, false},
-        {"2150000", 0, 2150000, 0, false},
-        {"140000", 1, 140000, 0, false},
-        {"70000", 2, 70000, 0, false},
+        {"1000000", 0, 1000000, {}, false},
+        {"1000000,5", 0, 1000000.5, {}, false},
+        {"1000000.5", 0, 1000000.5, {}, false},  // pasted with the other separator
+        {" 1005000 ", 0, 1005000, {}, false},
+        {"1e6", 0, 1000000, {}, false},
+        {"950000", 0, 950000, {}, false},
+        {"2150000", 0, 2150000, {}, false},
+        {"140000", 1, 140000, {}, false},
+        {"70000", 2, 70000, {}, false},
         // Out of range: held to the limit, no message.
-        {"3000000", 0, 2150000, 0, true},
-        {"949999,9", 0, 950000, 0, true},
-        {"-1000000", 0, 950000, 0, true},
-        {"0", 0, 950000, 0, true},
-        {"176000,001", 1, 176000, 0, true},
-        {"100", 1, 104000, 0, true},
-        {"93000,1", 2, 93000, 0, true},
-        {"46999", 2, 47000, 0, true},
-        {"1e300", 2, 93000, 0, true},
+        {"3000000", 0, 2150000, {}, true},
+        {"949999,9", 0, 950000, {}, true},
+        {"-1000000", 0, 950000, {}, true},
+        {"0", 0, 950000, {}, true},
+        {"176000,001", 1, 176000, {}, true},
+        {"100", 1, 104000, {}, true},
+        {"93000,1", 2, 93000, {}, true},
+        {"46999", 2, 47000, {}, true},
+        {"1e300", 2, 93000, {}, true},
         // A mode without limits: never negative, otherwise as typed.
-        {"5", 3, 5, 0, false},
-        {"1e300", 255, 1e300, 0, false},
-        {"-5", 3, 0, 0, true},
-        {"-0", 3, 0, 0, true},
+        {"5", 3, 5, {}, false},
+        {"1e300", 255, 1e300, {}, false},
+        {"-5", 3, 0, {}, true},
+        {"-0", 3, 0, {}, true},
         {"", 3, 70000, kMsgInadmissible, true},
     };
     for (const EnterCase& c : cases) ExpectEntered(CarrierOnEnter(c.text, c.mode, u','), c, "carrier");
@@ -121,16 +121,16 @@ TEST(ProgramDemodInput, CarrierOnEnterIsHeldToTheWorkingModeAndDefaultsOnNoNumbe
 
 TEST(ProgramDemodInput, ClockAndStepOnEnter) {
     const EnterCase clock[] = {
-        {"1000", 0, 1000, 0, false},       {"11,4", 0, 11.4, 0, false},   {"5200", 0, 5200, 0, false},
-        {"5", 0, 11.4, 0, true},           {"-3", 0, 11.4, 0, true},      {"6000", 0, 5200, 0, true},
+        {"1000", 0, 1000, {}, false},       {"11,4", 0, 11.4, {}, false},   {"5200", 0, 5200, {}, false},
+        {"5", 0, 11.4, {}, true},           {"-3", 0, 11.4, {}, true},      {"6000", 0, 5200, {}, true},
         {"", 0, 1000, kMsgInadmissible, true}, {"inf", 0, 1000, kMsgInadmissible, true},
-        {"2..5", 0, 1000, kMsgInadmissible, true}, {"256,5", 0, 256.5, 0, false},
+        {"2..5", 0, 1000, kMsgInadmissible, true}, {"256,5", 0, 256.5, {}, false},
     };
     for (const EnterCase& c : clock) ExpectEntered(ClockOnEnter(c.text, u','), c, "clock");
     const EnterCase step[] = {
-        {"0,1", 0, 0.1, 0, false},  {"0", 0, 0.00001, 0, true},  {"-1", 0, 0.00001, 0, true},
-        {"2000", 0, 1000, 0, true}, {"1000", 0, 1000, 0, false}, {"", 0, 0.1, kMsgInadmissible, true},
-        {"1e-9", 0, 0.00001, 0, true}, {"abc", 0, 0.1, kMsgInadmissible, true},
+        {"0,1", 0, 0.1, {}, false},  {"0", 0, 0.00001, {}, true},  {"-1", 0, 0.00001, {}, true},
+        {"2000", 0, 1000, {}, true}, {"1000", 0, 1000, {}, false}, {"", 0, 0.1, kMsgInadmissible, true},
+        {"1e-9", 0, 0.00001, {}, true}, {"abc", 0, 0.1, kMsgInadmissible, true},
     };
     for (const EnterCase& c : step) ExpectEntered(StepOnEnter(c.text, u','), c, "step");
 }

@@ -17,6 +17,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,7 +55,7 @@ std::string Text(QWidget& window, const char* edit) {
 }
 
 // A message in the language of the running program.
-std::string Msg(int number) { return ProgramMessage(number); }
+std::string Msg(TMsg number) { return ProgramMessage(number); }
 
 class MainWindowRunning : public ProgramWindowTest {
 protected:
@@ -179,7 +180,7 @@ TEST_F(MainWindowRunning, MeasuredCarrierAndClockAreNearTheTunedOnes) {
     EXPECT_NEAR(carrier, 1000000.0, 5.0);
     EXPECT_NEAR(clock, 1000.0, 1.0);
     EXPECT_FALSE(Text(mainWindow(), "Edit17").empty());
-    EXPECT_EQ(Text(mainWindow(), "edAru2").rfind(Msg(2) + " = ", 0), 0u) << Text(mainWindow(), "edAru2");
+    EXPECT_EQ(Text(mainWindow(), "edAru2").rfind(Msg(kMsgAgc2) + " = ", 0), 0u) << Text(mainWindow(), "edAru2");
 }
 
 struct TEditCase {
@@ -187,7 +188,7 @@ struct TEditCase {
     uint8_t demMode;
     const char* typed;
     const char* shown;  // the edit after Enter
-    int message;        // the box shown, 0 none
+    std::optional<TMsg> message;  // the box shown
 };
 
 void PrintTo(const TEditCase& c, std::ostream* os) { *os << c.edit << " mode " << int(c.demMode) << " \"" << c.typed << '"'; }
@@ -201,21 +202,21 @@ TEST_P(MainWindowEdits, EnterHoldsTheValueToItsLimits) {
     Enter(c.edit, c.typed);
     EXPECT_EQ(Text(mainWindow(), c.edit), c.shown);
     std::vector<std::string> expected;
-    if (c.message) expected.push_back(Msg(c.message));
+    if (c.message) expected.push_back(Msg(*c.message));
     EXPECT_EQ(dialogs.texts(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MainWindowEdits,
-    ::testing::Values(TEditCase{"edCarrFreq", 0, "3000000", "2150000", 0},
-                      TEditCase{"edCarrFreq", 0, "", "950000", 11},
-                      TEditCase{"edCarrFreq", 2, "", "70000", 11},
-                      TEditCase{"edCarrFreq", 1, "100000", "104000", 0},
-                      TEditCase{"edCarrFreq", 0, "-5", "950000", 10},  // "-" refused, "5" below the limit
-                      TEditCase{"edClockFreq", 0, "5", "11.4", 0},
-                      TEditCase{"edClockFreq", 0, "9000", "5200", 0},
-                      TEditCase{"edClockFreq", 0, "1e3", "13", 10},  // 'e' refused
-                      TEditCase{"edPerStep", 0, "0", "1E-5", 0}));
+    ::testing::Values(TEditCase{"edCarrFreq", 0, "3000000", "2150000", {}},
+                      TEditCase{"edCarrFreq", 0, "", "950000", kMsgInadmissible},
+                      TEditCase{"edCarrFreq", 2, "", "70000", kMsgInadmissible},
+                      TEditCase{"edCarrFreq", 1, "100000", "104000", {}},
+                      TEditCase{"edCarrFreq", 0, "-5", "950000", kMsgOnlyNumbers},  // "-" refused, "5" below the limit
+                      TEditCase{"edClockFreq", 0, "5", "11.4", {}},
+                      TEditCase{"edClockFreq", 0, "9000", "5200", {}},
+                      TEditCase{"edClockFreq", 0, "1e3", "13", kMsgOnlyNumbers},  // 'e' refused
+                      TEditCase{"edPerStep", 0, "0", "1E-5", {}}));
 
 TEST_F(MainWindowRunning, ClockSpinDownStopsAtItsOwnLowerBound) {
     Start();
@@ -430,7 +431,7 @@ TEST_F(MainWindowRunning, FieldsEditLikeAnyLineEditRefuseLettersAndLeaveCtrlAToT
     EXPECT_EQ(carrier->text(), QStringLiteral("000"));
     QTest::keyClick(carrier, Qt::Key_X);
     EXPECT_EQ(carrier->text(), QStringLiteral("000"));
-    ASSERT_EQ(dialogs.texts(), std::vector<std::string>{Msg(10)});
+    ASSERT_EQ(dialogs.texts(), std::vector<std::string>{Msg(kMsgOnlyNumbers)});
     EXPECT_EQ(dialogs.boxes[0].icon, TMsgIcon::Information);
 
     QAction* saveDecoder = mainWindow().findChild<QAction*>(QStringLiteral("mSaveDec"));
@@ -450,7 +451,7 @@ TEST_F(MainWindowRunning, FieldsEditLikeAnyLineEditRefuseLettersAndLeaveCtrlAToT
     QTest::keyClick(hex, Qt::Key_Backspace);
     QTest::keyClick(hex, Qt::Key_G);
     EXPECT_EQ(hex->text(), QStringLiteral("1"));
-    EXPECT_EQ(dialogs.texts().back(), Msg(46));
+    EXPECT_EQ(dialogs.texts().back(), Msg(kMsgHexOnly));
     QTest::keyClick(hex, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(saves, 2);
 }

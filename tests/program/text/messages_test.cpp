@@ -2,15 +2,49 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "text/DialogTexts.h"
+#include "text/MessageNumbers.h"
 #include "text/StringsClassUnit.h"
 
 using prog::MessageText;
 using prog::TStringsClass;
 
 namespace {
+
+// The program's lookup takes a message name: a plain number does not compile.
+template <class N>
+constexpr bool kLooksUp = requires(N n) { prog::ProgramMessage(n); };
+template <class N>
+constexpr bool kLooksUpIn = requires(N n, const TStringsClass* strings) { prog::ProgramMessage(strings, n); };
+static_assert(kLooksUp<prog::TMsg> && kLooksUpIn<prog::TMsg>);
+static_assert(!kLooksUp<int> && !kLooksUp<int32_t> && !kLooksUp<uint8_t> && !kLooksUp<long>);
+static_assert(!kLooksUpIn<int> && !kLooksUpIn<int32_t>);
+
+TEST(ProgramMessages, EveryNameHasATextInBothLanguagesAndANumberOfItsOwn) {
+    std::set<int32_t> numbers;
+    std::set<std::string_view> names;
+    int32_t previous = -1;
+    for (const prog::TMsgName& m : prog::kMessageNames) {
+        EXPECT_TRUE(numbers.insert(m.number).second) << m.name << ": " << m.number << " has another name";
+        EXPECT_TRUE(names.insert(m.name).second) << m.name;
+        EXPECT_GT(m.number, previous) << m.name << ": out of number order";
+        previous = m.number;
+        EXPECT_NE(MessageText(prog::kLangRussian, m.number), "") << m.name << " = " << m.number;
+        EXPECT_NE(MessageText(prog::kLangEnglish, m.number), "") << m.name << " = " << m.number;
+    }
+}
+
+TEST(ProgramMessages, EveryRowOfTheTableHasAName) {
+    std::set<int32_t> named;
+    for (const prog::TMsgName& m : prog::kMessageNames) named.insert(m.number);
+    for (int32_t number = 0; number < 10000; ++number) {
+        if (MessageText(prog::kLangRussian, number).empty() && MessageText(prog::kLangEnglish, number).empty()) continue;
+        EXPECT_TRUE(named.count(number)) << "message " << number << " has no name in MessageNumbers.h";
+    }
+}
 
 struct MessageCase {
     int32_t number;
@@ -103,15 +137,15 @@ TEST(ProgramMessages, TheProgramsLookUpSpeaksRussianUntilALanguageIsKnown) {
     };
     TStringsClass* const before = prog::StringsObject;
     for (const Case& c : cases) {
-        EXPECT_EQ(prog::ProgramMessage(c.strings, 144), c.text) << c.name;
+        EXPECT_EQ(prog::ProgramMessage(c.strings, prog::kMsgMustSave), c.text) << c.name;
         // The one-argument form follows the program-wide object.
         prog::StringsObject = c.strings;
-        EXPECT_EQ(prog::ProgramMessage(144), c.text) << c.name;
+        EXPECT_EQ(prog::ProgramMessage(prog::kMsgMustSave), c.text) << c.name;
     }
     prog::StringsObject = before;
     // A number without a text stays empty in every language.
-    EXPECT_EQ(prog::ProgramMessage(nullptr, 26), "");
-    EXPECT_EQ(prog::ProgramMessage(&english, 1000), "");
+    EXPECT_EQ(prog::ProgramMessage(nullptr, static_cast<prog::TMsg>(26)), "");
+    EXPECT_EQ(prog::ProgramMessage(&english, static_cast<prog::TMsg>(1000)), "");
 }
 
 TEST(ProgramMessages, BoxTitlesAndButtonsSpeakTheInterfaceLanguage) {
@@ -136,6 +170,7 @@ TEST(ProgramMessages, BoxTitlesAndButtonsSpeakTheInterfaceLanguage) {
     EXPECT_EQ(prog::BoxTitle(prog::TMsgIcon::Error), "Ошибка");
     EXPECT_EQ(prog::BoxButtonText(prog::TMsgAnswer::Ok), "ОК");
     EXPECT_EQ(prog::BoxTitle(prog::TMsgIcon::Question, 7), "Подтверждение");
+    EXPECT_EQ(prog::BoxButtonText(prog::TMsgAnswer::Cancel), "Отмена");
     prog::StringsObject = nullptr;  // before the strings object exists: Russian
     EXPECT_EQ(prog::BoxTitle(prog::TMsgIcon::Error), "Ошибка");
     prog::StringsObject = before;

@@ -128,7 +128,7 @@ TEST_F(ToolkitLanguage, SettingsDialogTakesQtsOwnTextsAlongBackAndForth) {
         }
         // A box of the program: its title and buttons in the same language as Qt's.
         const std::unique_ptr<QMessageBox> box = TQtSystemDialogs::MakeBox(
-            ProgramMessage(&strings, 11), BoxTitle(TMsgIcon::Question), TMsgIcon::Question, TMsgButtons::YesNo,
+            ProgramMessage(&strings, kMsgInadmissible), BoxTitle(TMsgIcon::Question), TMsgIcon::Question, TMsgButtons::YesNo,
             strings.Language);
         EXPECT_EQ(HasCyrillic(box->windowTitle()), language == kLangRussian);
         for (QAbstractButton* button : box->buttons()) EXPECT_EQ(HasCyrillic(button->text()), language == kLangRussian);

@@ -143,7 +143,7 @@ void TPanoramaControl::RefreshTick() {
 }
 
 void TPanoramaControl::TakeCoarse(std::span<const std::byte> buffer) {
-    if (buffer.size() < kCoarseWords * sizeof(uint32_t)) throw std::runtime_error(ProgramMessage(kMsgPanShortBuffer));
+    if (buffer.size() < kCoarseWords * sizeof(uint32_t)) throw std::runtime_error(ProgramMessage(kMsgBufferTooShort));
     if (NewFFT) {
         coarse_.Reset(UsredNew);
         NewFFT = false;
@@ -167,7 +167,7 @@ TEditOutcome TPanoramaControl::EnterCentre(std::string_view text) {
     const std::optional<double> v = TryStrToFloat(text);
     // A text that is no number gives the default centre, tuned like a typed one, so that the
     // plot shows what the edit says.
-    if (!v) out.Message = kMsgPanNotReal;
+    if (!v) out.Message = kMsgRealNumber;
     CentrFreq = v ? CentreFromMHz(*v) : kCentreDefault;
     out.Text = FloatToStr(CentrFreq / 1000);
     board_.TuneCarrier(CentrFreq);
@@ -188,7 +188,7 @@ TEditOutcome TPanoramaControl::EnterUsred(std::string_view text) {
     TEditOutcome out;
     const std::optional<uint16_t> v = UsredFromText(text);
     if (!v) {
-        out.Message = kMsgPanNotInteger;
+        out.Message = kMsgIntegerRange;
         return out;
     }
     out.Text = UsredText(*v);
@@ -208,7 +208,7 @@ TEditOutcome TPanoramaControl::EnterOpora(std::string_view text) {
     const std::optional<double> v = TryStrToFloat(text);
     // A level beyond single precision is no level either.
     if (!v || std::fabs(*v) > 3.0e38) {
-        out.Message = kMsgPanNotReal;
+        out.Message = kMsgRealNumber;
         return out;
     }
     out.Text = std::string(text);
@@ -238,11 +238,11 @@ void TPanoramaControl::TuneFine(const TFineBand& band) {
     SetCapture(kFormatIQ16, 0);
 }
 
-std::optional<int> TPanoramaControl::EnterFine(double xMin, double xMax) {
+std::optional<TMsg> TPanoramaControl::EnterFine(double xMin, double xMax) {
     WFallEnabled = false;
     const TFineBand band = BandOf(xMin, xMax);
     if (const auto refusal = CheckBand(band))
-        return *refusal == TBandRefusal::TooWide ? kMsgPanFineTooWide : kMsgPanFineTooNarrow;
+        return *refusal == TBandRefusal::TooWide ? kMsgFineTooWide : kMsgFineTooNarrow;
     UsredNew_T = 8;
     TuneFine(band);
     replay_.Stop();
@@ -254,11 +254,11 @@ std::optional<int> TPanoramaControl::EnterFine(double xMin, double xMax) {
     return std::nullopt;
 }
 
-std::optional<int> TPanoramaControl::EnterWaterfall(double xMin, double xMax) {
+std::optional<TMsg> TPanoramaControl::EnterWaterfall(double xMin, double xMax) {
     const TFineBand band = BandOf(xMin, xMax);
     if (CheckBand(band)) {
         WFallEnabled = false;
-        return kMsgPanWaterfallBand;
+        return kMsgWaterfallBand;
     }
     TuneFine(band);
     replay_.Stop();
@@ -288,7 +288,7 @@ void TPanoramaControl::EnterCoarse() {
 TPageChange TPanoramaControl::ChangePage(TPanPage page, double xMin, double xMax) {
     // The waterfall's (disabled) averaging edit shows the fine page's depth from before it.
     const uint16_t fineUsred = UsredNew_T;
-    std::optional<int> refusal;
+    std::optional<TMsg> refusal;
     switch (page) {
     case TPanPage::Coarse:
         EnterCoarse();
@@ -313,7 +313,7 @@ void TPanoramaControl::TakeFine(std::span<const std::byte> buffer, double clockK
     }
     if (buffer.size() < kFineSize * sizeof(uint32_t)) {
         replay_.Stop();
-        throw std::runtime_error(ProgramMessage(kMsgPanShortBuffer));
+        throw std::runtime_error(ProgramMessage(kMsgBufferTooShort));
     }
     ++fineBuffers_;
     if (const auto block = replay_.Start(buffer, PaceTransform(buffer.size(), static_cast<uint32_t>(kFineSize), Fd_T)))
@@ -340,15 +340,15 @@ void TPanoramaControl::FineBlock(std::span<const std::byte> block) {
 
 // ---- markers ----
 
-int TPanoramaControl::SetFromMarkers(bool twoMarkers, double x1, double x2) {
-    if (!twoMarkers) return kMsgPanTwoMarkers;
+std::optional<TMsg> TPanoramaControl::SetFromMarkers(bool twoMarkers, double x1, double x2) {
+    if (!twoMarkers) return kMsgTwoMarkers;
     const double low = page_ == TPanPage::Fine ? kFineMarkerLow : kCoarseMarkerLow;
     const std::optional<TMarkerTuning> t = TuningFromMarkers(x1, x2, low);
-    if (!t) return kMsgPanClockRange;
+    if (!t) return kMsgClockRange;
     CarrFreq = t->Carrier;
     ClockFreq = t->Clock;
     Setted = true;
-    return 0;
+    return std::nullopt;
 }
 
 void TPanoramaControl::StoreSettings() {

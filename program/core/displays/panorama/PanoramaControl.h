@@ -29,19 +29,9 @@
 #include "displays/spectrum/SpectrumPipeline.h"
 #include "displays/panorama/WaterfallRing.h"
 #include "board/ZandoHWClass.h"
+#include "text/MessageNumbers.h"
 
 namespace prog {
-
-// Message numbers of the table that the panorama shows.
-inline constexpr int kMsgPanOnlyNumbers = 10;   // warning: a key the edit does not take
-inline constexpr int kMsgPanNotReal = 43;       // error: the text is no number
-inline constexpr int kMsgPanNotInteger = 44;    // error: the text is no integer 1..256
-inline constexpr int kMsgPanShortBuffer = 45;   // a buffer shorter than the transform
-inline constexpr int kMsgPanClockRange = 132;   // error: marker span out of range
-inline constexpr int kMsgPanTwoMarkers = 133;   // information: two markers needed
-inline constexpr int kMsgPanFineTooWide = 135;  // warning
-inline constexpr int kMsgPanFineTooNarrow = 136;
-inline constexpr int kMsgPanWaterfallBand = 138;
 
 enum class TPanPage : uint8_t { Coarse, Fine, Waterfall };
 inline constexpr int kPanPages = 3;
@@ -62,7 +52,7 @@ inline constexpr TPanPageControls kPanPageControls[kPanPages] = {
 
 // A page change as the window shows it.
 struct TPageChange {
-    std::optional<int> Refusal;  // the message refusing it: the page before stays, unchanged
+    std::optional<TMsg> Refusal;  // the message refusing it: the page before stays, unchanged
     uint16_t Usred = 0;          // what the averaging edit shows
     float Reference = 0;         // what the reference edit shows
 };
@@ -82,10 +72,10 @@ enum class TPanKey { Pass, Swallow, Refuse };
 enum class TPanEdit { Usred, OporaCoarse, OporaFine, Centre };
 TPanKey FilterPanoramaKey(TPanEdit edit, char32_t ch);
 
-// What an edit shows after Enter, and the message to show (0: none) with a beep.
+// What an edit shows after Enter, and the message to show (if any) with a beep.
 struct TEditOutcome {
     std::string Text;
-    int Message = 0;
+    std::optional<TMsg> Message;
 };
 
 class TPanoramaControl {
@@ -144,8 +134,8 @@ public:
     TPageChange ChangePage(TPanPage page, double xMin, double xMax);
     // Page change with the coarse view's visible X range; nullopt when done, else the message
     // refusing it (the coarse page stays active and unchanged).
-    std::optional<int> EnterFine(double xMin, double xMax);
-    std::optional<int> EnterWaterfall(double xMin, double xMax);
+    std::optional<TMsg> EnterFine(double xMin, double xMax);
+    std::optional<TMsg> EnterWaterfall(double xMin, double xMax);
     void EnterCoarse();
     TPanPage Page() const { return page_; }
     // TimerRefresh_T: asks for the next fine buffer.
@@ -169,8 +159,8 @@ public:
     bool KeepsRequest() const { return WFallEnabled; }
 
     // ---- markers ----
-    // tbSet / the fine page's set button: 0 when taken, else 133 (not two markers) or 132.
-    int SetFromMarkers(bool twoMarkers, double x1, double x2);
+    // tbSet / the fine page's set button: nothing when taken, else kMsgTwoMarkers or kMsgClockRange.
+    std::optional<TMsg> SetFromMarkers(bool twoMarkers, double x1, double x2);
 
     // ---- fields of the window ----
     float Fd = 0;

@@ -26,16 +26,9 @@
 #include "displays/spectrum/SpectrTuning.h"
 #include "displays/spectrum/SpectrumPipeline.h"
 #include "displays/spectrum/SpectrumView.h"
+#include "text/MessageNumbers.h"
 
 namespace prog {
-
-// Messages of the spectrum window.
-inline constexpr int32_t kMsgOnlyNumbers = 10;      // key refused in a number field
-inline constexpr int32_t kMsgSetClock = 41;         // "KHz. Set clock frequency?"
-inline constexpr int32_t kMsgSetCarrier = 42;       // "KHz. Set carrier frequency?"
-inline constexpr int32_t kMsgRealNumber = 43;       // reference not a number
-inline constexpr int32_t kMsgIntegerRange = 44;     // averaging not an integer
-inline constexpr int32_t kMsgBufferTooShort = 45;   // buffer shorter than the transform
 
 // The one-shot capture is used above this clock, kHz.
 inline constexpr double kSpectrumOneShotClock = 2000.0;

@@ -270,14 +270,14 @@ void TfmPanorama::PageChanged(int index) {
 
 void TfmPanorama::SetButton() {
     TPanoramaScope& scope = control_.Page() == TPanPage::Fine ? *soft_ : *hard_;
-    const int message = control_.SetFromMarkers(scope.TwoMarkers(), scope.Marker1(), scope.Marker2());
-    if (message == kMsgPanTwoMarkers)
-        ShowMessage(message, TMsgIcon::Information);
-    else if (message != 0)
-        ShowMessage(message, TMsgIcon::Error);
+    const std::optional<TMsg> message = control_.SetFromMarkers(scope.TwoMarkers(), scope.Marker1(), scope.Marker2());
+    if (message == kMsgTwoMarkers)
+        ShowMessage(*message, TMsgIcon::Information);
+    else if (message)
+        ShowMessage(*message, TMsgIcon::Error);
 }
 
-void TfmPanorama::ShowMessage(int number, TMsgIcon icon) {
+void TfmPanorama::ShowMessage(TMsg number, TMsgIcon icon) {
     Dialogs().MessageBox(ProgramMessage(number), {}, icon, TMsgButtons::Ok);
 }
 
@@ -323,7 +323,7 @@ void TfmPanorama::WatchEditKeys() {
                 }
                 return TFieldChar::Refuse;
             },
-            [this] { Guarded([this] { ShowMessage(kMsgPanOnlyNumbers, TMsgIcon::Warning); }); });
+            [this] { Guarded([this] { ShowMessage(kMsgOnlyNumbers, TMsgIcon::Warning); }); });
         keys->Watch(edit);
     }
 }
@@ -343,9 +343,9 @@ bool TfmPanorama::EditKey(QObject* watched, int key, const QString&) {
             out = control_.EnterOpora(typed);
         }
         line->setText(QString::fromStdString(out.Text));
-        if (out.Message != 0) {
+        if (out.Message) {
             QApplication::beep();
-            ShowMessage(out.Message, TMsgIcon::Error);
+            ShowMessage(*out.Message, TMsgIcon::Error);
         } else if (edit == TPanEdit::Centre) {
             ui->HardScope->setFocus();
         }

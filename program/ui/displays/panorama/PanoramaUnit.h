@@ -61,7 +61,7 @@ private:
     void FormShow();
     void FormClose();
     void PageChanged(int index);
-    void ShowMessage(int number, TMsgIcon icon);
+    void ShowMessage(TMsg number, TMsgIcon icon);
     // Enter in an edit: its text read by the panorama's rules. Its characters go through the
     // edits' TFieldKeyFilter (WatchEditKeys).
     bool EditKey(QObject* watched, int key, const QString& text);

@@ -156,7 +156,7 @@ void TfmVectDiag::DrawBlock(std::span<const std::byte> block) {
     CopyWords(block, words_);
     const TVectSettings settings{ModKind, board_.SCModKind, board_.SNRKind, board_.Cod1, board_.Cod2};
     figure_ = DrawVectBlock(words_, settings, stats_, points_);
-    figureText_ = figure_ ? SnrText(*figure_, ProgramMessage(39), ProgramMessage(0), DecimalSep) : std::string();
+    figureText_ = figure_ ? SnrText(*figure_, ProgramMessage(kMsgSnr), ProgramMessage(kMsgDb), DecimalSep) : std::string();
     frameClock_.FrameReady();
 }
 

@@ -97,11 +97,11 @@ TEST_F(PanoramaControlTest, OpeningTakesTheCaptureAndClosingGivesEverythingBack)
 
 TEST_F(PanoramaControlTest, MarkersSetCarrierAndClockOnlyWhenTheWindowCloses) {
     control->Open();
-    EXPECT_EQ(control->SetFromMarkers(false, 0, 0), kMsgPanTwoMarkers);
-    EXPECT_EQ(control->SetFromMarkers(true, 1005000, 1005050), kMsgPanClockRange);
-    EXPECT_EQ(control->SetFromMarkers(true, 1005000, 1011000), kMsgPanClockRange);
+    EXPECT_EQ(control->SetFromMarkers(false, 0, 0), kMsgTwoMarkers);
+    EXPECT_EQ(control->SetFromMarkers(true, 1005000, 1005050), kMsgClockRange);
+    EXPECT_EQ(control->SetFromMarkers(true, 1005000, 1011000), kMsgClockRange);
     EXPECT_FALSE(control->Setted);
-    EXPECT_EQ(control->SetFromMarkers(true, 1005500, 1004500), 0);
+    EXPECT_EQ(control->SetFromMarkers(true, 1005500, 1004500), std::nullopt);
     EXPECT_DOUBLE_EQ(board->SCCarrFreq, 1000000);  // not yet
     control->Close();
     EXPECT_DOUBLE_EQ(board->SCCarrFreq, 1005000);
@@ -112,9 +112,9 @@ TEST_F(PanoramaControlTest, FinePagesTuneToTheCoarseViewAndRefuseBadBandsUnchang
     control->Open();
     struct {
         double width;
-        std::optional<int> fine, waterfall;
-    } const cases[] = {{99, kMsgPanFineTooNarrow, kMsgPanWaterfallBand},
-                       {5201, kMsgPanFineTooWide, kMsgPanWaterfallBand},
+        std::optional<TMsg> fine, waterfall;
+    } const cases[] = {{99, kMsgFineTooNarrow, kMsgWaterfallBand},
+                       {5201, kMsgFineTooWide, kMsgWaterfallBand},
                        {100, std::nullopt, std::nullopt},
                        {5200, std::nullopt, std::nullopt}};
     for (const auto& c : cases) {
@@ -231,7 +231,7 @@ TEST_F(PanoramaControlTest, FineViewShowsAToneOnItsSideAndMarkersAroundItTakeIt)
     const double x = control->FineX()[at];
     const double bin = 2 * clock / kFineSize;
     EXPECT_NEAR(x, 1005300, bin);
-    EXPECT_EQ(control->SetFromMarkers(true, x - 50, x + 50), 0);
+    EXPECT_EQ(control->SetFromMarkers(true, x - 50, x + 50), std::nullopt);
     control->Close();
     EXPECT_NEAR(board->SCCarrFreq, 1005300, bin);
     EXPECT_DOUBLE_EQ(board->SCClockFreq, 100);
@@ -283,13 +283,13 @@ TEST_F(PanoramaControlTest, WaterfallTakesOneRowPerBufferAndTheFinePageReplaysLa
 TEST_F(PanoramaControlTest, EditsClampAndRefuseAsTheWindowShowsThem) {
     control->Open();
     TEditOutcome out = control->EnterCentre("955");
-    EXPECT_EQ(out.Message, 0);
+    EXPECT_EQ(out.Message, std::nullopt);
     EXPECT_EQ(out.Text, "960");
     EXPECT_DOUBLE_EQ(control->CentrFreq, 960000);
     EXPECT_DOUBLE_EQ(control->StartX, 960000);
     EXPECT_DOUBLE_EQ(settings.CentrFreq, 960000);
     out = control->EnterCentre("abc");
-    EXPECT_EQ(out.Message, kMsgPanNotReal);
+    EXPECT_EQ(out.Message, kMsgRealNumber);
     EXPECT_EQ(out.Text, "1000");
     EXPECT_DOUBLE_EQ(control->CentrFreq, 1000000);
     EXPECT_DOUBLE_EQ(control->StartX, 1000000);  // the plot follows the default the edit shows
@@ -299,11 +299,11 @@ TEST_F(PanoramaControlTest, EditsClampAndRefuseAsTheWindowShowsThem) {
     EXPECT_EQ(out.Text, "1");
     EXPECT_TRUE(control->NewFFT);
     EXPECT_EQ(settings.UsredNew, 1);
-    EXPECT_EQ(control->EnterUsred("x").Message, kMsgPanNotInteger);
-    EXPECT_EQ(control->EnterOpora("-12,5").Message, 0);
+    EXPECT_EQ(control->EnterUsred("x").Message, kMsgIntegerRange);
+    EXPECT_EQ(control->EnterOpora("-12,5").Message, std::nullopt);
     EXPECT_FLOAT_EQ(control->Reference, -12.5f);
     EXPECT_FLOAT_EQ(settings.Opora, -12.5f);
-    EXPECT_EQ(control->EnterOpora("x").Message, kMsgPanNotReal);
+    EXPECT_EQ(control->EnterOpora("x").Message, kMsgRealNumber);
     // On the fine page the edits set the fine values; the coarse ones keep theirs.
     ASSERT_EQ(control->EnterFine(1000000, 1001000), std::nullopt);
     control->EnterUsred("300");
