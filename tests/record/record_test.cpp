@@ -681,6 +681,8 @@ TEST_F(RecordTest, TheRecordThreadsAskForAHigherPriorityAndSayOnceWhenItIsRefuse
         ::setrlimit(RLIMIT_NICE, &none);
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return "cannot give up root";
         if (may_raise_priority()) return "the privilege is still there";
+        // The normal priority is the one the process runs at (a test run under nice has its own).
+        const int normal = ::getpriority(PRIO_PROCESS, 0);
         {
             prog::TRWThread_IQ iq(setup());
             prog::TRWThread_DMD dmd(setup());
@@ -690,7 +692,8 @@ TEST_F(RecordTest, TheRecordThreadsAskForAHigherPriorityAndSayOnceWhenItIsRefuse
             demodulator_output(true);
             // A thread takes buffers only after its priority was asked for.
             if (!eventually([&] { return iq.IRQCounter() > 0 && dmd.IRQCounter() > 0; })) return "no buffers taken";
-            if (thread_nice("zando-rec-ch1") != 0 || thread_nice("zando-rec-ch0") != 0) return "a thread's priority changed";
+            if (thread_nice("zando-rec-ch1") != normal || thread_nice("zando-rec-ch0") != normal)
+                return "a thread's priority changed";
         }
         ::dup2(savedErr, 2);
         std::ifstream in(errPath);
