@@ -29,7 +29,8 @@
 // never writes. Writing a value that the file already holds changes nothing.
 //
 // Memory: the file's bytes, their UTF-8 text when the file is in another encoding, and 28 bytes
-// a section or key line; a run of other lines (blank, comment) costs one entry.
+// a section or key line; a run of other lines (blank, comment) costs one entry; 4 bytes for each
+// broken sequence the text replaced.
 //
 // Bad input: a missing file reads as an empty one (every read gives its default); an unreadable
 // or oversized file (over 16 MiB) also reads as empty, and ReadError() says why, and UpdateFile
