@@ -5,11 +5,12 @@
 #include <cstring>
 #include <string_view>
 
+#include "zport/utf8.hpp"
 #include "zport/zport.h"
 
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
+constexpr char32_t kReplacement = zport::replacement_character;
 
 // Code points of bytes 0x80..0xBF; 0xC0..0xFF are U+0410..U+044F (А..я) in order.
 // clang-format off
@@ -40,67 +41,6 @@ constexpr unsigned char encode_char(char32_t cp) noexcept {
         if (kHighTable[i] == cp) return static_cast<unsigned char>(0x80 + i);
     }
     return '?';
-}
-
-// UTF-8 bytes of cp into buffer; returns how many.
-std::size_t encode_utf8(char32_t cp, std::array<char, 4>& buffer) noexcept {
-    if (cp < 0x80) {
-        buffer[0] = static_cast<char>(cp);
-        return 1;
-    }
-    if (cp < 0x800) {
-        buffer[0] = static_cast<char>(0xC0 | (cp >> 6));
-        buffer[1] = static_cast<char>(0x80 | (cp & 0x3F));
-        return 2;
-    }
-    // Every character of the code page lies in the basic plane.
-    buffer[0] = static_cast<char>(0xE0 | (cp >> 12));
-    buffer[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    buffer[2] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 3;
-}
-
-// Decodes one character at the start of `in` (non-empty). Invalid input (a stray continuation
-// byte, an overlong form, a surrogate, a value above U+10FFFF or a cut sequence) yields U+FFFD
-// and consumes its longest valid-looking prefix, at least one byte.
-char32_t decode_utf8(std::string_view& in) noexcept {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(in[i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length = 0;
-    char32_t cp = 0;
-    unsigned char low = 0x80;  // allowed range of the second byte
-    unsigned char high = 0xBF;
-    if (lead < 0x80) {
-        in.remove_prefix(1);
-        return lead;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        cp = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        cp = lead & 0x0F;
-        if (lead == 0xE0) low = 0xA0;   // no overlong forms
-        if (lead == 0xED) high = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        cp = lead & 0x07;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-    } else {
-        in.remove_prefix(1);
-        return kReplacement;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        const unsigned char lo = i == 1 ? low : 0x80;
-        const unsigned char hi = i == 1 ? high : 0xBF;
-        if (i >= in.size() || byte(i) < lo || byte(i) > hi) {
-            in.remove_prefix(i);
-            return kReplacement;
-        }
-        cp = (cp << 6) | (byte(i) & 0x3F);
-    }
-    in.remove_prefix(length);
-    return cp;
 }
 
 // Appends whole characters while they fit (one byte kept for the NUL), counts all of them.
@@ -142,7 +82,7 @@ ZP_API size_t zp_cp1251_to_utf8(const char* in, char* out, size_t capacity) {
         std::array<char, 4> buffer{};
         for (const char* p = in; *p != '\0'; ++p) {
             const std::size_t count =
-                encode_utf8(decode_byte(static_cast<unsigned char>(*p)), buffer);
+                zport::encode_utf8(decode_byte(static_cast<unsigned char>(*p)), buffer);
             writer.put(buffer.data(), count);
         }
     }
@@ -154,7 +94,10 @@ ZP_API size_t zp_utf8_to_cp1251(const char* in, char* out, size_t capacity) {
     if (in != nullptr) {
         std::string_view rest(in);
         while (!rest.empty()) {
-            const char byte = static_cast<char>(encode_char(decode_utf8(rest)));
+            // A malformed sequence decodes to U+FFFD, which encodes as '?'.
+            const zport::utf8_char c = zport::decode_utf8_char(rest);
+            rest.remove_prefix(c.length);
+            const char byte = static_cast<char>(encode_char(c.code_point));
             writer.put(&byte, 1);
         }
     }

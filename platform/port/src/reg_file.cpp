@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "ascii.h"
-#include "zport/text.hpp"
+#include "zport/utf8.hpp"
 
 namespace zport::reg {
 namespace {
@@ -40,33 +40,6 @@ std::optional<uint32_t> parse_hex(std::string_view text, std::size_t max_digits)
         value = (value << 4) | static_cast<uint32_t>(d);
     }
     return value;
-}
-
-std::string utf16_to_utf8(std::span<const unsigned char> bytes, bool big_endian) {
-    std::string out;
-    out.reserve(bytes.size() / 2);
-    const std::size_t units = bytes.size() / 2;  // an odd last byte is dropped
-    auto unit = [&](std::size_t i) -> uint32_t {
-        const uint32_t a = bytes[2 * i];
-        const uint32_t b = bytes[2 * i + 1];
-        return big_endian ? (a << 8) | b : (b << 8) | a;
-    };
-    for (std::size_t i = 0; i < units; ++i) {
-        uint32_t cp = unit(i);
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < units) {
-            const uint32_t low = unit(i + 1);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                ++i;
-            } else {
-                cp = 0xFFFD;
-            }
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = 0xFFFD;  // lone surrogate
-        }
-        zport::append_utf8(out, static_cast<char32_t>(cp));
-    }
-    return out;
 }
 
 // A quoted text at the start of `s` with the escapes \\ and \" ; returns the text and moves `s`
@@ -153,10 +126,14 @@ std::string normalize_key(std::string_view key) {
 }
 
 std::string decode_text(std::span<const unsigned char> bytes) {
+    const auto wide = [&](bool big_endian) {
+        const std::string_view units(reinterpret_cast<const char*>(bytes.data()) + 2, bytes.size() - 2);
+        return zport::utf16_to_utf8(units, big_endian);
+    };
     if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE)
-        return utf16_to_utf8(bytes.subspan(2), false);
+        return wide(false);
     if (bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF)
-        return utf16_to_utf8(bytes.subspan(2), true);
+        return wide(true);
     if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
         bytes = bytes.subspan(3);
     return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());

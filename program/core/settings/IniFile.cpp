@@ -5,26 +5,24 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <filesystem>
 #include <limits>
 #include <system_error>
 #include <utility>
 
+#include "base/FileReplace.h"
 #include "text/RealText.h"
 #include "base/ProgramGlobals.h"
 #include "zport/text.hpp"
+#include "zport/utf8.hpp"
 
 namespace prog {
 
 namespace {
 
 constexpr std::size_t kMaxFileSize = 16u << 20;
-constexpr char32_t kInvalid = 0xFFFFFFFF;
-constexpr char32_t kReplacement = 0xFFFD;
 
 std::string Reason(int error) { return std::generic_category().message(error); }
 
@@ -36,61 +34,7 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-// ---- UTF-8 and UTF-16 ----
-
-// The code point at s[i], advancing i; kInvalid (advancing by one byte) for a malformed,
-// overlong or surrogate sequence.
-char32_t NextUtf8(std::string_view s, std::size_t& i) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80) {
-        ++i;
-        return b0;
-    }
-    int length = 0;
-    char32_t cp = 0, min = 0;
-    if ((b0 & 0xE0) == 0xC0) length = 2, cp = b0 & 0x1F, min = 0x80;
-    else if ((b0 & 0xF0) == 0xE0) length = 3, cp = b0 & 0x0F, min = 0x800;
-    else if ((b0 & 0xF8) == 0xF0) length = 4, cp = b0 & 0x07, min = 0x10000;
-    else {
-        ++i;
-        return kInvalid;
-    }
-    if (i + static_cast<std::size_t>(length) > s.size()) {
-        ++i;
-        return kInvalid;
-    }
-    for (int k = 1; k < length; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-        if ((b & 0xC0) != 0x80) {
-            ++i;
-            return kInvalid;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++i;
-        return kInvalid;
-    }
-    i += static_cast<std::size_t>(length);
-    return cp;
-}
-
-bool IsValidUtf8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();)
-        if (NextUtf8(s, i) == kInvalid) return false;
-    return true;
-}
-
-// Valid UTF-8 with every malformed byte replaced by U+FFFD.
-std::string CleanUtf8(std::string_view s) {
-    if (IsValidUtf8(s)) return std::string(s);
-    std::string out;
-    for (std::size_t i = 0; i < s.size();) {
-        const char32_t cp = NextUtf8(s, i);
-        zport::append_utf8(out, cp == kInvalid ? kReplacement : cp);
-    }
-    return out;
-}
+// ---- text ----
 
 // Names compare with Latin and Cyrillic letters folded to lower case.
 char32_t FoldCase(char32_t cp) {
@@ -103,54 +47,11 @@ char32_t FoldCase(char32_t cp) {
 std::string Fold(std::string_view s) {
     std::string out;
     out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size();) {
-        const std::size_t start = i;
-        const char32_t cp = NextUtf8(s, i);
-        if (cp == kInvalid) out.append(s.substr(start, i - start));
-        else zport::append_utf8(out, FoldCase(cp));
-    }
-    return out;
-}
-
-std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
-    std::string out;
-    const std::size_t count = bytes.size() / 2;
-    auto unit = [&](std::size_t k) -> char16_t {
-        const auto a = static_cast<unsigned char>(bytes[2 * k]);
-        const auto b = static_cast<unsigned char>(bytes[2 * k + 1]);
-        return static_cast<char16_t>(bigEndian ? (a << 8 | b) : (b << 8 | a));
-    };
-    for (std::size_t k = 0; k < count; ++k) {
-        const char16_t u = unit(k);
-        if (u >= 0xD800 && u <= 0xDBFF && k + 1 < count) {
-            const char16_t low = unit(k + 1);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                zport::append_utf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(low) - 0xDC00));
-                ++k;
-                continue;
-            }
-        }
-        zport::append_utf8(out, (u >= 0xD800 && u <= 0xDFFF) ? kReplacement : char32_t(u));
-    }
-    return out;
-}
-
-std::string Utf8ToUtf16(std::string_view utf8, bool bigEndian) {
-    std::string out;
-    auto put = [&](char32_t u) {
-        const auto hi = static_cast<char>((u >> 8) & 0xFF), lo = static_cast<char>(u & 0xFF);
-        out += bigEndian ? hi : lo;
-        out += bigEndian ? lo : hi;
-    };
-    for (std::size_t i = 0; i < utf8.size();) {
-        char32_t cp = NextUtf8(utf8, i);
-        if (cp == kInvalid) cp = kReplacement;
-        if (cp >= 0x10000) {
-            put(0xD800 + ((cp - 0x10000) >> 10));
-            put(0xDC00 + ((cp - 0x10000) & 0x3FF));
-        } else {
-            put(cp);
-        }
+    while (!s.empty()) {
+        const zport::utf8_char c = zport::decode_utf8_char(s);
+        if (c.well_formed) zport::append_utf8(out, FoldCase(c.code_point));
+        else out.append(s.substr(0, c.length));
+        s.remove_prefix(c.length);
     }
     return out;
 }
@@ -190,18 +91,27 @@ std::string Bom(TIniEncoding encoding) {
 std::string Encode(std::string_view utf8, TIniEncoding encoding) {
     switch (encoding) {
         case TIniEncoding::Cp1251: return Utf8ToCp1251(utf8);
-        case TIniEncoding::Utf16LE: return Utf8ToUtf16(utf8, false);
-        case TIniEncoding::Utf16BE: return Utf8ToUtf16(utf8, true);
+        case TIniEncoding::Utf16LE: return zport::utf8_to_utf16(utf8, false);
+        case TIniEncoding::Utf16BE: return zport::utf8_to_utf16(utf8, true);
         default: return std::string(utf8);
     }
 }
 
-std::string Decode(std::string_view bytes, TIniEncoding encoding) {
+// The UTF-8 text of the file's bytes; `replaced` receives the offsets of the U+FFFD that stand for
+// bytes that are no character of the encoding.
+std::string Decode(std::string_view bytes, TIniEncoding encoding, std::vector<std::size_t>& replaced) {
     switch (encoding) {
-        case TIniEncoding::Cp1251: return Cp1251ToUtf8(bytes);
-        case TIniEncoding::Utf16LE: return Utf16ToUtf8(bytes, false);
-        case TIniEncoding::Utf16BE: return Utf16ToUtf8(bytes, true);
-        default: return CleanUtf8(bytes);
+        case TIniEncoding::Cp1251: {
+            // The code page decodes to U+FFFD only for its one byte without a character.
+            std::string text = Cp1251ToUtf8(bytes);
+            const std::string_view mark = "\xEF\xBF\xBD";
+            for (std::size_t at = text.find(mark); at != text.npos; at = text.find(mark, at + mark.size()))
+                replaced.push_back(at);
+            return text;
+        }
+        case TIniEncoding::Utf16LE: return zport::utf16_to_utf8(bytes, false, &replaced);
+        case TIniEncoding::Utf16BE: return zport::utf16_to_utf8(bytes, true, &replaced);
+        default: return zport::clean_utf8(bytes, &replaced);
     }
 }
 
@@ -213,6 +123,7 @@ std::string_view Unquote(std::string_view value) {
 
 // ---- the file on disk ----
 
+// The file being read, closed when it goes.
 struct TFd {
     int fd = -1;
     explicit TFd(int f) : fd(f) {}
@@ -221,77 +132,7 @@ struct TFd {
     ~TFd() {
         if (fd >= 0) ::close(fd);
     }
-    // Closes now and reports close's own failure (a delayed write error shows there).
-    int Close() {
-        const int result = ::close(fd);
-        fd = -1;
-        return result;
-    }
 };
-
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// Replaces `path` with `bytes` through a temporary file in its folder. "" or the reason.
-std::string ReplaceFile(const std::string& path, std::string_view bytes) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    // A link is followed: the file it names is replaced, the link stays.
-    fs::path target(path);
-    if (fs::is_symlink(fs::symlink_status(target, ec))) {
-        const fs::path resolved = fs::weakly_canonical(target, ec);
-        if (!ec) target = resolved;
-    }
-    struct stat old {};
-    const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (exists) {
-        if (S_ISDIR(old.st_mode)) return Reason(EISDIR);
-        if (::access(target.c_str(), W_OK) != 0) return Reason(errno);
-    }
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-
-    static std::atomic<unsigned> counter{0};
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        char suffix[64];
-        std::snprintf(suffix, sizeof suffix, ".tmp%ld.%u", static_cast<long>(::getpid()), counter.fetch_add(1));
-        temporary = (folder / ("." + target.filename().string() + suffix)).string();
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return Reason(errno);
-    }
-    if (fd < 0) return Reason(EEXIST);
-    TFd file(fd);
-    auto fail = [&](int error) {
-        if (file.fd >= 0) file.Close();
-        ::unlink(temporary.c_str());
-        return Reason(error);
-    };
-    if (exists) {
-        // The new file keeps the old one's permissions (and owner, where we may set it).
-        if (::fchmod(file.fd, old.st_mode & 07777) != 0) return fail(errno);
-        if (::fchown(file.fd, old.st_uid, old.st_gid) != 0) { /* not ours to give: keep ours */ }
-    }
-    if (!WriteAll(file.fd, bytes)) return fail(errno);
-    if (::fsync(file.fd) != 0) return fail(errno);
-    if (file.Close() != 0) return fail(errno);
-    if (::rename(temporary.c_str(), target.c_str()) != 0) return fail(errno);
-    // Make the rename itself durable; a folder that cannot be synced is no failure of the save.
-    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return "";
-}
 
 }  // namespace
 
@@ -347,11 +188,12 @@ void TIniFile::Take(std::string bytes) {
     lines_.clear();
     owned_.clear();
     decoded_.clear();
+    malformed_.clear();
     const std::string_view body(bytes);
     if (body.starts_with("\xFF\xFE")) encoding_ = TIniEncoding::Utf16LE;
     else if (body.starts_with("\xFE\xFF")) encoding_ = TIniEncoding::Utf16BE;
     else if (body.starts_with("\xEF\xBB\xBF")) encoding_ = TIniEncoding::Utf8Bom;
-    else encoding_ = IsValidUtf8(body) ? TIniEncoding::Utf8 : TIniEncoding::Cp1251;
+    else encoding_ = zport::is_valid_utf8(body) ? TIniEncoding::Utf8 : TIniEncoding::Cp1251;
     raw_ = std::move(bytes);
     raw_.erase(0, Bom(encoding_).size());
 
@@ -359,8 +201,12 @@ void TIniFile::Take(std::string bytes) {
     const std::size_t unit = wide ? 2 : 1;
     // An odd byte after the last UTF-16 unit is no character: dropped.
     if (wide) raw_.resize(raw_.size() - raw_.size() % 2);
-    sameText_ = (encoding_ == TIniEncoding::Utf8 || encoding_ == TIniEncoding::Utf8Bom) && IsValidUtf8(raw_);
-    if (!sameText_) decoded_ = Decode(raw_, encoding_);
+    sameText_ = (encoding_ == TIniEncoding::Utf8 || encoding_ == TIniEncoding::Utf8Bom) && zport::is_valid_utf8(raw_);
+    if (!sameText_) {
+        std::vector<std::size_t> replaced;
+        decoded_ = Decode(raw_, encoding_, replaced);
+        malformed_.assign(replaced.begin(), replaced.end());
+    }
     raw_.shrink_to_fit();
     decoded_.shrink_to_fit();
 
@@ -464,6 +310,17 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view key,
     if (!found) return std::string(def);
     const std::string_view text = LineText(lines_[*found]);
     return std::string(Unquote(Trim(text.substr(text.find('=') + 1))));
+}
+
+bool TIniFile::ValueMalformed(std::string_view section, std::string_view key) const {
+    const auto found = FindKey(section, key);
+    if (!found || malformed_.empty()) return false;
+    const TLine& line = lines_[*found];
+    if (line.Own >= 0) return false;
+    const std::size_t value = line.TextStart + LineText(line).find('=') + 1;
+    const std::size_t end = std::size_t{line.TextStart} + line.TextLength;
+    const auto first = std::lower_bound(malformed_.begin(), malformed_.end(), value);
+    return first != malformed_.end() && *first < end;
 }
 
 int32_t TIniFile::ReadInteger(std::string_view section, std::string_view key, int32_t def) const {
@@ -570,7 +427,8 @@ bool TIniFile::WriteString(std::string_view section, std::string_view key, std::
         return false;
     if (holdsBreak(value)) return false;
     // Names and values are UTF-8 by contract; stray bytes become U+FFFD rather than break the file.
-    const std::string sectionText = CleanUtf8(section), keyText = CleanUtf8(key), valueText = CleanUtf8(value);
+    const std::string sectionText = zport::clean_utf8(section), keyText = zport::clean_utf8(key),
+                      valueText = zport::clean_utf8(value);
 
     if (const auto found = FindKey(sectionText, keyText)) {
         TLine& line = lines_[*found];
@@ -678,7 +536,7 @@ bool TIniFile::UpdateFile(std::string* error) {
     auto ascii = [](std::string_view b) {
         return std::all_of(b.begin(), b.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     };
-    if (encoding == TIniEncoding::Cp1251 && !ascii(bytes) && IsValidUtf8(bytes)) {
+    if (encoding == TIniEncoding::Cp1251 && !ascii(bytes) && zport::is_valid_utf8(bytes)) {
         encoding = TIniEncoding::Utf8;
         bytes = Bytes(encoding);
     }

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "base/ProgramGlobals.h"
+#include "zport/utf8.hpp"
 
 namespace prog {
 
@@ -22,16 +23,7 @@ std::string SeparatorText(char16_t sep) {
                           (sep >= 0xD800 && sep <= 0xDFFF);
     if (unusable) return ".";
     std::string out;
-    if (sep < 0x80) {
-        out += static_cast<char>(sep);
-    } else if (sep < 0x800) {
-        out += static_cast<char>(0xC0 | (sep >> 6));
-        out += static_cast<char>(0x80 | (sep & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (sep >> 12));
-        out += static_cast<char>(0x80 | ((sep >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (sep & 0x3F));
-    }
+    zport::append_utf8(out, sep);
     return out;
 }
 

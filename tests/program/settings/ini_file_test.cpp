@@ -346,6 +346,48 @@ TEST_F(ProgramIniFile, CyrillicCodePageFileIsReadAndWrittenBackInItsCodePage) {
     EXPECT_EQ(again.ReadString("Options", "BitFlowPath", ""), "/data/日本");
 }
 
+// Bytes that are no character of the file's encoding read as one U+FFFD per broken sequence, and
+// the file tells such a value from one that holds U+FFFD itself.
+struct MalformedCase {
+    const char* what;
+    std::string bytes;
+    const char* key;
+    std::string value;  // as read
+    bool malformed;
+};
+
+TEST_F(ProgramIniFile, BrokenBytesReadAsOneReplacementEachAndTheValueSaysSo) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    const std::string marked = "\xEF\xBB\xBF[A]\nbad=a\xE2\x82" "b\ngood=ok" + fffd + "\nk\x80y=v\n";
+    const std::string wide = Utf16Le(u"[A]\r\nbad=x\xD800y\r\ngood=z\r\n");
+    const std::string codePage = "[A]\r\nbad=\x98\xC0\r\ngood=\xC0\r\n";
+    const MalformedCase cases[] = {
+        {"UTF-8: a cut character", marked, "bad", "a" + fffd + "b", true},
+        {"UTF-8: U+FFFD of the file's own", marked, "good", "ok" + fffd, false},
+        {"UTF-8: broken key name, clean value", marked, "k\xEF\xBF\xBDy", "v", false},
+        {"UTF-8: missing key", marked, "none", "-", false},
+        {"UTF-16: a lone surrogate", wide, "bad", "x" + fffd + "y", true},
+        {"UTF-16: clean", wide, "good", "z", false},
+        {"CP1251: the byte without a character", codePage, "bad", fffd + "А", true},
+        {"CP1251: clean", codePage, "good", "А", false},
+    };
+    const std::string path = Path("broken.ini");
+    for (const MalformedCase& c : cases) {
+        Put(path, c.bytes);
+        TIniFile ini(path);
+        EXPECT_EQ(ini.ReadString("A", c.key, "-"), c.value) << c.what;
+        EXPECT_EQ(ini.ValueMalformed("a", c.key), c.malformed) << c.what;
+        if (!c.malformed) continue;
+        // A value written in its place is clean, before and after the save.
+        ASSERT_TRUE(ini.WriteString("A", c.key, "fixed")) << c.what;
+        EXPECT_FALSE(ini.ValueMalformed("A", c.key)) << c.what;
+        ASSERT_TRUE(ini.UpdateFile()) << c.what;
+        const TIniFile saved(path);
+        EXPECT_EQ(saved.ReadString("A", c.key, ""), "fixed") << c.what;
+        EXPECT_FALSE(saved.ValueMalformed("A", c.key)) << c.what;
+    }
+}
+
 // A code page file whose only bytes outside ASCII that are no UTF-8 sit in the value replaced:
 // after the save the rest of its text still reads as it did (its bytes alone would now pass for
 // UTF-8, and "ВЁ" would read as "¨").

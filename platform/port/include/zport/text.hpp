@@ -1,10 +1,11 @@
-// C++ helpers over the code page 1251 conversions of zport.h.
+// C++ helpers over the code page 1251 conversions of zport.h (the UTF-8 codec of utf8.hpp with them).
 #ifndef ZPORT_TEXT_HPP
 #define ZPORT_TEXT_HPP
 
 #include <string>
 #include <string_view>
 
+#include "zport/utf8.hpp"
 #include "zport/zport.h"
 
 namespace zport {
@@ -22,25 +23,6 @@ std::string convert_text(std::string_view in, Convert convert) {
     return out;
 }
 }  // namespace detail
-
-/** Appends the UTF-8 bytes of one code point (the caller passes a valid scalar value). */
-inline void append_utf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 /** CP1251 bytes to UTF-8 (0x98, which the code page lacks, becomes U+FFFD). */
 inline std::string cp1251_to_utf8(std::string_view cp1251) {

@@ -174,8 +174,8 @@ ZP_API void zp_clock_set_virtual(int on);
  * without the NUL. Byte 0x98, which the code page lacks, becomes U+FFFD.
  */
 ZP_API size_t zp_cp1251_to_utf8(const char* in, char* out, size_t capacity);
-/** Converts UTF-8 to CP1251 the same way; characters the code page lacks, and invalid UTF-8
- *  sequences, become '?'. */
+/** Converts UTF-8 to CP1251 the same way; characters the code page lacks become '?', and so does
+ *  each malformed UTF-8 sequence (as zport/utf8.hpp defines one). */
 ZP_API size_t zp_utf8_to_cp1251(const char* in, char* out, size_t capacity);
 
 /* ---- loading libraries ---- */

@@ -1,14 +1,11 @@
 #include "displays/spectrum/TransformPlanner.h"
 
+#include "base/FileReplace.h"
 #include "displays/spectrum/SpectrumPipeline.h"
 
 #include <fftw3.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <complex>
 #include <cstdio>
 #include <cstdlib>
@@ -53,30 +50,14 @@ std::string ReadSmallFile(const std::filesystem::path& file, bool& found) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Writes `text` to a temporary file next to `file` and renames it over `file`. Returns an error
-// text, empty on success.
-std::string WriteAtomically(const std::filesystem::path& file, const std::string& text) {
+// Creates the cache folder if need be and replaces the file whole. Returns an error text, empty
+// on success.
+std::string WriteWisdomFile(const std::filesystem::path& file, std::string_view text) {
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
     if (error) return "cannot make " + file.parent_path().string() + ": " + error.message();
-    std::string temp = file.string() + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return "cannot make a file beside " + file.string() + ": " + std::strerror(errno);
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    const int savedErrno = errno;
-    const bool complete = done == text.size() && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!complete || ::rename(temp.c_str(), file.c_str()) != 0) {
-        const std::string reason = std::strerror(complete ? errno : savedErrno);
-        ::unlink(temp.c_str());
-        return "cannot write " + file.string() + ": " + reason;
-    }
+    const std::string reason = ReplaceFile(file, text);
+    if (!reason.empty()) return "cannot write " + file.string() + ": " + reason;
     return {};
 }
 
@@ -220,7 +201,7 @@ void TTransformPlanner::WriteWisdom() {
             const auto lock = LockFftwPlanner();
             fftwf_export_wisdom(AppendChar, &wisdom);
         }
-        error = WriteAtomically(wisdomFile_, wisdom);
+        error = WriteWisdomFile(wisdomFile_, wisdom);
     } catch (const std::exception& e) {
         error = e.what();
     }

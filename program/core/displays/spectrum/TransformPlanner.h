@@ -8,9 +8,10 @@
 // execution uses it) and the wisdom file is rewritten. Plans live as long as the planner.
 //
 // The wisdom file is only a cache: one that cannot be read, is corrupt or comes from another FFTW
-// (FFTW refuses it and keeps the wisdom it had) is ignored and replaced by the next write; writes
-// go to a temporary file renamed over the old one, so a reader never sees half a file. Failures to
-// write leave the program working with the plans it has.
+// (FFTW refuses it and keeps the wisdom it had) is ignored and replaced by the next write; a write
+// replaces the file whole and keeps its permissions (base/FileReplace.h), so a reader never sees
+// half a file and a failed write leaves the old one. Failures to write leave the program working
+// with the plans it has.
 //
 // FFTW's planner is not thread-safe: every plan, destroy and wisdom call in the process goes
 // through LockFftwPlanner(). Executing a plan needs no lock.

@@ -1,14 +1,19 @@
 // The transform planner on small lengths (measured in milliseconds) and wisdom files of the test's
 // own: an estimated plan at once and the measured one once ready, without the caller waiting for
-// the measurement; the wisdom kept and reused; a bad wisdom file refused and replaced whole; an
-// unwritable one reported; the user's cache folder found as the XDG rules say.
+// the measurement; the wisdom kept and reused; a bad wisdom file refused and replaced whole, with
+// its permissions, and kept whole when the write fails; an unwritable one reported; the user's
+// cache folder found as the XDG rules say.
 #include <gtest/gtest.h>
 
 #include <fftw3.h>
 
 #include <stdlib.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <complex>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -187,6 +192,81 @@ TEST_F(TransformPlannerTest, ABadWisdomFileIsRefusedWholeAndReplaced) {
         fftwf_forget_wisdom();
         EXPECT_NE(fftwf_import_wisdom_from_string(replaced.c_str()), 0);
     }
+}
+
+std::string Octal(fs::perms mode) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode));
+    return text;
+}
+
+TEST_F(TransformPlannerTest, ARewrittenWisdomFileKeepsItsPermissions) {
+    fs::create_directories(wisdom.parent_path());
+    using P = fs::perms;
+    const P modes[] = {P::owner_read | P::owner_write,
+                       P::owner_read | P::owner_write | P::group_read,
+                       P::owner_read | P::owner_write | P::group_read | P::others_read,
+                       P::owner_read | P::owner_write | P::group_read | P::group_write};
+    for (const P mode : modes) {
+        SCOPED_TRACE(Octal(mode));
+        {
+            const auto lock = LockFftwPlanner();
+            fftwf_forget_wisdom();
+        }
+        WriteFile(wisdom, "not wisdom\n");  // refused, so the planner measures and rewrites it
+        fs::permissions(wisdom, mode, fs::perm_options::replace);
+        TTransformPlanner planner({64}, wisdom);
+        planner.Slot(64);
+        planner.WaitIdle();
+        EXPECT_GE(planner.WisdomWrites(), 1u);
+        EXPECT_EQ(planner.WriteError(), "");
+        EXPECT_EQ(ReadFile(wisdom).rfind("(fftw-3", 0), 0u);
+        EXPECT_EQ(Octal(fs::status(wisdom).permissions()), Octal(mode));
+        EXPECT_EQ(CacheFiles(), std::vector<std::string>{"fftwf.wisdom"});
+    }
+}
+
+// Lowers the process's file size limit (a full disk, as a write sees it) while it lives.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t bytes) {
+        previousSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit small = saved_;
+        small.rlim_cur = bytes;
+        set_ = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+    }
+    TFileSizeLimit(const TFileSizeLimit&) = delete;
+    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+    ~TFileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousSignal_);
+    }
+    bool Set() const { return set_; }
+
+private:
+    rlimit saved_{};
+    void (*previousSignal_)(int) = nullptr;
+    bool set_ = false;
+};
+
+TEST_F(TransformPlannerTest, AFailedWriteLeavesTheOldWisdomFileWhole) {
+    fs::create_directories(wisdom.parent_path());
+    const std::string old = "not wisdom\n";
+    WriteFile(wisdom, old);
+    TTransformPlanner planner({64}, wisdom);
+    {
+        // Room for less than any wisdom: the write of the new file fails part way.
+        const TFileSizeLimit limit(8);
+        ASSERT_TRUE(limit.Set());
+        const TPlanSlot& slot = planner.Slot(64);
+        planner.WaitIdle();
+        EXPECT_TRUE(slot.Measured());
+    }
+    EXPECT_EQ(planner.WisdomWrites(), 0u);
+    EXPECT_EQ(planner.WriteError(), "cannot write " + wisdom.string() + ": File too large");
+    EXPECT_EQ(ReadFile(wisdom), old);
+    EXPECT_EQ(CacheFiles(), std::vector<std::string>{"fftwf.wisdom"});  // no temporary file left
 }
 
 TEST_F(TransformPlannerTest, AWisdomFileThatCannotBeWrittenIsReportedAndThePlansStillServe) {
