@@ -610,8 +610,7 @@ TEST_F(ImitWindow, PathsWithControlCharactersAreKeptWithoutThemAndTheSaveSucceed
         {"edPath2", [&] { return settings.BitFlowPath; }, false},
         {"edPath3", [] { return DBaseDir; }, false},
         {"edPath", [&] { return settings.SignalPath; }, true},
-        {"edPath2", [&] { return settings.BitFlowPath; }, true},
-        {"edPath3", [] { return DBaseDir; }, true},
+        {"edPath2", [&] { return settings.BitFlowPath; }, true},  // the database folder's button is disabled
     };
     TfmOptions& o = Options();
     TChoosingDialogs chooser;
@@ -622,7 +621,7 @@ TEST_F(ImitWindow, PathsWithControlCharactersAreKeptWithoutThemAndTheSaveSucceed
         if (f.chosen) {
             chooser.choice = pasted(name);
             SetDialogs(&chooser);
-            Click(o, std::string_view(f.field) == "edPath" ? "bPath" : std::string_view(f.field) == "edPath2" ? "bPath2" : "bPath3");
+            Click(o, std::string_view(f.field) == "edPath" ? "bPath" : "bPath2");
             SetDialogs(&dialogs);
             EXPECT_EQ(Text(o, f.field), name);
         } else {
