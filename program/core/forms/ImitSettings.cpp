@@ -8,6 +8,7 @@
 
 #include "base/ErrorBoxBatch.h"
 #include "forms/MainDemodInput.h"
+#include "limits/StoredText.h"
 #include "settings/ProgramSettings.h"
 #include "text/RealText.h"
 #include "board/Rounding.h"
@@ -62,9 +63,10 @@ std::optional<std::vector<uint16_t>> ReadImitWaveform(const std::string& path) {
 
 TImitApplied ApplyImit(TZandoHWClass& board, TProgramSettings& settings, const TImitEntry& entry) {
     TImitApplied applied;
-    settings.ImitFName = entry.FileName;
-    if (!FileExists(entry.FileName)) {
-        ReportError(ProgramMessage(kMsgFile) + entry.FileName + ProgramMessage(kMsgFileNeeded));
+    settings.ImitFName = StorableText(entry.FileName);
+    const std::string& fileName = settings.ImitFName;
+    if (!FileExists(fileName)) {
+        ReportError(ProgramMessage(kMsgFile) + fileName + ProgramMessage(kMsgFileNeeded));
         return applied;
     }
     const auto carrier = TryStrToFloat(entry.Carrier);
@@ -91,9 +93,9 @@ TImitApplied ApplyImit(TZandoHWClass& board, TProgramSettings& settings, const T
         ReportError(ProgramMessage(kMsgFieldValue));
         return applied;
     }
-    const auto samples = ReadImitWaveform(entry.FileName);
+    const auto samples = ReadImitWaveform(fileName);
     if (!samples) {
-        ReportError(ProgramMessage(kMsgImitWaveform) + entry.FileName);
+        ReportError(ProgramMessage(kMsgImitWaveform) + fileName);
         return applied;
     }
     LoadImit(board, *samples, settings.ImitNes, settings.ImitTakt);

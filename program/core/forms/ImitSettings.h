@@ -58,7 +58,8 @@ struct TImitApplied {
 };
 
 // Apply: validates the entries into the settings (ImitFName, ImitNes, ImitTakt) and, when all
-// are good, loads and starts the generator (LoadImit).
+// are good, loads and starts the generator (LoadImit). The file name is kept and used without
+// what the settings cannot keep (StorableText of StoredText.h).
 //  - a file name that is empty or names no file: messages 62, the name and 63; nothing else;
 //  - a carrier that is no number: message 25, ImitNes unchanged; one outside the range of the
 //    board's working mode (CarrierLimits of MainDemodInput.h): ImitNes := the nearer bound,

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "limits/StoredText.h"
 #include "settings/ProgramSettings.h"
 #include "record/RecordChannel.h"
 #include "base/ProgramGlobals.h"
@@ -57,7 +58,7 @@ bool TRecordControl::Start(std::string_view nameText, std::string* sizeText) {
 }
 
 bool TRecordControl::StartFile(std::string_view nameText) {
-    settings_.RecFName = std::string(nameText);
+    settings_.RecFName = StorableText(nameText);
     const std::string& name = settings_.RecFName;
     if (!iq_ || !dmd_) {
         ErrorBox(ProgramMessage(kMsgBadRecordFile));

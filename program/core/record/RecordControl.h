@@ -76,7 +76,8 @@ public:
     void SetDevNum(uint8_t devNum) { devNum_ = devNum; }
 
     // Starts a recording of WriteDemDec into MemOrFile. `nameText` is the file-name edit's text:
-    // it becomes RecFName for a file recording (so a typed name counts without Enter). A file that
+    // it becomes RecFName for a file recording (so a typed name counts without Enter), without
+    // what the settings cannot keep (StorableText of StoredText.h), and is the name used. A file that
     // exists is emptied only when the operator agrees (question box); a "No" cancels the start.
     // The file's lock is taken first: a file another writer holds is refused and never cut, and
     // so is a symbolic link or a name that is no regular file. Message 22 and message 20 name the

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <limits>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -14,8 +15,11 @@
 #include "limits/DecoderTabLimits.h"
 #include "limits/ImitLimits.h"
 #include "limits/MainDemodLimits.h"
-#include "limits/UniqueWordSymbols.h"
 #include "limits/OptionsLimits.h"
+#include "limits/PanoramaLimits.h"
+#include "limits/SignalLimits.h"
+#include "limits/StoredText.h"
+#include "limits/UniqueWordSymbols.h"
 #include "text/RealText.h"
 #include "settings/IniFile.h"
 #include "settings/ProgramSettings.h"
@@ -45,13 +49,17 @@ template <int64_t Low, int64_t High>
 struct THeld {
     int64_t operator()(int64_t v, int64_t) const { return std::clamp(v, Low, High); }
 };
+template <TCountRange Range>
+using THeldTo = THeld<Range.Low, Range.High>;
+// A check box: 0 or 1, nothing else a box can show.
+using TOnOff = TAtMost<1>;
 struct TDvbRate {
     int64_t operator()(int64_t v, int64_t def) const {
         return std::find(kDvbRateCodes.begin(), kDvbRateCodes.end(), v) != kDvbRateCodes.end() ? v : def;
     }
 };
 struct TAveraging {
-    int64_t operator()(int64_t v, int64_t def) const { return v >= 1 && v <= 256 ? v : def; }
+    int64_t operator()(int64_t v, int64_t def) const { return v >= kUsredLow && v <= kUsredHigh ? v : def; }
 };
 struct TPositive {
     double operator()(double v, double def) const { return v > 0 ? v : def; }
@@ -68,8 +76,11 @@ struct TSingle {
     // A single-precision field cannot hold what lies beyond its range.
     double operator()(double v, double def) const { return std::fabs(v) <= FLT_MAX ? v : def; }
 };
+struct TReference {
+    double operator()(double v, double def) const { return IsReferenceLevel(v) ? v : def; }
+};
 
-constexpr TFreqLimits kPanoramaCentre{950000, 2150000};
+constexpr TFreqLimits kPanoramaCentre{kCentreLow, kCentreHigh};
 constexpr TFreqLimits kImitClock{kImitClockLow, kImitClockHigh};
 const std::string kUnknownWord(kUniqueWordSymbols, 'x');
 
@@ -118,18 +129,26 @@ public:
         field = static_cast<F>(kept);
         if (kept != *read) Note(section, key, NumberText(kept));
     }
+    // A text a save could not write back as it is (a control character, bytes no encoding
+    // read) takes the default.
     void Text(std::string_view section, std::string_view key, std::string& field, std::string_view def) {
         field = ini_.ReadString(section, key, def);
+        if (IsStorableText(field)) return;
+        field = def;
+        Note(section, key, Kept(def));
     }
 
-    // After the whole file: the carrier held to the working mode's limits (the mode is read
-    // after it), and unique words that the signal dialog would refuse replaced by the unknown
+    // After the whole file: the carriers held to the working mode's limits (the mode is read
+    // after them), and unique words that the signal dialog would refuse replaced by the unknown
     // word.
-    void HoldCarrier(TZandoHWClass& b) {
-        if (const auto limits = CarrierLimits(b.DemMode)) {
-            const double held = std::clamp(b.SCCarrFreq, limits->Low, limits->High);
-            if (held != b.SCCarrFreq) Note("Demodulator", "SCCarrFreq", NumberText(held), NumberText(b.SCCarrFreq));
-            b.SCCarrFreq = held;
+    void HoldCarriers(TZandoHWClass& b, TProgramSettings& s) {
+        const auto limits = CarrierLimits(b.DemMode);
+        if (!limits) return;
+        for (auto [section, key, carrier] : {std::tuple{"Demodulator", "SCCarrFreq", &b.SCCarrFreq},
+                                             std::tuple{"Demodulator", "ImitNes", &s.ImitNes}}) {
+            const double held = std::clamp(*carrier, limits->Low, limits->High);
+            if (held != *carrier) Note(section, key, NumberText(held), NumberText(*carrier));
+            *carrier = held;
         }
     }
     void CheckWords(TZandoHWClass& b) {
@@ -162,8 +181,11 @@ private:
             change.Kept = std::move(kept);
             return;
         }
-        changes_.push_back({std::string(key), ini_.ReadString(section, key, held), std::move(kept)});
+        // The warning is one line of text: a control character in the value is shown by its code.
+        changes_.push_back({std::string(key), ShownText(ini_.ReadString(section, key, held)), std::move(kept)});
     }
+    // A text kept, as the warning names it ("" for the empty text).
+    static std::string Kept(std::string_view text) { return text.empty() ? "\"\"" : std::string(text); }
 
     const TIniFile& ini_;
     std::vector<TChange> changes_;
@@ -208,8 +230,10 @@ public:
     void Real(std::string_view section, std::string_view key, const F& field, double, Check = {}) {
         Note(key, ini_.WriteFloat(section, key, static_cast<double>(field)));
     }
+    // The windows keep only storable texts (StoredText.h); one that came in another way is
+    // written as the next load would take it rather than cost the whole save.
     void Text(std::string_view section, std::string_view key, const std::string& field, std::string_view) {
-        Note(key, ini_.WriteString(section, key, field));
+        Note(key, ini_.WriteString(section, key, IsStorableText(field) ? field : StorableText(field)));
     }
 
     const std::string& Refused() const { return refused_; }
@@ -238,11 +262,11 @@ void DemparamKeys(V& v, TZandoHWClass& b) {
     // The signal dialog's ranges (UniqueWordGrid.h, TBurstParams).
     v.Text(kDemParam, "UW_Word", b.UWord.UWStr, kUnknownWord);
     v.Text(kDemParam, "UW_Word_Alt", b.UWord.UWAlt, kUnknownWord);
-    v.Int(kDemParam, "UW_Word_Length", b.UWord.Length, 64, THeld<1, 64>{});
-    v.Int(kDemParam, "Packet_Delay", b.PacketDelay, 64, THeld<1, 64>{});
-    v.Int(kDemParam, "UW_Word_Start_Phase", b.UWord.FiOpt, 0, THeld<0, 7>{});
-    v.Int(kDemParam, "ARU2_Time_High", b.ARU2.TimeHigh, 0, THeld<0, 5>{});
-    v.Int(kDemParam, "ARU2_Time_Low", b.ARU2.TimeLow, 0, THeld<0, 5>{});
+    v.Int(kDemParam, "UW_Word_Length", b.UWord.Length, 64, THeldTo<kUWLengthRange>{});
+    v.Int(kDemParam, "Packet_Delay", b.PacketDelay, 64, THeldTo<kPacketDelayRange>{});
+    v.Int(kDemParam, "UW_Word_Start_Phase", b.UWord.FiOpt, 0, THeldTo<kStartPhaseRange>{});
+    v.Int(kDemParam, "ARU2_Time_High", b.ARU2.TimeHigh, 0, THeldTo<kARU2TimeRange>{});
+    v.Int(kDemParam, "ARU2_Time_Low", b.ARU2.TimeLow, 0, THeldTo<kARU2TimeRange>{});
 }
 
 template <class V>
@@ -261,14 +285,14 @@ template <class V>
 void DecoderKeys(V& v, TDecoderClass& d) {
     // The decoder tab's lists and decimal fields (DecoderTabCodes.h).
     v.Int(kDecoder, "DecoderType", d.DecoderType, 0, TAtMost<kDecoderDVB_RCS>{});
-    v.Int(kDecoder, "ABBA", d.ABBA, 0);
-    v.Int(kDecoder, "SpectrInv", d.SpectrInv, 0);
+    v.Int(kDecoder, "ABBA", d.ABBA, 0, TOnOff{});
+    v.Int(kDecoder, "SpectrInv", d.SpectrInv, 0, TOnOff{});
     v.Int(kDecoder, "OutPacketSize", d.OutPacketSize, 16, THeld<0, kMaxPacketSize>{});
     v.Int(kDecoder, "Inf_SCR_Type", d.Inf_SCR_Type, 0, TAtMost<1>{});
     UWordKeys(v, "UWord_1", d.UWord_1);
     UWordKeys(v, "UWord_2", d.UWord_2);
-    v.Int(kDecoder, "SSK.Inv", d.SSK.Inv, 0);
-    v.Int(kDecoder, "SSK.Tail", d.SSK.Tail, 0);
+    v.Int(kDecoder, "SSK.Inv", d.SSK.Inv, 0, TOnOff{});
+    v.Int(kDecoder, "SSK.Tail", d.SSK.Tail, 0, TOnOff{});
     v.Int(kDecoder, "SSK.Addres", d.SSK.Addres, 0, THeld<0, kMaxSSKAddres>{});
     v.Int(kDecoder, "SSK.Len", d.SSK.Len, 0, THeld<0, kMaxSSKLen>{});
     v.Int(kDecoder, "DVB_RCS.PacketSize", d.DVB_RCS.PacketSize, 0, TAtMost<DvbRcsPacketBytes.size() - 1>{});
@@ -280,18 +304,18 @@ template <class V>
 void ConfigKeys(V& v, TStoreTargets& t, const std::string& programDir) {
     TZandoHWClass& b = t.Board;
     TProgramSettings& s = t.Settings;
-    v.Int(kDem, "APCH", b.APCH, 0);
-    v.Int(kDem, "Packet", b.Packet, 0);
+    v.Int(kDem, "APCH", b.APCH, 0, TOnOff{});
+    v.Int(kDem, "Packet", b.Packet, 0, TOnOff{});
     ModKindKey(v, b);
     // The demodulator tab's limits (MainDemodInput.h); the carrier's depend on the working mode,
-    // read later (HoldCarrier).
+    // read later (HoldCarriers).
     v.Real(kDem, "SCCarrFreq", b.SCCarrFreq, 1000000, TPositive{});
     v.Real(kDem, "SCClockFreq", b.SCClockFreq, 1000, THeldReal{kClockLimits});
     v.Real(kDem, "SCPerStep", b.SCPerStep, 0.1, THeldReal{kStepLimits});
     v.Int(kDem, "SCFilter", b.SCFilter, 0, TAtMost<9>{}  /* filters 0..9 (FilterFile.h) */);
     v.Int(kDem, "SCFapch", b.SCFapch, 0, TAtMost<3>{});
-    v.Int(kDem, "SCClockFreqMon", b.SCClockFreqMon, 0);
-    v.Int(kDem, "SCCarrMon", b.SCCarrMon, 0);
+    v.Int(kDem, "SCClockFreqMon", b.SCClockFreqMon, 0, TOnOff{});
+    v.Int(kDem, "SCCarrMon", b.SCCarrMon, 0, TOnOff{});
     v.Bool(kDem, "LoadDecOnStart", b.LoadDecOnStart, true);
     v.Int(kDem, "SNRKind", b.SNRKind, 0, TAtMost<1>{});  // the settings dialog's list
     // 16-bit IQ: a source that records something (4, written by older files, is none).
@@ -300,6 +324,7 @@ void ConfigKeys(V& v, TStoreTargets& t, const std::string& programDir) {
     v.Text(kDem, "RecFName", s.RecFName, "");
     DemparamKeys(v, b);
     v.Text(kDem, "ImitFName", s.ImitFName, "");
+    // The simulator's carrier is held to the working mode's limits too (HoldCarriers).
     v.Real(kDem, "ImitNes", s.ImitNes, 1000000, TPositive{});
     v.Real(kDem, "ImitTakt", s.ImitTakt, kImitClockDefault, TWithin{kImitClock});
     v.Int(kOptions, "SCInverse", b.SCInverse, 0, TAtMost<1>{});  // the settings dialog's list
@@ -312,17 +337,17 @@ void ConfigKeys(V& v, TStoreTargets& t, const std::string& programDir) {
     v.Int(kOptions, "DemMode", b.DemMode, 0, TAtMost<2>{});
     v.Int(kOptions, "Lan", t.Strings.Language, kLangEnglish, TAtMost<kLangEnglish>{});
     DecoderKeys(v, t.Decoder);
-    v.Real(kDecoder, "CentrFreq", s.CentrFreq, 1000000, TWithin{kPanoramaCentre});
+    v.Real(kDecoder, "CentrFreq", s.CentrFreq, kCentreDefault, TWithin{kPanoramaCentre});
     v.Int(kDecoder, "UsredNew", s.UsredNew, 8, TAveraging{});
     v.Int(kDecoder, "RefSpeed", s.RefSpeed, 0, TAtMost<2>{});
-    v.Real(kDecoder, "Opora", s.Opora, 0);
+    v.Real(kDecoder, "Opora", s.Opora, 0, TReference{});
     v.Real(kDecoder, "ViewBand", s.ViewBand, 72);
 }
 
 // Every key of the configuration, then the checks that need more than one key.
 void LoadAll(TLoader& loader, TStoreTargets& t, const std::string& programDir) {
     ConfigKeys(loader, t, programDir);
-    loader.HoldCarrier(t.Board);
+    loader.HoldCarriers(t.Board, t.Settings);
     loader.CheckWords(t.Board);
 }
 

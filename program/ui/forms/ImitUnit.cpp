@@ -7,6 +7,7 @@
 #include "base/FieldKeyFilter.h"
 #include "forms/ImitSettings.h"
 #include "forms/MainDemodInput.h"
+#include "limits/StoredText.h"
 #include "settings/ProgramSettings.h"
 #include "text/RealText.h"
 #include "base/SystemDialogs.h"
@@ -61,7 +62,7 @@ void TfmImit::FormShow() {
 }
 
 void TfmImit::bPathClick() {
-    if (const auto name = Dialogs().OpenFileName({}, {}, "All files (*)")) ui->Edit1->setText(Q(*name));
+    if (const auto name = Dialogs().OpenFileName({}, {}, "All files (*)")) ui->Edit1->setText(Q(StorableText(*name)));
 }
 
 void TfmImit::BitBtn1Click() {
@@ -71,6 +72,7 @@ void TfmImit::BitBtn1Click() {
     const TImitApplied applied = ApplyImit(
         *board, *settings,
         {ui->Edit1->text().toStdString(), ui->Edit2->text().toStdString(), ui->Edit3->text().toStdString()});
+    ui->Edit1->setText(Q(settings->ImitFName));  // the name as kept
     if (applied.Loaded) ui->Edit3->setText(Q(applied.ProducedClock));
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "limits/StoredText.h"
 #include "settings/ProgramSettings.h"
 #include "text/StringsClassUnit.h"
 #include "base/ProgramGlobals.h"
@@ -46,8 +47,12 @@ TMainRecordTab::TMainRecordTab(Ui::TfmMain& ui, TZandoHWClass& board, TProgramSe
     connect(ui_.cbRecDest, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!updating_ && index >= 0) board_.MemOrFile = static_cast<uint8_t>(index);
     });
-    connect(ui_.edRecFileName, &QLineEdit::returnPressed, this,
-            [this] { Guarded([this] { settings_.RecFName = ui_.edRecFileName->text().toStdString(); }); });
+    connect(ui_.edRecFileName, &QLineEdit::returnPressed, this, [this] {
+        Guarded([this] {
+            settings_.RecFName = StorableText(ui_.edRecFileName->text().toStdString());
+            ShowRecordFileName();
+        });
+    });
     connect(ui_.bRecFeleName, &QToolButton::clicked, this, [this] { Guarded([this] { bRecFeleNameClick(); }); });
     connect(ui_.bRecStart, &QPushButton::clicked, this, [this] { Guarded([this] { bRecStartClick(); }); });
     connect(ui_.bRecStop, &QPushButton::clicked, this, [this] { Guarded([this] { bRecStopClick(); }); });
@@ -75,9 +80,11 @@ void TMainRecordTab::ShowState() {
     ui_.cbRecDest->setEnabled(!recording);
 }
 
+void TMainRecordTab::ShowRecordFileName() { ui_.edRecFileName->setText(QString::fromStdString(settings_.RecFName)); }
+
 void TMainRecordTab::ShowRecordSettings() {
     updating_ = true;
-    ui_.edRecFileName->setText(QString::fromStdString(settings_.RecFName));
+    ShowRecordFileName();
     // A value no item stands for shows no item (and stays as it is).
     ui_.cbRecSource->setCurrentIndex(board_.WriteDemDec < ui_.cbRecSource->count() ? board_.WriteDemDec : -1);
     ui_.cbRecDest->setCurrentIndex(board_.MemOrFile < ui_.cbRecDest->count() ? board_.MemOrFile : -1);
@@ -87,13 +94,16 @@ void TMainRecordTab::ShowRecordSettings() {
 void TMainRecordTab::bRecFeleNameClick() {
     const auto chosen = Dialogs().SaveFileName({}, ProgramDir + "Data", {});
     if (!chosen) return;
-    settings_.RecFName = *chosen;
+    settings_.RecFName = StorableText(*chosen);
     ShowRecordSettings();
 }
 
 void TMainRecordTab::bRecStartClick() {
     std::string sizeText;
-    if (control_.Start(ui_.edRecFileName->text().toStdString(), &sizeText)) {
+    // The name a recording takes is one the settings can keep: the field shows it.
+    const std::string name = StorableText(ui_.edRecFileName->text().toStdString());
+    if (name != ui_.edRecFileName->text().toStdString()) ui_.edRecFileName->setText(QString::fromStdString(name));
+    if (control_.Start(name, &sizeText)) {
         ui_.edRecFileSize->setText(QString::fromStdString(sizeText));
         ui_.edRecLost->clear();
     }

@@ -40,6 +40,8 @@ public:
     // Shows RecFName, WriteDemDec and MemOrFile in the file edit and the two lists (the record
     // tab's part of UpdateSChannel).
     void ShowRecordSettings();
+    // Shows RecFName in the file edit.
+    void ShowRecordFileName();
 
     // The handlers of the tab, as the controls call them.
     void bRecFeleNameClick();

@@ -7,6 +7,7 @@
 
 #include "base/FieldKeyFilter.h"
 #include "forms/MainDemodInput.h"
+#include "limits/StoredText.h"
 #include "settings/ProgramSettings.h"
 #include "base/ProgramGlobals.h"
 #include "text/StringsClassUnit.h"
@@ -217,20 +218,22 @@ void TfmOptions::TempTimerTimer() {
 void TfmOptions::bPathClick() {
     const auto name = Dialogs().OpenFileName({}, {}, ViewerProgramFilter());
     if (!name) return;  // a cancel keeps the path
-    if (TProgramSettings* settings = links_.Settings()) settings->SignalPath = *name;
-    ui->edPath->setText(Q(*name));
+    const std::string path = StorableText(*name);
+    if (TProgramSettings* settings = links_.Settings()) settings->SignalPath = path;
+    ui->edPath->setText(Q(path));
 }
 
 void TfmOptions::bPath2Click() {
     const auto name = Dialogs().OpenFileName({}, ProgramDir + "Data/", ViewerProgramFilter());
     if (!name) return;
-    if (TProgramSettings* settings = links_.Settings()) settings->BitFlowPath = *name;
-    ui->edPath2->setText(Q(*name));
+    const std::string path = StorableText(*name);
+    if (TProgramSettings* settings = links_.Settings()) settings->BitFlowPath = path;
+    ui->edPath2->setText(Q(path));
 }
 
 void TfmOptions::bPath3Click() {
     const auto folder = Dialogs().BrowseFolder({}, S(ui->edPath3->text()));
-    if (folder) ui->edPath3->setText(Q(FolderWithSeparator(*folder)));
+    if (folder) ui->edPath3->setText(Q(StorableText(FolderWithSeparator(*folder))));
 }
 
 void TfmOptions::bWriteRegClick() {
@@ -282,11 +285,17 @@ void TfmOptions::FormCloseQuery() {
     TimerReg.stop();
     if (regs_) regs_->StopPoll();
     SetPollCaption();
+    // The paths as the settings keep them, and the fields show them so.
+    auto keep = [](QLineEdit& field) {
+        const std::string kept = StorableText(S(field.text()));
+        field.setText(Q(kept));
+        return kept;
+    };
     if (TProgramSettings* settings = links_.Settings()) {
-        settings->BitFlowPath = S(ui->edPath2->text());
-        settings->SignalPath = S(ui->edPath->text());
+        settings->BitFlowPath = keep(*ui->edPath2);
+        settings->SignalPath = keep(*ui->edPath);
     }
-    DBaseDir = S(ui->edPath3->text());
+    DBaseDir = keep(*ui->edPath3);
 }
 
 void TfmOptions::ShowRegisterPage() { ui->pcOptions->setTabVisible(ui->pcOptions->indexOf(ui->tbRegs), true); }

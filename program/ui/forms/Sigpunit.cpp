@@ -5,6 +5,9 @@
 #include <QShowEvent>
 #include <QTableWidget>
 
+#include <utility>
+
+#include "limits/SignalLimits.h"
 #include "text/StringsClassUnit.h"
 #include "base/SystemDialogs.h"
 #include "board/ZandoHWClass.h"
@@ -43,9 +46,13 @@ TfmSignalP::TfmSignalP(TDialogLinks links, QWidget* parent)
             if (row != kSymbolRow) Grid(which)->setCurrentCell(kSymbolRow, column);
         });
     }
-    // The spin boxes change by their arrows only.
-    for (QSpinBox* spin : {ui->SpinEdit1, ui->SpinEdit2, ui->SpinEdit3, ui->SpinEdit4, ui->SpinEdit5})
+    // The spin boxes change by their arrows only, within the ranges a file's values are held to.
+    for (auto [spin, range] : {std::pair{ui->SpinEdit1, kUWLengthRange}, std::pair{ui->SpinEdit2, kStartPhaseRange},
+                               std::pair{ui->SpinEdit3, kPacketDelayRange}, std::pair{ui->SpinEdit4, kARU2TimeRange},
+                               std::pair{ui->SpinEdit5, kARU2TimeRange}}) {
+        spin->setRange(range.Low, range.High);
         spin->findChild<QLineEdit*>()->setReadOnly(true);
+    }
     connect(ui->BitBtn1, &QPushButton::clicked, this, [this] { Guarded([this] { BitBtn1Click(); }); });
 }
 

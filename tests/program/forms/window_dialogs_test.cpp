@@ -23,6 +23,7 @@
 #include <complex>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <numbers>
@@ -32,11 +33,14 @@
 #include <thread>
 #include <vector>
 
+#include "board/DecoderUnit.h"
 #include "forms/DialogLinks.h"
 #include "forms/ImitSettings.h"
 #include "forms/ImitUnit.h"
 #include "forms/Options.h"
+#include "settings/IniFile.h"
 #include "settings/ProgramSettings.h"
+#include "settings/StorClassUnit.h"
 #include "record/RecordChannel.h"
 #include "base/ProgramGlobals.h"
 #include "forms/Sigpunit.h"
@@ -584,6 +588,79 @@ TEST_F(ImitWindow, FieldsTakeWhatTheDialogWritesAndBadTextsGiveMessage25) {
     // A closed dialog stops the generator, also after a failed apply.
     m.close();
     EXPECT_FALSE(rivak::SignalPorts::simulator(kBoard)->on);
+}
+
+// Every path the dialogs keep in the settings, pasted or chosen with control characters (a
+// line break, a tab, which a file name may hold): the settings keep it without them, the field
+// shows what is kept, the simulator works on that name, and the settings file takes it all in one
+// save that succeeds.
+TEST_F(ImitWindow, PathsWithControlCharactersAreKeptWithoutThemAndTheSaveSucceeds) {
+    TDecoderClass decoder(*board);
+    TStoregeClass store({*board, decoder, strings, settings}, (dir_ / "").string(), 0);
+    store.Discard();
+    const std::string tone = ToneFile();
+    auto pasted = [](std::string_view name) { return Join({"\t", name.substr(0, 5), "\r\n", name.substr(5), "\x1B"}); };
+    struct TField {
+        const char* field;
+        std::function<std::string()> kept;  // where the settings keep it
+        bool chosen;                         // set by the file dialog's choice rather than pasted
+    };
+    const TField options[] = {
+        {"edPath", [&] { return settings.SignalPath; }, false},
+        {"edPath2", [&] { return settings.BitFlowPath; }, false},
+        {"edPath3", [] { return DBaseDir; }, false},
+        {"edPath", [&] { return settings.SignalPath; }, true},
+        {"edPath2", [&] { return settings.BitFlowPath; }, true},  // the database folder's button is disabled
+    };
+    TfmOptions& o = Options();
+    TChoosingDialogs chooser;
+    for (const TField& f : options) {
+        SCOPED_TRACE(::testing::Message() << f.field << (f.chosen ? " chosen" : " pasted"));
+        const std::string name = Join({"/opt/viewers/", f.field, f.chosen ? "/chosen/" : "/pasted/"});
+        o.ShowDialog();
+        if (f.chosen) {
+            chooser.choice = pasted(name);
+            SetDialogs(&chooser);
+            Click(o, std::string_view(f.field) == "edPath" ? "bPath" : "bPath2");
+            SetDialogs(&dialogs);
+            EXPECT_EQ(Text(o, f.field), name);
+        } else {
+            Child<QLineEdit>(o, f.field)->setText(QString::fromStdString(pasted(name)));
+        }
+        o.close();
+        EXPECT_EQ(f.kept(), name);
+        EXPECT_EQ(Text(o, f.field), name);
+    }
+
+    TfmImit& m = Imit();
+    for (const bool chosen : {false, true}) {
+        SCOPED_TRACE(chosen ? "simulator chosen" : "simulator pasted");
+        settings.ImitFName.clear();
+        m.ShowDialog();
+        if (chosen) {
+            chooser.choice = pasted(tone);
+            SetDialogs(&chooser);
+            Click(m, "bPath");
+            SetDialogs(&dialogs);
+            EXPECT_EQ(Text(m, "Edit1"), tone);
+        } else {
+            Child<QLineEdit>(m, "Edit1")->setText(QString::fromStdString(pasted(tone)));
+        }
+        Click(m, "BitBtn1");
+        EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
+        EXPECT_TRUE(rivak::SignalPorts::simulator(kBoard)->on) << "the kept name is the file used";
+        EXPECT_EQ(settings.ImitFName, tone);
+        EXPECT_EQ(Text(m, "Edit1"), tone);
+        m.close();
+    }
+
+    const std::string file = (dir_ / "paths.cfg").string();
+    ASSERT_TRUE(store.SaveConfig(file));
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
+    const TIniFile saved(file);
+    EXPECT_EQ(saved.ReadString("Options", "SignalPath", ""), settings.SignalPath);
+    EXPECT_EQ(saved.ReadString("Options", "DBasePath", ""), DBaseDir);
+    EXPECT_EQ(saved.ReadString("Demodulator", "ImitFName", ""), tone);
 }
 
 TEST_F(ImitWindow, ACancelledFileDialogKeepsTheName) {

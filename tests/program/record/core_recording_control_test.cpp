@@ -214,7 +214,10 @@ TEST_F(RecordControlTraced, EachSourceRecordsWholeBuffersOfItsChannelAndFormatIn
         const std::string path = Path(c.name);
         const uint64_t closed = thread.RecordingsClosed();
         std::string size;
-        ASSERT_TRUE(control->Start(path, &size));
+        // A name pasted with a line break and a tab records under the name without them, which
+        // the settings keep.
+        const std::string typed = c.channel == 0 ? path.substr(0, 1) + "\r\n" + path.substr(1) + "\t" : path;
+        ASSERT_TRUE(control->Start(typed, &size));
         EXPECT_EQ(settings.RecFName, path);
         EXPECT_EQ(size, "0 " + Text(kMsgKb));
         EXPECT_TRUE(control->Recording());

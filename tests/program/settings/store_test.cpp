@@ -14,13 +14,16 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <set>
+#include <string_view>
 #include <sstream>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include "board/DecoderUnit.h"
+#include "forms/DecoderTabCodes.h"
 #include "settings/IniFile.h"
 #include "settings/ProgramSettings.h"
 #include "base/ProgramGlobals.h"
@@ -167,28 +170,28 @@ protected:
     void FillDecoder(bool a) {
         TDecoderClass& d = *decoder;
         d.DecoderType = a ? 2 : 1;
-        d.ABBA = a ? 1 : 255;
-        d.SpectrInv = a ? 1 : 2;
+        d.ABBA = a ? 1 : 0;
+        d.SpectrInv = a ? 0 : 1;
         d.OutPacketSize = a ? 65535 : 188;
         d.Inf_SCR_Type = a ? 1 : 0;
         d.UWord_1 = a ? TDecoderClass::TUWord{1, 4000, 0x80000001, 0xFFFFFFFF, 200, 0x1F, 0x7FFFFFFF}
                       : TDecoderClass::TUWord{0, 1, 2, 3, 4, 5, 6};
         d.UWord_2 = a ? TDecoderClass::TUWord{0, 257, 0xABCDEF, 0x123456, 99, 0xFEDCBA98, 0x80000000}
                       : TDecoderClass::TUWord{1, 2, 7, 8, 9, 10, 11};
-        d.SSK = a ? TSSK{1, 1, 9999, 0x12345} : TSSK{2, 3, 5, 6};
+        d.SSK = a ? TSSK{1, 0, 9999, 0x12345} : TSSK{0, 1, 5, 6};
         d.DVB_RCS = a ? TDVB_RCS{11, 6, 1} : TDVB_RCS{5, 2, 0};
     }
     void FillRest(bool a) {
         TZandoHWClass& b = *board;
-        b.APCH = a ? 1 : 2;
-        b.Packet = a ? 1 : 3;
+        b.APCH = a ? 1 : 0;
+        b.Packet = a ? 0 : 1;
         b.SCCarrFreq = a ? 1234567.891 : 70000;
         b.SCClockFreq = a ? 12.345 : 5200;
         b.SCPerStep = a ? 12.5 : 0.001;
         b.SCFilter = a ? 9 : 2;
         b.SCFapch = a ? 3 : 1;
-        b.SCClockFreqMon = a ? 1 : 5;
-        b.SCCarrMon = a ? 1 : 6;
+        b.SCClockFreqMon = a ? 1 : 0;
+        b.SCCarrMon = a ? 0 : 1;
         b.LoadDecOnStart = !a;
         b.SNRKind = a ? 1 : 0;
         b.WriteDemDec = a ? 3 : 0;
@@ -201,7 +204,7 @@ protected:
         strings.Language = a ? kLangRussian : kLangEnglish;
         settings.RecFName = a ? "/data/запись 1.bin" : "rec.dat";
         settings.ImitFName = a ? "/data/имитатор.dat" : "imit.dat";
-        settings.ImitNes = a ? 1500000.5 : 950000;
+        settings.ImitNes = a ? 1500000.5 : 70000.25;
         settings.ImitTakt = a ? 5200 : 3333.3;
         settings.SignalPath = a ? "/opt/viewer/signal viewer" : "sv";
         settings.BitFlowPath = a ? "C:\\Просмотр\\bits.exe" : "bv";
@@ -417,6 +420,13 @@ TEST_F(Store, LoadedValuesAreCheckedWholeAgainstTheWindowsLimits) {
         {"Decoder", "CentrFreq", "950000", st(&TProgramSettings::CentrFreq), 950000, false},
         {"Decoder", "Opora", "1e39", st(&TProgramSettings::Opora), 0, true},
         {"Decoder", "Opora", "-12,5", st(&TProgramSettings::Opora), -12.5, false},
+        // The panorama's field refuses a level beyond 3.0e38 either way; so does the file.
+        {"Decoder", "Opora", "3,2e38", st(&TProgramSettings::Opora), 0, true},
+        {"Decoder", "Opora", "3,4e38", st(&TProgramSettings::Opora), 0, true},
+        {"Decoder", "Opora", "-3e38", st(&TProgramSettings::Opora), static_cast<double>(-3e38f), false},
+        // The simulator's carrier, held to the working mode's limits as its field holds it.
+        {"Demodulator", "ImitNes", "60000", st(&TProgramSettings::ImitNes), 950000, true},
+        {"Demodulator", "ImitNes", "2150000", st(&TProgramSettings::ImitNes), 2150000, false},
         // The decoder tab's lists and fields.
         {"Decoder", "DVB_RCS.PacketSize", "200", [this] { return static_cast<double>(decoder->DVB_RCS.PacketSize); }, 0, true},
         {"Decoder", "DVB_RCS.Speed", "9", [this] { return static_cast<double>(decoder->DVB_RCS.Speed); }, 1, true},
@@ -450,7 +460,7 @@ TEST_F(Store, LoadedValuesAreCheckedWholeAgainstTheWindowsLimits) {
 // Every key the store reads, through every file kind that holds it: a value outside what its
 // window allows and a value that is no number are held to the range or take the key's default,
 // the rest of the file still loads, and the file's one warning names the key, the text the file
-// held and the value kept. (The texts are taken as they are; the unique words have their own test.)
+// held and the value kept. (The texts and the unique words have their own tests.)
 TEST_F(Store, EveryKeysUnusableValueIsHeldOrDefaultedAndListed) {
     TStoregeClass store(Targets(), programDir, 0);
     struct TKeyCase {
@@ -466,7 +476,10 @@ TEST_F(Store, EveryKeysUnusableValueIsHeldOrDefaultedAndListed) {
     TDecoderClass& d = *decoder;
     TProgramSettings& st = settings;
     std::vector<TKeyCase> keys = {
+        // Check boxes: 0 or 1 only.
+        {"Demodulator", "APCH", n([&] { return b.APCH; }), "2", 0, 0},
         {"Demodulator", "APCH", n([&] { return b.APCH; }), "256", 0, 0},
+        {"Demodulator", "Packet", n([&] { return b.Packet; }), "3", 0, 0},
         {"Demodulator", "Packet", n([&] { return b.Packet; }), "-1", 0, 0},
         {"Demodulator", "SCModKind", n([&] { return b.SCModKind; }), "2", 0, 0},
         {"Demodulator", "SCCarrFreq", n([&] { return b.SCCarrFreq; }), "3000000", 2150000, 1000000},
@@ -474,7 +487,9 @@ TEST_F(Store, EveryKeysUnusableValueIsHeldOrDefaultedAndListed) {
         {"Demodulator", "SCPerStep", n([&] { return b.SCPerStep; }), "1001", 1000, 0.1},
         {"Demodulator", "SCFilter", n([&] { return b.SCFilter; }), "10", 0, 0},
         {"Demodulator", "SCFapch", n([&] { return b.SCFapch; }), "4", 0, 0},
+        {"Demodulator", "SCClockFreqMon", n([&] { return b.SCClockFreqMon; }), "2", 0, 0},
         {"Demodulator", "SCClockFreqMon", n([&] { return b.SCClockFreqMon; }), "256", 0, 0},
+        {"Demodulator", "SCCarrMon", n([&] { return b.SCCarrMon; }), "3", 0, 0},
         {"Demodulator", "SCCarrMon", n([&] { return b.SCCarrMon; }), "65536", 0, 0},
         {"Demodulator", "LoadDecOnStart", n([&] { return b.LoadDecOnStart; }), "2", 1, 1},
         {"Demodulator", "SNRKind", n([&] { return b.SNRKind; }), "2", 0, 0},
@@ -486,6 +501,7 @@ TEST_F(Store, EveryKeysUnusableValueIsHeldOrDefaultedAndListed) {
         {"Demparametrs", "ARU2_Time_High", n([&] { return b.ARU2.TimeHigh; }), "6", 5, 0},
         {"Demparametrs", "ARU2_Time_Low", n([&] { return b.ARU2.TimeLow; }), "256", 5, 0},
         {"Demodulator", "ImitNes", n([&] { return st.ImitNes; }), "0", 1000000, 1000000},
+        {"Demodulator", "ImitNes", n([&] { return st.ImitNes; }), "2150000,5", 2150000, 1000000},
         {"Demodulator", "ImitTakt", n([&] { return st.ImitTakt; }), "5201", 1000, 1000},
         {"Options", "SCInverse", n([&] { return b.SCInverse; }), "2", 0, 0},
         {"Options", "ControlIQ.Format", n([&] { return b.ControlIQ.Format; }), "3", 0, 0},
@@ -495,7 +511,9 @@ TEST_F(Store, EveryKeysUnusableValueIsHeldOrDefaultedAndListed) {
         {"Options", "DemMode", n([&] { return b.DemMode; }), "256", 0, 0},
         {"Options", "Lan", n([&] { return strings.Language; }), "2", 1, 1},
         {"Decoder", "DecoderType", n([&] { return d.DecoderType; }), "3", 0, 0},
+        {"Decoder", "ABBA", n([&] { return d.ABBA; }), "2", 0, 0},
         {"Decoder", "ABBA", n([&] { return d.ABBA; }), "256", 0, 0},
+        {"Decoder", "SpectrInv", n([&] { return d.SpectrInv; }), "3", 0, 0},
         {"Decoder", "SpectrInv", n([&] { return d.SpectrInv; }), "-1", 0, 0},
         {"Decoder", "OutPacketSize", n([&] { return d.OutPacketSize; }), "65536", 65535, 16},
         {"Decoder", "Inf_SCR_Type", n([&] { return d.Inf_SCR_Type; }), "2", 0, 0},
@@ -517,7 +535,9 @@ TEST_F(Store, EveryKeysUnusableValueIsHeldOrDefaultedAndListed) {
         keys.push_back({"Decoder", k[6].c_str(), n([w] { return w->Inf_SCR_Set; }), "18446744073709551615", 0, 0});
     }
     const std::vector<TKeyCase> rest = {
+        {"Decoder", "SSK.Inv", n([&] { return d.SSK.Inv; }), "2", 0, 0},
         {"Decoder", "SSK.Inv", n([&] { return d.SSK.Inv; }), "256", 0, 0},
+        {"Decoder", "SSK.Tail", n([&] { return d.SSK.Tail; }), "3", 0, 0},
         {"Decoder", "SSK.Tail", n([&] { return d.SSK.Tail; }), "300", 0, 0},
         {"Decoder", "SSK.Addres", n([&] { return d.SSK.Addres; }), "10000", 9999, 0},
         {"Decoder", "SSK.Len", n([&] { return d.SSK.Len; }), "100000", 99999, 0},
@@ -529,6 +549,7 @@ TEST_F(Store, EveryKeysUnusableValueIsHeldOrDefaultedAndListed) {
         {"Decoder", "UsredNew", n([&] { return st.UsredNew; }), "257", 8, 8},
         {"Decoder", "RefSpeed", n([&] { return st.RefSpeed; }), "3", 0, 0},
         {"Decoder", "Opora", n([&] { return st.Opora; }), "1e39", 0, 0},
+        {"Decoder", "Opora", n([&] { return st.Opora; }), "-3,2e38", 0, 0},  // beyond the panorama's field
         {"Decoder", "ViewBand", n([&] { return st.ViewBand; }), "1e400", 72, 72},  // any double is shown
     };
     keys.insert(keys.end(), rest.begin(), rest.end());
@@ -855,6 +876,166 @@ TEST_F(Store, AnUnreadableBoardFileGivesTheDefaultsAndIsKept) {
     }
     EXPECT_EQ(dialogs.boxes.size(), 2u);
     EXPECT_TRUE(fs::is_directory(dir_ / "Config3.ini"));
+}
+
+// A value a check box cannot show (2, 3) takes the default, 0, and is listed; the board is given
+// that 0, the decoder tab's boxes show it, and the file written after holds it: what the board,
+// the window and the file hold agree. Through the board's file and, for the decoder's boxes, a
+// decoder file.
+TEST_F(StoreTraced, OnOffValuesABoxCannotShowAreListedAndBoardViewAndFileAgree) {
+    TStoregeClass store(Targets(), programDir, 0);
+    auto bitOf = [this](uint32_t index, unsigned bit) -> int {
+        const std::vector<uint32_t> words = TracedValues(index);
+        return words.empty() ? -1 : static_cast<int>((words.back() >> bit) & 1u);
+    };
+    struct TOnOffCase {
+        const char* section;
+        const char* key;
+        std::function<uint32_t()> field;
+        std::function<int()> written;                // the board's bit after the key's write (-1: no write)
+        std::function<std::optional<bool>()> shown;  // the decoder tab's box; the main window's boxes read the field
+    };
+    TZandoHWClass& b = *board;
+    TDecoderClass& d = *decoder;
+    auto none = [] { return std::optional<bool>(false); };
+    const TOnOffCase cases[] = {
+        {"Demodulator", "SCClockFreqMon", [&] { return b.SCClockFreqMon; },
+         [&] { b.SetKindOFModulation(); return bitOf(DemBase + reg::kModulation, 4); }, none},
+        {"Demodulator", "SCCarrMon", [&] { return b.SCCarrMon; },
+         [&] { b.SetKindOFModulation(); return bitOf(DemBase + reg::kModulation, 3); }, none},
+        {"Demodulator", "APCH", [&] { return b.APCH; },
+         [&] {
+             b.WriteFreq();
+             const std::vector<uint32_t> words = TracedValues(DemBase + reg::kFreqTable);
+             return words.empty() ? -1 : static_cast<int>(std::any_of(words.begin(), words.end(), [](uint32_t w) { return w != 0; }));
+         },
+         none},
+        {"Decoder", "ABBA", [&] { return d.ABBA; }, [&] { d.Load_NSK_Params(); return bitOf(DecBase + reg::kDecControl, 0); },
+         [&] { return DecoderTabView(d).ABBA; }},
+        {"Decoder", "SpectrInv", [&] { return d.SpectrInv; },
+         [&] { d.Load_DVB_RCS_Params(); return bitOf(DecBase + reg::kDecControl, 1); }, [&] { return DecoderTabView(d).SpectrInv; }},
+        {"Decoder", "SSK.Inv", [&] { return d.SSK.Inv; }, [&] { d.Load_SSK_Params(); return bitOf(DecBase + reg::kDecControl, 0); },
+         [&] { return DecoderTabView(d).SSKInv; }},
+        {"Decoder", "SSK.Tail", [&] { return d.SSK.Tail; }, [&] { d.Load_SSK_Params(); return bitOf(DecBase + reg::kDecControl, 1); },
+         [&] { return DecoderTabView(d).SSKTail; }},
+    };
+    for (const TOnOffCase& c : cases) {
+        const bool decoderKey = std::string_view(c.section) == "Decoder";
+        for (const char* text : {"2", "3"}) {
+            for (const bool decoderFile : decoderKey ? std::vector<bool>{false, true} : std::vector<bool>{false}) {
+                SCOPED_TRACE(::testing::Message() << c.key << "=" << text << (decoderFile ? " decoder file" : " board's file"));
+                const std::string path = File(decoderFile ? "onoff.cfg" : "Config9.ini");
+                Put(path, std::string("[") + c.section + "]\r\n" + c.key + "=" + text + "\r\n");
+                FillAll(true);
+                for (uint8_t* on : {&b.APCH, &b.SCClockFreqMon, &b.SCCarrMon, &d.ABBA, &d.SpectrInv, &d.SSK.Inv, &d.SSK.Tail})
+                    *on = 1;
+                dialogs.boxes.clear();
+                std::optional<TStoregeClass> start;
+                if (decoderFile) ASSERT_TRUE(store.LoadDecoderConfig(path));
+                else start.emplace(Targets(), programDir, 9);
+                EXPECT_EQ(c.field(), 0u);
+                ASSERT_EQ(dialogs.texts().size(), 1u);
+                EXPECT_EQ(dialogs.texts()[0], std::string(MessageText(strings.Language, 270)) + path + ": " + c.key + "=" + text + " -> 0");
+                trace->Mark();
+                EXPECT_EQ(c.written(), 0);
+                EXPECT_EQ(c.shown(), std::optional<bool>(false));
+                if (decoderFile) ASSERT_TRUE(store.SaveDecoderConfig(path));
+                else ASSERT_TRUE(start->Save());
+                EXPECT_EQ(TIniFile(path).ReadString(c.section, c.key, ""), "0");
+                EXPECT_EQ(dialogs.boxes.size(), 1u) << "the save is said nothing about";
+            }
+        }
+    }
+}
+
+// A text a save could not write back (a bare CR, a NUL, another control character, bytes the
+// file's encoding cannot read) takes the key's default and is listed, for every text key, in a
+// file of each encoding that can carry it; the save that follows succeeds and writes the default,
+// which then loads without a word.
+TEST_F(Store, EveryTextKeysUnwritableValueTakesItsDefaultAndTheSaveSucceeds) {
+    TStoregeClass store(Targets(), programDir, 0);
+    struct TTextKey {
+        const char* section;
+        const char* key;
+        std::function<std::string()> field;
+        std::string def;
+    };
+    const TTextKey keys[] = {
+        {"Demodulator", "RecFName", [this] { return settings.RecFName; }, ""},
+        {"Demparametrs", "UW_Word", [this] { return board->UWord.UWStr; }, std::string(64, 'x')},
+        {"Demparametrs", "UW_Word_Alt", [this] { return board->UWord.UWAlt; }, std::string(64, 'x')},
+        {"Demodulator", "ImitFName", [this] { return settings.ImitFName; }, ""},
+        {"Options", "SignalPath", [this] { return settings.SignalPath; }, ""},
+        {"Options", "BitFlowPath", [this] { return settings.BitFlowPath; }, ""},
+        {"Options", "DBasePath", [] { return DBaseDir; }, programDir + "Database/"},
+    };
+    enum class TEncoding { Utf8, Utf8Bom, Utf16LE };
+    struct TBadValue {
+        std::u16string value;  // as UTF-16 units; the UTF-8 forms take each unit below 0x100 as one byte
+        TEncoding encoding;
+        std::string shown;     // as the warning lists it
+    };
+    const TBadValue values[] = {
+        {u"sim\rfile.dat", TEncoding::Utf8, "sim\\x0Dfile.dat"},
+        {std::u16string(u"sim\0file.dat", 12), TEncoding::Utf8, "sim\\x00file.dat"},
+        {u"a\tb\x1B", TEncoding::Utf8, "a\\x09b\\x1B"},
+        {u"/data/\xFF\xFE", TEncoding::Utf8Bom, "/data/\uFFFD\uFFFD"},       // no UTF-8: malformed bytes
+        {u"/data/\xD800x", TEncoding::Utf16LE, "/data/\uFFFDx"},           // a lone surrogate
+        {u"/data/\x0085x", TEncoding::Utf16LE, "/data/\\xC2\\x85x"},        // a C1 control
+        {std::u16string(u"a\0b", 3), TEncoding::Utf16LE, "a\\x00b"},
+    };
+    auto bytes = [](std::u16string_view text, TEncoding encoding) {
+        std::string out = encoding == TEncoding::Utf16LE ? "\xFF\xFE" : encoding == TEncoding::Utf8Bom ? "\xEF\xBB\xBF" : "";
+        for (const char16_t u : text) {
+            out += static_cast<char>(u & 0xFF);
+            if (encoding == TEncoding::Utf16LE) out += static_cast<char>(u >> 8);
+        }
+        return out;
+    };
+    auto ascii = [](std::string_view text) { return std::u16string(text.begin(), text.end()); };
+    for (const TTextKey& k : keys) {
+        for (const TBadValue& v : values) {
+            for (const bool board : {true, false}) {
+                SCOPED_TRACE(::testing::Message() << k.key << "=" << v.shown << (board ? " board's file" : " configuration"));
+                const std::string path = File(board ? "Config9.ini" : "text.cfg");
+                Put(path, bytes(ascii(std::string("[Options]\r\nLan=1\r\n[") + k.section + "]\r\n" + k.key + "=") + v.value +
+                                    ascii("\r\n[Decoder]\r\nDecoderType=2\r\n"),
+                                v.encoding));
+                FillAll(true);
+                dialogs.boxes.clear();
+                std::optional<TStoregeClass> start;
+                if (board) start.emplace(Targets(), programDir, 9);
+                else ASSERT_TRUE(store.LoadConfig(path));
+                EXPECT_EQ(k.field(), k.def);
+                EXPECT_EQ(decoder->DecoderType, 2) << "the rest of the file loads";
+                ASSERT_EQ(dialogs.texts().size(), 1u);
+                EXPECT_EQ(dialogs.texts()[0], std::string(MessageText(kLangEnglish, 270)) + path + ": " + k.key + "=" + v.shown +
+                                                  " -> " + (k.def.empty() ? "\"\"" : k.def));
+                dialogs.boxes.clear();
+                ASSERT_TRUE(board ? start->Save() : store.SaveConfig(path));
+                EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
+                EXPECT_EQ(TIniFile(path).ReadString(k.section, k.key, "none"), k.def);
+                ASSERT_TRUE(store.LoadConfig(path));
+                EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
+            }
+        }
+    }
+}
+
+// A text held in the settings that the files cannot carry as it is, however it came there, costs
+// no save: it is written as a load would keep it.
+TEST_F(Store, ASaveWritesAnUnwritableTextAsALoadKeepsIt) {
+    TStoregeClass store(Targets(), programDir, 0);
+    FillAll(true);
+    settings.RecFName = std::string("rec\r\n\0.dat ", 11);
+    DBaseDir = "\x01/srv/db/";
+    ASSERT_TRUE(store.SaveConfig(File("saved.cfg")));
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
+    FillAll(false);
+    ASSERT_TRUE(store.LoadConfig(File("saved.cfg")));
+    EXPECT_EQ(settings.RecFName, "rec.dat");
+    EXPECT_EQ(DBaseDir, "/srv/db/");
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
 }
 
 TEST(ProgramFolder, HoldsTheConfigurationAndDataFolders) {

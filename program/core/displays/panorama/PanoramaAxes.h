@@ -14,6 +14,8 @@
 #include <span>
 #include <string>
 
+#include "limits/PanoramaLimits.h"
+
 namespace prog {
 
 // ---- coarse view ----
@@ -57,12 +59,7 @@ TCoarseGeometry CoarseGeometry(uint8_t demMode);
 void CoarsePoints(const TCoarseGeometry& geometry, double centre, std::span<const float> spectrum,
                   std::span<double> x, std::span<double> y);
 
-// ---- centre frequency of the L-band view ----
-inline constexpr double kCentreLow = 950000;     // kHz
-inline constexpr double kCentreHigh = 2150000;   // kHz
-inline constexpr double kCentreStep = 10000;     // kHz
-inline constexpr double kCentreDefault = 1000000;
-
+// ---- centre frequency of the L-band view (kCentreLow..kCentreHigh, PanoramaLimits.h) ----
 // The centre for a value typed in MHz: held to 950..2150 MHz, then to the nearest 10 MHz (ties
 // to even), in kHz. Not a number counts as the default (1000 MHz).
 double CentreFromMHz(double mhz);

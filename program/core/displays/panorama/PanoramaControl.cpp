@@ -206,8 +206,8 @@ TEditOutcome TPanoramaControl::EnterUsred(std::string_view text) {
 TEditOutcome TPanoramaControl::EnterOpora(std::string_view text) {
     TEditOutcome out;
     const std::optional<double> v = TryStrToFloat(text);
-    // A level beyond single precision is no level either.
-    if (!v || std::fabs(*v) > 3.0e38) {
+    // A level the coarse plot cannot show is no level either.
+    if (!v || !IsReferenceLevel(*v)) {
         out.Message = kMsgRealNumber;
         return out;
     }

@@ -19,12 +19,9 @@
 
 #include "displays/panorama/PanoramaAxes.h"
 #include "displays/spectrum/SpectrumPipeline.h"
+#include "limits/PanoramaLimits.h"
 
 namespace prog {
-
-// Averaging depths the edits take.
-inline constexpr uint16_t kUsredLow = 1;
-inline constexpr uint16_t kUsredHigh = 256;
 
 // Averaging depth typed into an edit: nullopt for a text that is no integer; the value taken as
 // 16 bits, then 0 gives 1 and above 256 gives 256.

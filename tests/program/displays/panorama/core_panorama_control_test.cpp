@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "displays/DisplayCapture.h"
@@ -304,6 +306,19 @@ TEST_F(PanoramaControlTest, EditsClampAndRefuseAsTheWindowShowsThem) {
     EXPECT_FLOAT_EQ(control->Reference, -12.5f);
     EXPECT_FLOAT_EQ(settings.Opora, -12.5f);
     EXPECT_EQ(control->EnterOpora("x").Message, kMsgRealNumber);
+    // The largest level either way, as a file's Opora is held to it too; beyond it the plot
+    // would have nothing to scale to.
+    for (const auto& [text, taken] : {std::pair{"3e38", true}, std::pair{"-3e38", true}, std::pair{"3,2e38", false},
+                                      std::pair{"-3,00001e38", false}, std::pair{"3,4e38", false}}) {
+        SCOPED_TRACE(text);
+        const float before = settings.Opora;
+        EXPECT_EQ(control->EnterOpora(text).Message, taken ? std::nullopt : std::optional<TMsg>(kMsgRealNumber));
+        if (!taken) {
+            EXPECT_EQ(settings.Opora, before);
+        }
+        EXPECT_TRUE(IsReferenceLevel(settings.Opora));
+    }
+    control->EnterOpora("-12,5");
     // On the fine page the edits set the fine values; the coarse ones keep theirs.
     ASSERT_EQ(control->EnterFine(1000000, 1001000), std::nullopt);
     control->EnterUsred("300");
