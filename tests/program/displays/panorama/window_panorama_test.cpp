@@ -184,7 +184,7 @@ TEST_F(PanoramaWindow, RightDragLeavesTwoMarkersOnPointsAndALeftClickHidesThem) 
         QMouseEvent e(type, at, plot->mapToGlobal(at), button, buttons, Qt::NoModifier);
         QApplication::sendEvent(plot, &e);
     };
-    prog::TPanoramaScope& scope = panorama->HardScope();
+    prog::TScopeChart& scope = panorama->HardScope();
     send(QEvent::MouseButtonPress, from, Qt::RightButton, Qt::RightButton);
     EXPECT_TRUE(scope.Marker1Visible());
     EXPECT_FALSE(scope.TwoMarkers());
