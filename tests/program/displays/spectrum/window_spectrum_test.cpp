@@ -258,6 +258,34 @@ TEST_F(SpectrumWindowTest, ZoomStepsAreUndoneAndRedoneAndMarkersHoldThePlot) {
     EXPECT_EQ(window->Display().Scope.Markers.X1, x1);
 }
 
+TEST_F(SpectrumWindowTest, AMarkerDragEndsOnTheReleaseOfAnyButton) {
+    window->show();
+    ASSERT_NO_FATAL_FAILURE(ShowBuffer(Tones({{-200, 8000}})));
+    QCustomPlot* scope = window->Scope();
+    const QPointF from = scope->axisRect()->rect().center() - QPoint(100, 0);
+    const QPointF to = scope->axisRect()->rect().center() + QPoint(100, 0);
+    const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, at, scope->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(scope, &e);
+    };
+    for (const Qt::MouseButton button : {Qt::LeftButton, Qt::MiddleButton, Qt::RightButton}) {
+        SCOPED_TRACE(button);
+        send(QEvent::MouseButtonPress, from, Qt::RightButton, Qt::RightButton);
+        send(QEvent::MouseMove, to, Qt::NoButton, Qt::RightButton);
+        ASSERT_TRUE(window->Display().Scope.Held());
+        const prog::TPlotMarkers dragged = window->Display().Scope.Markers;
+        ASSERT_TRUE(dragged.Two());
+        send(QEvent::MouseButtonRelease, to, button, Qt::MouseButtons(Qt::RightButton) & ~Qt::MouseButtons(button));
+        ASSERT_FALSE(window->Display().Scope.Held());
+        // Both markers stay where the drag left them, and the spectra are painted again.
+        EXPECT_TRUE(window->Display().Scope.Markers.Two());
+        EXPECT_EQ(window->Display().Scope.Markers.X1, dragged.X1);
+        EXPECT_EQ(window->Display().Scope.Markers.X2, dragged.X2);
+        ASSERT_NO_FATAL_FAILURE(ShowBuffer(Tones({{-200, 8000}})));
+        send(QEvent::MouseButtonRelease, to, Qt::RightButton, Qt::NoButton);
+    }
+}
+
 TEST_F(SpectrumWindowTest, EstimatesFromMarkersAskFirstAndApplyOnlyOnOk) {
     board->SCCarrFreq = kQpskCarrier;
     board->SetCarrierFreq(board->SCCarrFreq);
