@@ -174,8 +174,8 @@ TAxisRange TfmSpectr::View() const {
 
 void TfmSpectr::PaintFrame() {
     const TSpectrumFrame& frame = display_.Frame();
-    if (chart_->Held() || frame.Serial == paintedSerial_) return;
-    if (!chart_->SetPoints(frame.X, frame.Y)) return;
+    // Held while the operator drags a marker: the frame waits.
+    if (frame.Serial == paintedSerial_ || !chart_->SetPoints(frame.X, frame.Y)) return;
     paintedSerial_ = frame.Serial;
     ++painted_;
 }
