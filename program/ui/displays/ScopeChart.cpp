@@ -83,11 +83,10 @@ bool TScopeChart::SetPoints(std::span<const double> x, std::span<const double> y
 
 void TScopeChart::ShowView() {
     const TAxisRange& v = scope_.View();
-    const QCPRange before = plot_.xAxis->range();
+    // The axis tells ViewChanged itself when the range is a new one.
     settingView_ = true;
     plot_.xAxis->setRange(v.Lower, v.Upper);
     settingView_ = false;
-    if (before != plot_.xAxis->range()) emit ViewChanged();
     RescaleY();
     Replot();
 }
