@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace prog {
 
@@ -42,6 +43,13 @@ std::optional<TAxisRange> TZoomHistory::Current() const {
     return ranges_[pos_];
 }
 
+void TZoomHistory::SetFull(const TAxisRange& full) {
+    if (ranges_.empty())
+        Reset(full);
+    else
+        ranges_.front() = full;
+}
+
 // ---- markers ----
 
 double SnapToPoints(std::span<const double> points, double x) {
@@ -71,5 +79,106 @@ void TPlotMarkers::LeftPress(std::optional<double> x) {
     Dragging = false;
     if (x) Hide();
 }
+
+// ---- one plot ----
+
+bool TPlotScope::SetPoints(std::span<const double> x) {
+    if (Held()) return false;
+    points_.assign(x.begin(), x.end());
+    if (points_.empty()) return true;
+    const TAxisRange extent{points_.front(), points_.back()};
+    if (!(extent == extent_)) {
+        extent_ = extent;
+        zoom_.SetFull(extent_);
+    }
+    if (!Zoomed()) view_ = extent_;
+    return true;
+}
+
+void TPlotScope::ResetZoom() {
+    moving_ = false;
+    zoom_.Reset(extent_);
+    view_ = extent_;
+}
+
+void TPlotScope::Zoom(double factor) { ZoomTo(ZoomRange(view_, factor)); }
+
+void TPlotScope::ZoomAt(double x, double factor) {
+    ZoomTo({x + (view_.Lower - x) * factor, x + (view_.Upper - x) * factor});
+}
+
+bool TPlotScope::ZoomTo(TAxisRange range) {
+    if (range.Lower > range.Upper) std::swap(range.Lower, range.Upper);
+    // A view of one point has no scale to draw with.
+    if (!(range.Upper > range.Lower)) return false;
+    moving_ = false;
+    view_ = range;
+    zoom_.Push(view_);
+    return true;
+}
+
+bool TPlotScope::Undo() {
+    const std::optional<TAxisRange> r = zoom_.Undo();
+    if (!r) return false;
+    moving_ = false;
+    view_ = *r;
+    return true;
+}
+
+bool TPlotScope::Redo() {
+    const std::optional<TAxisRange> r = zoom_.Redo();
+    if (!r) return false;
+    moving_ = false;
+    view_ = *r;
+    return true;
+}
+
+void TPlotScope::Panned(const TAxisRange& range) {
+    view_ = range;
+    moving_ = true;
+}
+
+void TPlotScope::EndPan() {
+    if (!moving_) return;
+    moving_ = false;
+    zoom_.Push(view_);
+}
+
+bool TPlotScope::Press(TPlotButton button, bool shift, std::optional<double> x) {
+    if (x) x = Snap(*x);
+    switch (button) {
+    case TPlotButton::Right:
+        Markers.RightPress(x);
+        return true;
+    case TPlotButton::Left:
+        if (!shift) Markers.LeftPress(x);
+        return false;
+    case TPlotButton::Other:
+        return false;
+    }
+    return false;
+}
+
+bool TPlotScope::Move(double x) {
+    if (!Held()) return false;
+    Markers.Move(Snap(x));
+    return true;
+}
+
+bool TPlotScope::Release(TPlotButton button) {
+    Markers.Release();
+    EndPan();
+    return button == TPlotButton::Right;
+}
+
+void TPlotScope::PlaceMarkers(double x1, double x2) {
+    Markers.Release();
+    Markers.Visible1 = !std::isnan(x1);
+    Markers.Visible2 = !std::isnan(x2);
+    if (Markers.Visible1) Markers.X1 = Snap(x1);
+    if (Markers.Visible2) Markers.X2 = Snap(x2);
+}
+
+void TPlotScope::HideMarkers() { Markers.Hide(); }
 
 }  // namespace prog

@@ -1,8 +1,11 @@
 // How the operator moves about a display's plot: markers snapping to the points, the markers'
-// gestures, and the zoom history with its bound.
+// gestures, the zoom history with its bound, and one plot's scope putting them together (the
+// view following the data, zoom and pan steps, the marker drag holding the picture).
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <span>
 #include <optional>
 #include <vector>
 
@@ -11,7 +14,9 @@
 namespace {
 
 using prog::TAxisRange;
+using prog::TPlotButton;
 using prog::TPlotMarkers;
+using prog::TPlotScope;
 using prog::TZoomHistory;
 
 TEST(PlotView, MarkersSnapToTheNearestPointHeldToTheEnds) {
@@ -116,6 +121,153 @@ TEST(PlotView, AFullZoomHistoryDropsItsOldestZoomButNeverTheFullView) {
     EXPECT_EQ(back[back.size() - 2], (TAxisRange{0, 200 - static_cast<double>(TZoomHistory::kZoomHistory) + 2}));
     EXPECT_EQ(back.back(), (TAxisRange{-100, 100}));
     EXPECT_FALSE(h.Zoomed());
+}
+
+// Points 0, step, 2 step, ... up to `last`.
+std::vector<double> Axis(double last, double step = 1) {
+    std::vector<double> x;
+    for (double v = 0; v <= last; v += step) x.push_back(v);
+    return x;
+}
+
+TEST(PlotScope, ZoomStepsGoBackAndForthAndTheViewFollowsTheDataUntilTheOperatorMovesIt) {
+    enum class Op { Points, Zoom, ZoomAt, ZoomTo, Undo, Redo, Pan, Release, Reset };
+    struct Step {
+        const char* what;
+        Op op;
+        double a, b;  // Points: last X; Zoom: factor; ZoomAt: x, factor; ZoomTo, Pan: the range
+        bool done;    // what the call returned (Undo, Redo, ZoomTo)
+        TAxisRange view;
+        bool zoomed;
+    };
+    const Step steps[] = {
+        {"the first points set the view", Op::Points, 100, 0, true, {0, 100}, false},
+        {"zoom in about the centre", Op::Zoom, 0.5, 0, true, {25, 75}, true},
+        {"zoom out", Op::Zoom, 2, 0, true, {0, 100}, true},
+        {"a selection made right to left", Op::ZoomTo, 60, 40, true, {40, 60}, true},
+        {"a selection of one point is no range", Op::ZoomTo, 50, 50, false, {40, 60}, true},
+        {"the wheel keeps the pointer's X in place", Op::ZoomAt, 45, 0.5, true, {42.5, 52.5}, true},
+        {"undo", Op::Undo, 0, 0, true, {40, 60}, true},
+        {"undo", Op::Undo, 0, 0, true, {0, 100}, true},
+        {"undo", Op::Undo, 0, 0, true, {25, 75}, true},
+        {"undo to the full view", Op::Undo, 0, 0, true, {0, 100}, false},
+        {"nothing before the full view", Op::Undo, 0, 0, false, {0, 100}, false},
+        {"a new extent is followed while not zoomed", Op::Points, 200, 0, true, {0, 200}, false},
+        {"redo", Op::Redo, 0, 0, true, {25, 75}, true},
+        {"a new extent keeps the zoom", Op::Points, 300, 0, true, {25, 75}, true},
+        {"undo reaches the new full view", Op::Undo, 0, 0, true, {0, 300}, false},
+        {"a pan moves the view", Op::Pan, 10, 20, true, {10, 20}, true},
+        {"and is not undone by new points", Op::Points, 100, 0, true, {10, 20}, true},
+        {"its release records it", Op::Release, 0, 0, true, {10, 20}, true},
+        {"one step back", Op::Undo, 0, 0, true, {0, 100}, false},
+        {"and forth", Op::Redo, 0, 0, true, {10, 20}, true},
+        {"a release without a pan is no step", Op::Release, 0, 0, true, {10, 20}, true},
+        {"undo", Op::Undo, 0, 0, true, {0, 100}, false},
+        {"the redo branch is still there", Op::Redo, 0, 0, true, {10, 20}, true},
+        {"a zoom reset starts a new history", Op::Reset, 0, 0, true, {0, 100}, false},
+        {"with nothing to redo", Op::Redo, 0, 0, false, {0, 100}, false},
+    };
+    TPlotScope scope;
+    EXPECT_EQ(scope.View(), (TAxisRange{-1, 1}));  // nothing drawn yet
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        bool done = true;
+        switch (s.op) {
+        case Op::Points: {
+            const std::vector<double> x = Axis(s.a);
+            done = scope.SetPoints(x);
+            break;
+        }
+        case Op::Zoom: scope.Zoom(s.a); break;
+        case Op::ZoomAt: scope.ZoomAt(s.a, s.b); break;
+        case Op::ZoomTo: done = scope.ZoomTo({s.a, s.b}); break;
+        case Op::Undo: done = scope.Undo(); break;
+        case Op::Redo: done = scope.Redo(); break;
+        case Op::Pan: scope.Panned({s.a, s.b}); break;
+        case Op::Release: EXPECT_FALSE(scope.Release(TPlotButton::Left)); break;
+        case Op::Reset: scope.ResetZoom(); break;
+        }
+        EXPECT_EQ(done, s.done);
+        EXPECT_EQ(scope.View(), s.view);
+        EXPECT_EQ(scope.Zoomed(), s.zoomed);
+    }
+    EXPECT_FALSE(scope.CanUndo());
+}
+
+TEST(PlotScope, AMarkerDragHoldsThePictureUntilAnyButtonIsReleased) {
+    // How the drag ends, and whether the plot's own zoom and pan must not see that event.
+    enum class End { ReleaseLeft, ReleaseRight, ReleaseOther, LeftPress };
+    struct Case {
+        const char* what;
+        End end;
+        bool scopes;  // the ending event is the scope's own
+        bool two;     // both markers are left
+    };
+    const Case cases[] = {
+        {"left release", End::ReleaseLeft, false, true},
+        {"right release", End::ReleaseRight, true, true},
+        {"middle release", End::ReleaseOther, false, true},
+        {"left press on the axes", End::LeftPress, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TPlotScope scope;
+        const std::vector<double> half = Axis(100, 0.5);
+        ASSERT_TRUE(scope.SetPoints(half));
+        EXPECT_FALSE(scope.Move(30));  // no drag, no marker: the plot's own pan takes the move
+
+        // The right press is the scope's: marker 1 alone on the nearest point, the picture held.
+        EXPECT_TRUE(scope.Press(TPlotButton::Right, false, 10.2));
+        EXPECT_TRUE(scope.Held());
+        EXPECT_TRUE(scope.Markers.One());
+        EXPECT_EQ(scope.Markers.X1, 10);
+        const std::vector<double> other = Axis(50);
+        EXPECT_FALSE(scope.SetPoints(other));  // held: the points shown stay
+        EXPECT_EQ(scope.Points().size(), half.size());
+        EXPECT_EQ(scope.View(), (TAxisRange{0, 100}));
+        EXPECT_TRUE(scope.Move(30.7));
+        EXPECT_TRUE(scope.Markers.Two());
+        EXPECT_EQ(scope.Markers.X1, 30.5);
+        EXPECT_EQ(scope.Markers.X2, 10);
+        // A Shift+left press and the wheel leave the drag alone.
+        EXPECT_FALSE(scope.Press(TPlotButton::Left, true, 40.0));
+        scope.ZoomAt(50, 0.5);
+        EXPECT_TRUE(scope.Held());
+
+        switch (c.end) {
+        case End::ReleaseLeft: EXPECT_EQ(scope.Release(TPlotButton::Left), c.scopes); break;
+        case End::ReleaseRight: EXPECT_EQ(scope.Release(TPlotButton::Right), c.scopes); break;
+        case End::ReleaseOther: EXPECT_EQ(scope.Release(TPlotButton::Other), c.scopes); break;
+        case End::LeftPress: EXPECT_EQ(scope.Press(TPlotButton::Left, false, 40.0), c.scopes); break;
+        }
+        EXPECT_FALSE(scope.Held());
+        EXPECT_EQ(scope.Markers.Two(), c.two);
+        EXPECT_FALSE(scope.Move(70));  // the drag is over: marker 1 stays
+        EXPECT_EQ(scope.Markers.X1, 30.5);
+        EXPECT_TRUE(scope.SetPoints(other));  // the picture is let go
+        EXPECT_EQ(scope.Points().size(), other.size());
+    }
+}
+
+TEST(PlotScope, MarkersPlacedByTheProgramSnapAndEndADrag) {
+    TPlotScope scope;
+    const std::vector<double> x = Axis(10);
+    scope.SetPoints(x);
+    scope.Press(TPlotButton::Right, false, std::nullopt);  // off the axes: held, marker 1 where it was
+    EXPECT_TRUE(scope.Held());
+    EXPECT_TRUE(scope.Markers.One());
+    EXPECT_EQ(scope.Markers.X1, 0);
+    scope.PlaceMarkers(3.4, 12);
+    EXPECT_FALSE(scope.Held());
+    EXPECT_TRUE(scope.Markers.Two());
+    EXPECT_EQ(scope.Markers.X1, 3);
+    EXPECT_EQ(scope.Markers.X2, 10);
+    scope.PlaceMarkers(5.6, std::numeric_limits<double>::quiet_NaN());
+    EXPECT_TRUE(scope.Markers.One());
+    EXPECT_EQ(scope.Markers.X1, 6);
+    scope.HideMarkers();
+    EXPECT_FALSE(scope.Markers.Visible1);
+    EXPECT_FALSE(scope.Markers.Visible2);
 }
 
 }  // namespace

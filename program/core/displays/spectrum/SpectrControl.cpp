@@ -163,7 +163,7 @@ bool TSpectrControl::ReplayTick() {
 void TSpectrControl::ProcessBlock(std::span<const std::byte> block) {
     const std::span<const float> spectrum = pipeline_.Process(block, Reference);
     // While the operator places markers the picture holds; the averaging goes on.
-    if (!Markers.Dragging) DrawSpectrum(spectrum, fclock_, frame_);
+    if (!Scope.Held()) DrawSpectrum(spectrum, fclock_, frame_);
 }
 
 // ---- estimates ----
@@ -171,7 +171,7 @@ void TSpectrControl::ProcessBlock(std::span<const std::byte> block) {
 std::optional<TSpectrControl::TProposal> TSpectrControl::CarrierProposal(const TAxisRange& view) const {
     if (frame_.Empty()) return std::nullopt;
     const double carrier = capture_.Board().SCCarrFreq;
-    if (Markers.One()) return TProposal{CarrierFromMarker(carrier, Markers.X1, Harm), true};
+    if (Scope.Markers.One()) return TProposal{CarrierFromMarker(carrier, Scope.Markers.X1, Harm), true};
     const std::optional<double> peak = FindPeakInView(frame_, view.Lower, view.Upper);
     if (!peak) return std::nullopt;
     return TProposal{CarrierFromPeak(carrier, *peak, Harm), false};
@@ -179,9 +179,9 @@ std::optional<TSpectrControl::TProposal> TSpectrControl::CarrierProposal(const T
 
 std::optional<TSpectrControl::TProposal> TSpectrControl::ClockProposal(const TAxisRange& view) const {
     if (frame_.Empty()) return std::nullopt;
-    if (Markers.Two()) {
-        const std::optional<double> p1 = FindPeakNear(frame_, PointIndex(frame_, Markers.X1).value_or(0));
-        const std::optional<double> p2 = FindPeakNear(frame_, PointIndex(frame_, Markers.X2).value_or(0));
+    if (Scope.Markers.Two()) {
+        const std::optional<double> p1 = FindPeakNear(frame_, PointIndex(frame_, Scope.Markers.X1).value_or(0));
+        const std::optional<double> p2 = FindPeakNear(frame_, PointIndex(frame_, Scope.Markers.X2).value_or(0));
         if (!p1 || !p2) return std::nullopt;
         return TProposal{ClockFromMarkers(*p1, *p2), true};
     }

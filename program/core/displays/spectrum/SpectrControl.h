@@ -124,7 +124,8 @@ public:
     float FClock() const noexcept { return fclock_; }
 
     // ---- markers and estimates ----
-    TPlotMarkers Markers;
+    // The plot as the operator moves about it: its markers, and the drag that holds the frame.
+    TPlotScope Scope;
 
     struct TProposal {
         TEstimate Estimate;

@@ -47,8 +47,8 @@ TfmPanorama::TfmPanorama(TZandoHWClass& board, TDisplayHandover& handover, TDisp
       coarseDisplay_(std::make_unique<TDisplay>(*this, false)),
       fineDisplay_(std::make_unique<TDisplay>(*this, true)) {
     ui->setupUi(this);
-    hard_ = new TPanoramaScope(*ui->HardScope);
-    soft_ = new TPanoramaScope(*ui->SoftScope);
+    hard_ = new TScopeChart(*ui->HardScope, hardScope_);
+    soft_ = new TScopeChart(*ui->SoftScope, softScope_);
     hard_->SetAxisLabels(QStringLiteral("кГц"), QStringLiteral("дБ"));
     soft_->SetAxisLabels(QStringLiteral("кГц"), QStringLiteral("дБ"));
     ui->ScopeWaterfall->SetRing(&control_.Waterfall());
@@ -94,7 +94,7 @@ void TfmPanorama::Wire() {
     connect(ui->tbUndo, &QToolButton::clicked, this, guarded([this] { hard_->Undo(); }));
     connect(ui->tbRedo, &QToolButton::clicked, this, guarded([this] { hard_->Redo(); }));
     connect(ui->tbSet, &QToolButton::clicked, this, guarded([this] { SetButton(); }));
-    connect(hard_, &TPanoramaScope::ViewChanged, this, [this] { ShowViewWidth(); });
+    connect(hard_, &TScopeChart::ViewChanged, this, [this] { ShowViewWidth(); });
     // Fine toolbar.
     connect(ui->ToolButton3, &QToolButton::clicked, this, guarded([this] { soft_->ResetZoom(); }));
     connect(ui->ToolButton5, &QToolButton::clicked, this, guarded([this] { soft_->Zoom(0.5); }));
@@ -136,8 +136,9 @@ void TfmPanorama::FormShow() {
     ui->edViewBand->setText(QString::fromStdString(FloatToStr(control_.ViewBand)));
     ui->edCentrFreq->setText(QString::fromStdString(FloatToStr(control_.CentrFreq / 1000)));
     ShowLBandControls(control_.Geometry().LBand);
-    hard_->HideMarkers();
-    hard_->ResetZoom();
+    // A drag the window closed in is over; markers and zoom stay as they were.
+    hard_->EndDrag();
+    soft_->EndDrag();
     coarseDrawn_ = control_.CoarseFrame();
     timerRefresh_.setInterval(control_.RefreshInterval());
     timerRefresh_.start();
@@ -269,7 +270,7 @@ void TfmPanorama::PageChanged(int index) {
 // ---- markers ----
 
 void TfmPanorama::SetButton() {
-    TPanoramaScope& scope = control_.Page() == TPanPage::Fine ? *soft_ : *hard_;
+    const TScopeChart& scope = control_.Page() == TPanPage::Fine ? *soft_ : *hard_;
     const std::optional<TMsg> message = control_.SetFromMarkers(scope.TwoMarkers(), scope.Marker1(), scope.Marker2());
     if (message == kMsgTwoMarkers)
         ShowMessage(*message, TMsgIcon::Information);

@@ -14,7 +14,7 @@
 #include "displays/DisplayCapture.h"
 #include "displays/DisplayHandover.h"
 #include "displays/panorama/PanoramaControl.h"
-#include "displays/panorama/PanoramaScope.h"
+#include "displays/ScopeChart.h"
 #include "settings/ProgramSettings.h"
 #include "base/SystemDialogs.h"
 #include "board/ZandoHWClass.h"
@@ -44,8 +44,8 @@ public:
     void CloseForShutdown();
 
     TPanoramaControl& Control() { return control_; }
-    TPanoramaScope& HardScope() { return *hard_; }
-    TPanoramaScope& SoftScope() { return *soft_; }
+    TScopeChart& HardScope() { return *hard_; }
+    TScopeChart& SoftScope() { return *soft_; }
     // Paints what the core produced since the last frame (the frame timer's work).
     void Frame();
 
@@ -78,8 +78,10 @@ private:
     TPanoramaControl control_;
     std::unique_ptr<TDisplay> coarseDisplay_;
     std::unique_ptr<TDisplay> fineDisplay_;
-    TPanoramaScope* hard_ = nullptr;
-    TPanoramaScope* soft_ = nullptr;
+    TPlotScope hardScope_;  // the coarse and the fine plot as the operator moves about them
+    TPlotScope softScope_;
+    TScopeChart* hard_ = nullptr;  // owned by their plots
+    TScopeChart* soft_ = nullptr;
     QTimer timerRefresh_;
     QTimer timerRefreshT_;
     QTimer timerFFTT_;

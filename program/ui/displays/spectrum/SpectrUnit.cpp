@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QShowEvent>
 #include <QSignalBlocker>
 
@@ -47,11 +46,12 @@ TfmSpectr::TfmSpectr(TDisplayCapture& capture, TDisplayHandover& handover, std::
     connect(ui->edUsred, &QLineEdit::returnPressed, this, [this] { Guarded([this] { edUsredEnter(); }); });
     connect(ui->edRef, &QLineEdit::returnPressed, this, [this] { Guarded([this] { edRefEnter(); }); });
 
-    // The window sees keys before its controls, and the markers take the right button before
-    // the plot's own mouse handling.
+    // The window sees keys before its controls.
     for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
     WatchNumberKeys();
-    SetupScope();
+    chart_ = new TScopeChart(*ui->SpectrScope, display_.Scope);
+    SetAxisLabels(QStringLiteral("кГц"), QStringLiteral("дБ"));
+    tbZoomOrHandClick();
 
     capture_.Register(TDisplayKind::Spectr, [this] { close(); });
     handover_.Attach(TDisplayKind::Spectr, this);
@@ -66,36 +66,8 @@ QCustomPlot* TfmSpectr::Scope() const {
     return ui->SpectrScope;
 }
 
-void TfmSpectr::SetupScope() {
-    QCustomPlot* scope = ui->SpectrScope;
-    graph_ = scope->addGraph();
-    graph_->setAdaptiveSampling(true);
-    SetAxisLabels(QStringLiteral("кГц"), QStringLiteral("дБ"));
-    scope->setNoAntialiasingOnDrag(true);
-    scope->axisRect()->setRangeDrag(Qt::Horizontal);
-    scope->axisRect()->setRangeZoom(Qt::Horizontal);
-    scope->axisRect()->setRangeDragAxes(scope->xAxis, nullptr);
-    scope->axisRect()->setRangeZoomAxes(scope->xAxis, nullptr);
-    tbZoomOrHandClick();
-    markerItems_ = std::make_unique<TPlotMarkerItems>(*scope, Qt::red, Qt::blue, Qt::darkGray);
-
-    connect(scope->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this] {
-        if (!settingView_) viewMoved_ = true;
-    });
-    const auto record = [this] {
-        if (viewMoved_) zoom_.Push(View());
-        viewMoved_ = false;
-    };
-    connect(scope, &QCustomPlot::mouseRelease, this, [this, record] { QTimer::singleShot(0, this, record); });
-    connect(scope, &QCustomPlot::mouseWheel, this, [this, record] { QTimer::singleShot(0, this, record); });
-    full_ = FullView();
-    zoom_.Reset(full_);
-}
-
 void TfmSpectr::SetAxisLabels(const QString& x, const QString& y) {
-    ui->SpectrScope->xAxis->setLabel(x);
-    ui->SpectrScope->yAxis->setLabel(y);
-    ui->SpectrScope->replot(QCustomPlot::rpQueuedReplot);
+    chart_->SetAxisLabels(x, y);
 }
 
 // ---- opening and closing ----
@@ -104,7 +76,7 @@ void TfmSpectr::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (event->spontaneous()) return;
     Guarded([this] {
-        display_.Markers.Dragging = false;
+        chart_->EndDrag();
         ui->SpectrScope->setFocus();
         display_.Open([this] {
             repaint();
@@ -163,70 +135,8 @@ void TfmSpectr::WatchNumberKeys() {
 
 bool TfmSpectr::eventFilter(QObject* watched, QEvent* event) {
     bool handled = false;
-    Guarded([&] {
-        if (event->type() == QEvent::KeyPress) {
-            auto* key = static_cast<QKeyEvent*>(event);
-            handled = WindowKey(key);
-            return;
-        }
-        if (watched != ui->SpectrScope) return;
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick: {
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            ScopeMousePress(mouse);
-            handled = mouse->button() == Qt::RightButton;
-            break;
-        }
-        case QEvent::MouseMove:
-            if (display_.Markers.Dragging) {
-                auto* mouse = static_cast<QMouseEvent*>(event);
-                ScopeMouseMove(mouse);
-                handled = (mouse->buttons() & Qt::RightButton) != 0;
-            }
-            break;
-        case QEvent::MouseButtonRelease:
-            handled = static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
-            ScopeMouseRelease();
-            break;
-        default:
-            break;
-        }
-    });
+    if (event->type() == QEvent::KeyPress) Guarded([&] { handled = WindowKey(static_cast<QKeyEvent*>(event)); });
     return handled || QWidget::eventFilter(watched, event);
-}
-
-// ---- markers ----
-
-std::optional<double> TfmSpectr::AxisX(const QMouseEvent* event) const {
-    const QCustomPlot* scope = ui->SpectrScope;
-    const QPoint pos = event->position().toPoint();
-    if (!scope->axisRect()->rect().contains(pos)) return std::nullopt;
-    return SnapToPoints(display_.Frame().X, scope->xAxis->pixelToCoord(pos.x()));
-}
-
-void TfmSpectr::ScopeMousePress(QMouseEvent* event) {
-    if (event->button() == Qt::RightButton) {
-        display_.Markers.RightPress(AxisX(event));
-        ShowMarkers();
-    } else if (event->button() == Qt::LeftButton && !(event->modifiers() & Qt::ShiftModifier)) {
-        display_.Markers.LeftPress(AxisX(event));
-        ShowMarkers();
-    }
-}
-
-void TfmSpectr::ScopeMouseMove(QMouseEvent* event) {
-    display_.Markers.Move(AxisX(event));
-    ShowMarkers();
-}
-
-void TfmSpectr::ScopeMouseRelease() {
-    display_.Markers.Release();
-}
-
-void TfmSpectr::ShowMarkers() {
-    markerItems_->Show(display_.Markers);
-    ui->SpectrScope->replot(QCustomPlot::rpQueuedReplot);
 }
 
 // ---- buffers and painting ----
@@ -258,98 +168,42 @@ void TfmSpectr::TimerFFTTimer() {
     if (!display_.ReplayTick() || !display_.Replaying()) TimerFFT.stop();
 }
 
-TAxisRange TfmSpectr::FullView() const {
-    const TSpectrumFrame& frame = display_.Frame();
-    if (frame.Empty()) return {-1, 1};
-    return {frame.X.front(), frame.X.back()};
-}
-
 TAxisRange TfmSpectr::View() const {
-    const QCPRange r = ui->SpectrScope->xAxis->range();
-    return {r.lower, r.upper};
-}
-
-void TfmSpectr::SetView(const TAxisRange& range) {
-    settingView_ = true;
-    ui->SpectrScope->xAxis->setRange(range.Lower, range.Upper);
-    settingView_ = false;
-    RescaleY();
-    ui->SpectrScope->replot(QCustomPlot::rpQueuedReplot);
-}
-
-void TfmSpectr::ResetZoom() {
-    full_ = FullView();
-    zoom_.Reset(full_);
-    viewMoved_ = false;
-    SetView(full_);
-}
-
-void TfmSpectr::RescaleY() {
-    if (graph_->dataCount() > 0) graph_->rescaleValueAxis(false, true);
+    return chart_->View();
 }
 
 void TfmSpectr::PaintFrame() {
-    if (viewMoved_ && QGuiApplication::mouseButtons() == Qt::NoButton) {
-        zoom_.Push(View());
-        viewMoved_ = false;
-    }
     const TSpectrumFrame& frame = display_.Frame();
-    if (display_.Markers.Dragging || frame.Serial == paintedSerial_) return;
+    // Held while the operator drags a marker: the frame waits.
+    if (frame.Serial == paintedSerial_ || !chart_->SetPoints(frame.X, frame.Y)) return;
     paintedSerial_ = frame.Serial;
-    QSharedPointer<QCPGraphDataContainer> data = graph_->data();
-    if (static_cast<size_t>(data->size()) == frame.Size()) {
-        size_t i = 0;
-        for (auto it = data->begin(); it != data->end(); ++it, ++i) {
-            it->key = frame.X[i];
-            it->value = frame.Y[i];
-        }
-    } else {
-        QVector<QCPGraphData> points(static_cast<qsizetype>(frame.Size()));
-        for (size_t i = 0; i < frame.Size(); ++i) points[static_cast<qsizetype>(i)] = {frame.X[i], frame.Y[i]};
-        data->set(points, true);
-    }
-    // A new span (clock or length changed) shows whole unless the operator zoomed in.
-    const TAxisRange full = FullView();
-    if (!(full == full_)) {
-        const bool zoomed = zoom_.Current() && !(*zoom_.Current() == full_);
-        full_ = full;
-        if (!zoomed) ResetZoom();
-    }
-    RescaleY();
-    ui->SpectrScope->replot(QCustomPlot::rpQueuedReplot);
     ++painted_;
 }
 
 // ---- toolbar ----
 
 void TfmSpectr::tbRefreshClick() {
-    ResetZoom();
+    chart_->ResetZoom();
 }
 
 void TfmSpectr::tbZoomInClick() {
-    SetView(ZoomRange(View(), 0.5));
-    zoom_.Push(View());
+    chart_->Zoom(0.5);
 }
 
 void TfmSpectr::tbZoomOutClick() {
-    SetView(ZoomRange(View(), 2.0));
-    zoom_.Push(View());
+    chart_->Zoom(2.0);
 }
 
 void TfmSpectr::tbZoomOrHandClick() {
-    QCustomPlot* scope = ui->SpectrScope;
-    const bool zoom = ui->tbZoomOrHand->isChecked();
-    scope->setSelectionRectMode(zoom ? QCP::srmZoom : QCP::srmNone);
-    scope->setInteraction(QCP::iRangeDrag, !zoom);
-    scope->setInteraction(QCP::iRangeZoom, true);
+    chart_->SetZoomMode(ui->tbZoomOrHand->isChecked());
 }
 
 void TfmSpectr::tbUndoClick() {
-    if (const std::optional<TAxisRange> r = zoom_.Undo()) SetView(*r);
+    chart_->Undo();
 }
 
 void TfmSpectr::tbRedoClick() {
-    if (const std::optional<TAxisRange> r = zoom_.Redo()) SetView(*r);
+    chart_->Redo();
 }
 
 // ---- estimates ----
@@ -362,7 +216,7 @@ void TfmSpectr::tbMaxVNClick() {
         if (Dialogs().MessageBox(text, {}, TMsgIcon::Question, TMsgButtons::OkCancel) != TMsgAnswer::Ok) return;
     }
     display_.ApplyCarrier(p->Estimate.Value);
-    ResetZoom();
+    chart_->ResetZoom();
 }
 
 void TfmSpectr::tbMaxTIClick() {
@@ -373,7 +227,7 @@ void TfmSpectr::tbMaxTIClick() {
         if (Dialogs().MessageBox(text, {}, TMsgIcon::Question, TMsgButtons::OkCancel) != TMsgAnswer::Ok) return;
     }
     display_.ApplyClock(p->Estimate.Value);
-    ResetZoom();
+    chart_->ResetZoom();
 }
 
 // ---- settings ----

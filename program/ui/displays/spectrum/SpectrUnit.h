@@ -20,11 +20,10 @@
 
 #include "displays/DisplayCapture.h"
 #include "displays/DisplayHandover.h"
-#include "displays/PlotMarkerItems.h"
+#include "displays/ScopeChart.h"
 #include "displays/spectrum/SpectrControl.h"
 
 class QCustomPlot;
-class QCPGraph;
 
 namespace Ui {
 class TfmSpectr;
@@ -88,21 +87,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void SetupScope();
     // Escape, F11 and F12 for the window and every control; true when handled.
     bool WindowKey(QKeyEvent* event);
     // The number fields' key filters (TFieldKeyFilter with the averaging and reference rules).
     void WatchNumberKeys();
-    void ScopeMousePress(QMouseEvent* event);
-    void ScopeMouseMove(QMouseEvent* event);
-    void ScopeMouseRelease();
-    std::optional<double> AxisX(const QMouseEvent* event) const;
-    void ResetZoom();
-    void SetView(const TAxisRange& range);
-    void ShowMarkers();
-    void RescaleY();
-    // The full X range of the newest frame.
-    TAxisRange FullView() const;
 
     std::unique_ptr<Ui::TfmSpectr> ui;
     TDisplayCapture& capture_;
@@ -111,14 +99,9 @@ private:
     QTimer TimerRefresh;
     QTimer TimerFFT;
     QTimer TimerPaint;
-    QCPGraph* graph_ = nullptr;
-    std::unique_ptr<TPlotMarkerItems> markerItems_;  // made with the plot's other items
-    TZoomHistory zoom_;
-    TAxisRange full_;
+    TScopeChart* chart_ = nullptr;  // owned by the plot
     uint64_t paintedSerial_ = 0;
     uint64_t painted_ = 0;
-    bool settingView_ = false;  // the window moves the axis itself
-    bool viewMoved_ = false;    // the operator moved the axis since it was recorded
 };
 
 }  // namespace prog

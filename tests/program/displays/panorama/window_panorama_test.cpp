@@ -184,7 +184,7 @@ TEST_F(PanoramaWindow, RightDragLeavesTwoMarkersOnPointsAndALeftClickHidesThem) 
         QMouseEvent e(type, at, plot->mapToGlobal(at), button, buttons, Qt::NoModifier);
         QApplication::sendEvent(plot, &e);
     };
-    prog::TPanoramaScope& scope = panorama->HardScope();
+    prog::TScopeChart& scope = panorama->HardScope();
     send(QEvent::MouseButtonPress, from, Qt::RightButton, Qt::RightButton);
     EXPECT_TRUE(scope.Marker1Visible());
     EXPECT_FALSE(scope.TwoMarkers());
@@ -203,6 +203,42 @@ TEST_F(PanoramaWindow, RightDragLeavesTwoMarkersOnPointsAndALeftClickHidesThem) 
     send(QEvent::MouseButtonRelease, from, Qt::LeftButton, Qt::NoButton);
     EXPECT_FALSE(scope.Marker1Visible());
     EXPECT_FALSE(scope.TwoMarkers());
+    panorama->close();
+}
+
+TEST_F(PanoramaWindow, AMarkerDragEndsOnTheReleaseOfAnyButton) {
+    board->DemMode = prog::kDemModeLBand;
+    ASSERT_NO_FATAL_FAILURE(ShowCoarse());
+    auto* plot = panorama->findChild<QCustomPlot*>(QStringLiteral("HardScope"));
+    ASSERT_NE(plot, nullptr);
+    const double y = plot->axisRect()->center().y();
+    const QPointF from(plot->xAxis->coordToPixel(1004000), y), to(plot->xAxis->coordToPixel(1006000), y);
+    auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, at, plot->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(plot, &e);
+    };
+    prog::TScopeChart& scope = panorama->HardScope();
+    // Each drag ends with another button; the carrier handed over next is painted at once.
+    const struct {
+        Qt::MouseButton button;
+        double carrier;  // L-band kHz
+    } cases[] = {{Qt::LeftButton, 1005000}, {Qt::MiddleButton, 1012500}, {Qt::RightButton, 1005000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        send(QEvent::MouseButtonPress, from, Qt::RightButton, Qt::RightButton);
+        send(QEvent::MouseMove, to, Qt::NoButton, Qt::RightButton);
+        ASSERT_TRUE(scope.Held());
+        ASSERT_TRUE(scope.TwoMarkers());
+        const double x1 = scope.Marker1(), x2 = scope.Marker2();
+        send(QEvent::MouseButtonRelease, to, c.button, Qt::MouseButtons(Qt::RightButton) & ~Qt::MouseButtons(c.button));
+        ASSERT_FALSE(scope.Held());
+        EXPECT_TRUE(scope.TwoMarkers());
+        EXPECT_EQ(scope.Marker1(), x1);
+        EXPECT_EQ(scope.Marker2(), x2);
+        ASSERT_TRUE(HandOver(iq->Handover(), AdcTone(kAdcKHz / 4 + c.carrier - 1000000)));
+        ASSERT_TRUE(PumpUntil([&] { return std::abs(PaintedPeak(Painted("HardScope")) - c.carrier) <= kBin; }));
+        send(QEvent::MouseButtonRelease, to, Qt::RightButton, Qt::NoButton);
+    }
     panorama->close();
 }
 

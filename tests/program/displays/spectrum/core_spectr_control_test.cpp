@@ -265,8 +265,8 @@ TEST_F(SpectrControlTest, TheEstimatesProposeAndApplyTheCarrierAndTheClock) {
 
     // One marker at X = 100 with harmonic "4": the carrier plus 25 kHz, to be confirmed.
     display->SelectHarm(2);
-    display->Markers.RightPress(100.0);
-    display->Markers.Release();
+    display->Scope.Markers.RightPress(100.0);
+    display->Scope.Markers.Release();
     auto carrier = display->CarrierProposal({-25.6, 25.6});
     ASSERT_TRUE(carrier);
     EXPECT_TRUE(carrier->Confirm);
@@ -280,7 +280,7 @@ TEST_F(SpectrControlTest, TheEstimatesProposeAndApplyTheCarrierAndTheClock) {
     // Without markers, in a view right of the centre: the line at X +20 (harmonic "1").
     board->SCCarrFreq = 1000000;
     display->SelectHarm(0);
-    display->Markers.LeftPress(0.0);
+    display->Scope.Markers.LeftPress(0.0);
     carrier = display->CarrierProposal({15, 30});
     ASSERT_TRUE(carrier);
     EXPECT_FALSE(carrier->Confirm);
@@ -289,9 +289,9 @@ TEST_F(SpectrControlTest, TheEstimatesProposeAndApplyTheCarrierAndTheClock) {
     EXPECT_DOUBLE_EQ(display->CarrierProposal({-30, -5})->Estimate.Value, 999990);
 
     // Two markers near the lines 20 kHz apart: 10 kHz proposed; applied it is held to 11.4 kHz.
-    display->Markers.RightPress(-10.5);
-    display->Markers.Move(9.7);
-    display->Markers.Release();
+    display->Scope.Markers.RightPress(-10.5);
+    display->Scope.Markers.Move(9.7);
+    display->Scope.Markers.Release();
     auto clock = display->ClockProposal({-25.6, 25.6});
     ASSERT_TRUE(clock);
     EXPECT_TRUE(clock->Confirm);
@@ -309,7 +309,7 @@ TEST_F(SpectrControlTest, TheEstimatesProposeAndApplyTheCarrierAndTheClock) {
               prog::ClockNcoWord(11.4 * 1000.0 * reference.Kvps * reference.Kdec));
 
     // Without markers: the peaks in the outer 40 % of each side (X -10 and +20 here).
-    display->Markers.LeftPress(0.0);
+    display->Scope.Markers.LeftPress(0.0);
     clock = display->ClockProposal({-15, 35});
     ASSERT_TRUE(clock);
     EXPECT_FALSE(clock->Confirm);

@@ -237,7 +237,7 @@ TEST_F(SpectrumWindowTest, ZoomStepsAreUndoneAndRedoneAndMarkersHoldThePlot) {
     QCustomPlot* scope = window->Scope();
     const QPoint centre = scope->rect().center();
     QTest::mousePress(scope, Qt::RightButton, Qt::NoModifier, centre);
-    EXPECT_TRUE(window->Display().Markers.One());
+    EXPECT_TRUE(window->Display().Scope.Markers.One());
     const uint64_t serial = window->Display().Frame().Serial;
     const uint64_t blocks = window->Display().Pipeline().Blocks();
     ASSERT_TRUE(HandOver(iq->Handover(), Tones({{-200, 8000}})));
@@ -248,14 +248,42 @@ TEST_F(SpectrumWindowTest, ZoomStepsAreUndoneAndRedoneAndMarkersHoldThePlot) {
     EXPECT_GT(window->Display().Frame().Serial, serial);
     // A left press hides the markers.
     QTest::mouseClick(scope, Qt::LeftButton, Qt::NoModifier, centre);
-    EXPECT_FALSE(window->Display().Markers.Visible1);
+    EXPECT_FALSE(window->Display().Scope.Markers.Visible1);
     // A right press off the axes (on the plot's margin) shows marker 1 again where it was.
-    const double x1 = window->Display().Markers.X1;
+    const double x1 = window->Display().Scope.Markers.X1;
     const QPoint margin(scope->axisRect()->rect().left() / 2, scope->axisRect()->rect().center().y());
     ASSERT_FALSE(scope->axisRect()->rect().contains(margin));
     QTest::mouseClick(scope, Qt::RightButton, Qt::NoModifier, margin);
-    EXPECT_TRUE(window->Display().Markers.One());
-    EXPECT_EQ(window->Display().Markers.X1, x1);
+    EXPECT_TRUE(window->Display().Scope.Markers.One());
+    EXPECT_EQ(window->Display().Scope.Markers.X1, x1);
+}
+
+TEST_F(SpectrumWindowTest, AMarkerDragEndsOnTheReleaseOfAnyButton) {
+    window->show();
+    ASSERT_NO_FATAL_FAILURE(ShowBuffer(Tones({{-200, 8000}})));
+    QCustomPlot* scope = window->Scope();
+    const QPointF from = scope->axisRect()->rect().center() - QPoint(100, 0);
+    const QPointF to = scope->axisRect()->rect().center() + QPoint(100, 0);
+    const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, at, scope->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(scope, &e);
+    };
+    for (const Qt::MouseButton button : {Qt::LeftButton, Qt::MiddleButton, Qt::RightButton}) {
+        SCOPED_TRACE(button);
+        send(QEvent::MouseButtonPress, from, Qt::RightButton, Qt::RightButton);
+        send(QEvent::MouseMove, to, Qt::NoButton, Qt::RightButton);
+        ASSERT_TRUE(window->Display().Scope.Held());
+        const prog::TPlotMarkers dragged = window->Display().Scope.Markers;
+        ASSERT_TRUE(dragged.Two());
+        send(QEvent::MouseButtonRelease, to, button, Qt::MouseButtons(Qt::RightButton) & ~Qt::MouseButtons(button));
+        ASSERT_FALSE(window->Display().Scope.Held());
+        // Both markers stay where the drag left them, and the spectra are painted again.
+        EXPECT_TRUE(window->Display().Scope.Markers.Two());
+        EXPECT_EQ(window->Display().Scope.Markers.X1, dragged.X1);
+        EXPECT_EQ(window->Display().Scope.Markers.X2, dragged.X2);
+        ASSERT_NO_FATAL_FAILURE(ShowBuffer(Tones({{-200, 8000}})));
+        send(QEvent::MouseButtonRelease, to, Qt::RightButton, Qt::NoButton);
+    }
 }
 
 TEST_F(SpectrumWindowTest, EstimatesFromMarkersAskFirstAndApplyOnlyOnOk) {
@@ -269,8 +297,8 @@ TEST_F(SpectrumWindowTest, EstimatesFromMarkersAskFirstAndApplyOnlyOnOk) {
 
     // One marker: message 42 with the proposed carrier; Cancel changes nothing.
     QTest::mouseClick(scope, Qt::RightButton, Qt::NoModifier, right);
-    ASSERT_TRUE(window->Display().Markers.One());
-    const double x = window->Display().Markers.X1;
+    ASSERT_TRUE(window->Display().Scope.Markers.One());
+    const double x = window->Display().Scope.Markers.X1;
     QTest::keyClick(window.get(), Qt::Key_F11);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     const std::string proposed = prog::FixedEstimate(kQpskCarrier + x).Text;
@@ -287,7 +315,7 @@ TEST_F(SpectrumWindowTest, EstimatesFromMarkersAskFirstAndApplyOnlyOnOk) {
                      Qt::RightButton, Qt::NoModifier);
     QApplication::sendEvent(scope, &move);
     QTest::mouseRelease(scope, Qt::RightButton, Qt::NoModifier, right);
-    ASSERT_TRUE(window->Display().Markers.Two());
+    ASSERT_TRUE(window->Display().Scope.Markers.Two());
     const double clock = board->SCClockFreq;
     dialogs.boxes.clear();
     QTest::keyClick(window.get(), Qt::Key_F12);
