@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <limits>
 #include <string_view>
@@ -49,6 +51,10 @@ struct TDvbRate {
     int64_t operator()(int64_t v, int64_t def) const {
         return std::find(kDvbRateCodes.begin(), kDvbRateCodes.end(), v) != kDvbRateCodes.end() ? v : def;
     }
+};
+// A scrambler word keeps the bits the decoder takes, as the decoder tab's edit does.
+struct TScramblerWord {
+    int64_t operator()(int64_t v, int64_t) const { return v & int64_t{kScramblerWordMask}; }
 };
 struct TAveraging {
     int64_t operator()(int64_t v, int64_t def) const { return v >= 1 && v <= 256 ? v : def; }
@@ -123,10 +129,14 @@ public:
     }
 
     // After the whole file: the carrier held to the working mode's limits (the mode is read
-    // after it), and unique words that the signal dialog would refuse replaced by the unknown
-    // word.
+    // after it) and, through the L-band convertor, to the highest carrier the board's convertor
+    // takes (a carrier the library would refuse is never kept as if in force); unique words
+    // that the signal dialog would refuse replaced by the unknown word.
     void HoldCarrier(TZandoHWClass& b) {
-        if (const auto limits = CarrierLimits(b.DemMode)) {
+        if (auto limits = CarrierLimits(b.DemMode)) {
+            if (b.DemMode == 0) {
+                if (const auto top = b.CarrierTop()) limits->High = std::min(limits->High, *top);
+            }
             const double held = std::clamp(b.SCCarrFreq, limits->Low, limits->High);
             if (held != b.SCCarrFreq) Note("Demodulator", "SCCarrFreq", NumberText(held), NumberText(b.SCCarrFreq));
             b.SCCarrFreq = held;
@@ -250,11 +260,11 @@ void UWordKeys(V& v, std::string_view prefix, TDecoderClass::TUWord& w) {
     auto key = [&](std::string_view name) { return std::string(prefix) + "." + std::string(name); };
     v.Int(kDecoder, key("Speed"), w.Speed, 0, TAtMost<1>{});
     v.Int(kDecoder, key("PacketSize"), w.PacketSize, 16, THeld<0, kMaxPacketSize>{});
-    v.Int(kDecoder, key("ADD_SCR_IQ_Pol"), w.ADD_SCR_IQ_Pol, 0);
-    v.Int(kDecoder, key("ADD_SCR_IQ_Set"), w.ADD_SCR_IQ_Set, 0);
+    v.Int(kDecoder, key("ADD_SCR_IQ_Pol"), w.ADD_SCR_IQ_Pol, 0, TScramblerWord{});
+    v.Int(kDecoder, key("ADD_SCR_IQ_Set"), w.ADD_SCR_IQ_Set, 0, TScramblerWord{});
     v.Int(kDecoder, key("INF_SCR_Set_Shift"), w.INF_SCR_Set_Shift, 0, THeld<0, kMaxShift>{});
-    v.Int(kDecoder, key("Inf_SCR_Pol"), w.Inf_SCR_Pol, 0);
-    v.Int(kDecoder, key("Inf_SCR_Set"), w.Inf_SCR_Set, 0);
+    v.Int(kDecoder, key("Inf_SCR_Pol"), w.Inf_SCR_Pol, 0, TScramblerWord{});
+    v.Int(kDecoder, key("Inf_SCR_Set"), w.Inf_SCR_Set, 0, TScramblerWord{});
 }
 
 template <class V>
@@ -355,18 +365,35 @@ void TStoregeClass::LoadDefaults(TStoreTargets targets) {
 }
 
 TStoregeClass::~TStoregeClass() {
-    if (saved_) return;
-    try {
-        SaveConfig(boardFile_);
-    } catch (...) {
-        // Shutdown goes on: nothing more can be done about settings that could not be kept.
-    }
+    if (!saved_) SaveBoardFile();
 }
 
-bool TStoregeClass::Save() {
+bool TStoregeClass::Save() noexcept {
     if (discarded_) return true;  // a start-up that failed keeps the file as it was
     saved_ = true;
-    return SaveConfig(boardFile_);
+    return SaveBoardFile();
+}
+
+bool TStoregeClass::SaveBoardFile() noexcept {
+    const char* what = "Unknown exception";
+    std::string text;
+    try {
+        return SaveConfig(boardFile_);
+    } catch (const std::exception& e) {
+        try {
+            text = e.what();
+            what = text.c_str();
+        } catch (...) {
+        }
+    } catch (...) {
+    }
+    // Shutdown goes on either way; the operator learns that the settings were not kept.
+    try {
+        Report(kMsgCannotSave, boardFile_ + ": " + what);
+    } catch (...) {
+        std::fprintf(stderr, "E190 %s: %s\n", boardFile_.c_str(), what);
+    }
+    return false;
 }
 
 void TStoregeClass::Report(TMsg number, const std::string& detail) const {
