@@ -66,9 +66,11 @@ std::string DefaultDeviceProblem(TDefaultState state, const TDefaultDevice& devi
     const TMsg number = state == TDefaultState::Busy ? kMsgDefaultBusy : kMsgDefaultMissing;
     TStringsClass strings;
     strings.Language = language;
-    char board[96];
-    std::snprintf(board, sizeof board, "%s, Device number %u, serial %s", ModelLabel(device.Model),
-                  static_cast<unsigned>(device.DevNum), device.Serial.empty() ? "-" : device.Serial.c_str());
+    // The board's description in the box's language, as the rest of the sentence.
+    char board[160];
+    std::snprintf(board, sizeof board, "%s, %s %u, %s %s", ModelLabel(device.Model),
+                  ProgramMessage(&strings, kMsgDeviceNumber).c_str(), static_cast<unsigned>(device.DevNum),
+                  ProgramMessage(&strings, kMsgSerial).c_str(), device.Serial.empty() ? "-" : device.Serial.c_str());
     return ProgramMessage(&strings, number) + board + " (" + DefaultDeviceFile(programDir) + ")";
 }
 

@@ -17,6 +17,7 @@
 #include "text/StringsClassUnit.h"
 #include "base/SystemDialogs.h"
 #include "board/ZandoRegisterMap.h"
+#include "limits/MainDemodLimits.h"
 #include "zport/zport.h"
 
 namespace prog {
@@ -333,15 +334,31 @@ void TZandoHWClass::ResetPacketCounter() { WritePort(DemBase + reg::kPacketReset
 
 // ---- carrier and clock tuning ----
 
-void TZandoHWClass::SetCarrierFreq(double Frequency) {
+bool TZandoHWClass::SetCarrierFreq(double Frequency) {
+    // A refused carrier is not kept: the field, the measured carrier and the saved file all show
+    // the carrier the board is on.
+    if (!TuneCarrier(Frequency)) return false;
     SCCarrFreq = Frequency;
-    TuneCarrier(Frequency);
+    return true;
 }
 
-void TZandoHWClass::TuneCarrier(double Frequency) {
+bool TZandoHWClass::TuneCarrier(double Frequency) {
     const double hz = Frequency * 1000.0;
-    if (!LibCall([&] { return Zando.SetCarrierMulti(&DeviceNum, &hz); })) return;
+    if (!LibCall([&] { return Zando.SetCarrierMulti(&DeviceNum, &hz); })) return false;
     WritePort(DemBase + reg::kCarrierNco, CarrierNcoWord(Frequency));
+    return true;
+}
+
+std::optional<double> TZandoHWClass::CarrierTop() {
+    if (!Zando.GetLConvertorType.Bound()) return std::nullopt;
+    uint8_t device = DeviceNum;
+    uint8_t kind = 0;
+    try {
+        if (Zando.GetLConvertorType(&device, &kind) != 0) return std::nullopt;
+    } catch (...) {
+        return std::nullopt;
+    }
+    return ConvertorCarrierTop(kind);
 }
 
 void TZandoHWClass::GetCoeff() { GetCoeff(SCClockFreq); }

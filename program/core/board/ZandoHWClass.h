@@ -191,12 +191,20 @@ public:
     void ResetPacketCounter();
 
     // ---- carrier and clock tuning ----
-    // SCCarrFreq := Frequency (kHz), then tunes to it (TuneCarrier).
-    void SetCarrierFreq(double Frequency);
+    // Tunes to Frequency kHz (TuneCarrier) and, once the library took it, SCCarrFreq :=
+    // Frequency. A carrier the library refuses (beyond the convertor's range, a synthesizer that
+    // does not load) is reported with the library's text and not kept: SCCarrFreq stays the
+    // carrier the board was last tuned to. True when taken.
+    bool SetCarrierFreq(double Frequency);
     // Tunes the converter to Frequency kHz (SetCarrierMulti), then, once the library accepted
-    // it, writes the carrier NCO word for the oscillator the library loaded. SCCarrFreq stays:
-    // the panorama's overview tunes to its centre this way and keeps the operator's carrier.
-    void TuneCarrier(double Frequency);
+    // it, writes the carrier NCO word for the oscillator the library loaded; true then. A refusal
+    // is reported and writes no word. SCCarrFreq stays: the panorama's overview tunes to its
+    // centre this way and keeps the operator's carrier.
+    bool TuneCarrier(double Frequency);
+    // The highest carrier (kHz) the board's convertor takes, asked of the library now (nothing
+    // reported); nothing when the board gives no convertor type (no board open, no convertor,
+    // a failed call).
+    std::optional<double> CarrierTop();
     // Kpt, Kdec, KShift, Kvps from SCClockFreq; unchanged for a rate that is not finite and positive.
     void GetCoeff();
     // The same from a rate in kHz.

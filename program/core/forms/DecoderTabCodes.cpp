@@ -64,7 +64,10 @@ bool HexKeyAccepted(char32_t ch) {
            (ch >= U'a' && ch <= U'f');
 }
 
-uint32_t HexFieldValue(std::string_view text) { return static_cast<uint32_t>(TBitClass().MyHexToDec(text)); }
+uint32_t HexFieldValue(std::string_view text) {
+    // The field keeps what the decoder takes of the word, so that Enter shows the word in force.
+    return static_cast<uint32_t>(TBitClass().MyHexToDec(text)) & kScramblerWordMask;
+}
 
 std::string DecimalFieldText(uint32_t value) {
     char text[16];

@@ -31,7 +31,8 @@ bool HexKeyAccepted(char32_t ch);
 
 // A scrambler word as the tab shows it: upper-case hexadecimal, at least 5 digits ("0001F").
 std::string HexFieldText(uint32_t value);
-// A scrambler edit's text as its field takes it: MyHexToDec, which reads any text.
+// A scrambler edit's text as its field takes it: MyHexToDec, which reads any text, kept to the
+// 24 bits the decoder takes (kScramblerWordMask): "FFFFFFFF" gives 0xFFFFFF.
 uint32_t HexFieldValue(std::string_view text);
 // A decimal field as the tab shows it.
 std::string DecimalFieldText(uint32_t value);

@@ -15,7 +15,10 @@ inline constexpr std::array<uint8_t, 5> kDvbRateCodes = {1, 2, 3, 4, 6};
 inline constexpr uint32_t kMaxPacketSize = 0xFFFF;
 inline constexpr uint32_t kMaxShift = 0xFF;
 inline constexpr uint32_t kMaxSSKAddres = 9999;  // four digits
-inline constexpr uint32_t kMaxSSKLen = 99999;    // five digits
+inline constexpr uint32_t kMaxSSKLen = 0xFFFF;   // the 16 bits that reach the decoder
+
+// The scrambler words' bits that reach the decoder (three bytes each).
+inline constexpr uint32_t kScramblerWordMask = 0xFFFFFF;
 
 }  // namespace prog
 

@@ -15,4 +15,15 @@ std::optional<TFreqLimits> CarrierLimits(uint8_t demMode) {
     }
 }
 
+std::optional<double> ConvertorCarrierTop(uint8_t convertorKind) {
+    switch (convertorKind) {
+        case 0:
+            return 2100000.0;
+        case 1:
+            return 2150000.0;
+        default:
+            return std::nullopt;
+    }
+}
+
 }  // namespace prog

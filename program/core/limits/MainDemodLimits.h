@@ -18,6 +18,9 @@ struct TFreqLimits {
 // 104000..176000, 2 IF 70 MHz 47000..93000; nullopt for any other mode (no limits: only a
 // negative or not-a-number carrier is held, to 0).
 std::optional<TFreqLimits> CarrierLimits(uint8_t demMode);
+// The highest carrier a convertor takes, by the kind the board library reports for it: 0 (a
+// two-band convertor) 2100000, 1 2150000; nothing for another kind.
+std::optional<double> ConvertorCarrierTop(uint8_t convertorKind);
 
 inline constexpr TFreqLimits kClockLimits{11.4, 5200.0};  // a typed clock
 inline constexpr double kClockSpinLow = 100.0;            // the spin button's lower bound

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <limits>
 #include <string_view>
@@ -57,6 +59,10 @@ struct TDvbRate {
     int64_t operator()(int64_t v, int64_t def) const {
         return std::find(kDvbRateCodes.begin(), kDvbRateCodes.end(), v) != kDvbRateCodes.end() ? v : def;
     }
+};
+// A scrambler word keeps the bits the decoder takes, as the decoder tab's edit does.
+struct TScramblerWord {
+    int64_t operator()(int64_t v, int64_t) const { return v & int64_t{kScramblerWordMask}; }
 };
 struct TAveraging {
     int64_t operator()(int64_t v, int64_t def) const { return v >= kUsredLow && v <= kUsredHigh ? v : def; }
@@ -139,14 +145,20 @@ public:
     }
 
     // After the whole file: the carriers held to the working mode's limits (the mode is read
-    // after them), and unique words that the signal dialog would refuse replaced by the unknown
-    // word.
+    // after them), the board's carrier in the L-band mode also to the highest carrier the board's
+    // convertor takes (a carrier the library would refuse is never kept as if in force); unique
+    // words that the signal dialog would refuse replaced by the unknown word.
     void HoldCarriers(TZandoHWClass& b, TProgramSettings& s) {
         const auto limits = CarrierLimits(b.DemMode);
         if (!limits) return;
-        for (auto [section, key, carrier] : {std::tuple{"Demodulator", "SCCarrFreq", &b.SCCarrFreq},
-                                             std::tuple{"Demodulator", "ImitNes", &s.ImitNes}}) {
-            const double held = std::clamp(*carrier, limits->Low, limits->High);
+        auto boardLimits = *limits;
+        if (b.DemMode == 0) {
+            if (const auto top = b.CarrierTop()) boardLimits.High = std::min(boardLimits.High, *top);
+        }
+        for (auto [section, key, carrier, range] :
+             {std::tuple{"Demodulator", "SCCarrFreq", &b.SCCarrFreq, boardLimits},
+              std::tuple{"Demodulator", "ImitNes", &s.ImitNes, *limits}}) {
+            const double held = std::clamp(*carrier, range.Low, range.High);
             if (held != *carrier) Note(section, key, NumberText(held), NumberText(*carrier));
             *carrier = held;
         }
@@ -274,11 +286,11 @@ void UWordKeys(V& v, std::string_view prefix, TDecoderClass::TUWord& w) {
     auto key = [&](std::string_view name) { return std::string(prefix) + "." + std::string(name); };
     v.Int(kDecoder, key("Speed"), w.Speed, 0, TAtMost<1>{});
     v.Int(kDecoder, key("PacketSize"), w.PacketSize, 16, THeld<0, kMaxPacketSize>{});
-    v.Int(kDecoder, key("ADD_SCR_IQ_Pol"), w.ADD_SCR_IQ_Pol, 0);
-    v.Int(kDecoder, key("ADD_SCR_IQ_Set"), w.ADD_SCR_IQ_Set, 0);
+    v.Int(kDecoder, key("ADD_SCR_IQ_Pol"), w.ADD_SCR_IQ_Pol, 0, TScramblerWord{});
+    v.Int(kDecoder, key("ADD_SCR_IQ_Set"), w.ADD_SCR_IQ_Set, 0, TScramblerWord{});
     v.Int(kDecoder, key("INF_SCR_Set_Shift"), w.INF_SCR_Set_Shift, 0, THeld<0, kMaxShift>{});
-    v.Int(kDecoder, key("Inf_SCR_Pol"), w.Inf_SCR_Pol, 0);
-    v.Int(kDecoder, key("Inf_SCR_Set"), w.Inf_SCR_Set, 0);
+    v.Int(kDecoder, key("Inf_SCR_Pol"), w.Inf_SCR_Pol, 0, TScramblerWord{});
+    v.Int(kDecoder, key("Inf_SCR_Set"), w.Inf_SCR_Set, 0, TScramblerWord{});
 }
 
 template <class V>
@@ -380,18 +392,35 @@ void TStoregeClass::LoadDefaults(TStoreTargets targets) {
 }
 
 TStoregeClass::~TStoregeClass() {
-    if (saved_) return;
-    try {
-        SaveConfig(boardFile_);
-    } catch (...) {
-        // Shutdown goes on: nothing more can be done about settings that could not be kept.
-    }
+    if (!saved_) SaveBoardFile();
 }
 
-bool TStoregeClass::Save() {
+bool TStoregeClass::Save() noexcept {
     if (discarded_) return true;  // a start-up that failed keeps the file as it was
     saved_ = true;
-    return SaveConfig(boardFile_);
+    return SaveBoardFile();
+}
+
+bool TStoregeClass::SaveBoardFile() noexcept {
+    const char* what = "Unknown exception";
+    std::string text;
+    try {
+        return SaveConfig(boardFile_);
+    } catch (const std::exception& e) {
+        try {
+            text = e.what();
+            what = text.c_str();
+        } catch (...) {
+        }
+    } catch (...) {
+    }
+    // Shutdown goes on either way; the operator learns that the settings were not kept.
+    try {
+        Report(kMsgCannotSave, boardFile_ + ": " + what);
+    } catch (...) {
+        std::fprintf(stderr, "E190 %s: %s\n", boardFile_.c_str(), what);
+    }
+    return false;
 }
 
 void TStoregeClass::Report(TMsg number, const std::string& detail) const {

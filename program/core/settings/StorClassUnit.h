@@ -23,10 +23,12 @@
 // check boxes APCH, Packet, SCClockFreqMon, SCCarrMon, ABBA, SpectrInv, SSK.Inv and SSK.Tail,
 // which hold 0 or 1 and nothing else (so the box, the register bit and the file agree). A value a
 // window holds to a range is held to it (SCClockFreq 11.4..5200 kHz, SCPerStep 0.00001..1000 kHz,
-// SCCarrFreq and ImitNes to the working mode's limits, the signal dialog's UW_Word_Length and
+// SCCarrFreq and ImitNes to the working mode's limits and
+// SCCarrFreq in the L-band mode to the highest carrier the board's convertor takes
+// (TZandoHWClass::CarrierTop), the signal dialog's UW_Word_Length and
 // Packet_Delay 1..64, UW_Word_Start_Phase 0..7, ARU2_Time_High and _Low 0..5, the settings
 // dialog's MaxARU2 0..4032, the decoder tab's packet sizes 0..65535, setting offsets 0..255,
-// SSK.Addres 0..9999 and SSK.Len 0..99999); a carrier that is not positive, a simulator clock
+// SSK.Addres 0..9999 and SSK.Len 0..65535); the scrambler words keep the 24 bits the decoder takes; a carrier that is not positive, a simulator clock
 // outside 11.4..5200 kHz, a panorama centre outside 950000..2150000 kHz or averaging depth
 // outside 1..256, a reference level beyond the panorama field's 3.0e38 either way and a unique
 // word that is not 64 symbols take the default. Any other integer key takes its default for a
@@ -85,9 +87,11 @@ public:
     TStoregeClass& operator=(const TStoregeClass&) = delete;
 
     // Shutdown's write of the board's file with the values held now; after it the destructor
-    // writes nothing. False when the file could not be written (reported). After Discard it
-    // writes nothing and is true.
-    bool Save();
+    // writes nothing. False when the file could not be written (reported), an exception on the
+    // way included: message 190, the file and the exception's text, never thrown (and on stderr
+    // when even the box fails), so that the shutdown goes on. After Discard it writes nothing
+    // and is true.
+    bool Save() noexcept;
     // A start-up that could not complete ends the program without writing the board's file:
     // after this the destructor writes nothing.
     void Discard() { saved_ = discarded_ = true; }
@@ -116,6 +120,8 @@ public:
 private:
     // Reports message `number` followed by detail.
     void Report(TMsg number, const std::string& detail) const;
+    // SaveConfig(boardFile_) with an exception reported as a failed write (see Save).
+    bool SaveBoardFile() noexcept;
     // One warning for every value of the file that a check changed (none: nothing shown).
     void ReportChanges(const std::string& file, const std::string& changes) const;
     // False, reported, for an existing file that holds none of the keys `keys` visits.

@@ -119,7 +119,9 @@ namespace prog {
     X(kMsgNoKeys, 269)                /* + file; nothing changed */                                   \
     X(kMsgValuesChanged, 270)         /* + "<file>: <changes>" */                                     \
     X(kMsgBytes, 271)                                                                                 \
-    X(kMsgExpected, 272)
+    X(kMsgExpected, 272)                                                                              \
+    X(kMsgDeviceNumber, 273)          /* the default board's description */                           \
+    X(kMsgSerial, 274)
 
 // A message number of the table. Unscoped so that a name reads as kMsgX, with a fixed type so
 // that no plain integer converts to it.

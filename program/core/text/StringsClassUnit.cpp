@@ -253,6 +253,11 @@ constexpr TMessageRow kLaterRows[] = {
      "bytes"},
     {272, "ожидалось",
      "expected"},
+    // The default board's description in messages 262 and 263: "<model>, <273> n, <274> s".
+    {273, "номер платы",
+     "Device number"},
+    {274, "серийный номер",
+     "serial"},
 };
 
 constexpr std::array<std::string_view, kMessageCount> BuildTable(bool russian) {

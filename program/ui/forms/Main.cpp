@@ -264,11 +264,9 @@ void TfmMain::Shutdown(bool unattended) {
     bits_.reset();
     StopThreads();
     if (store_) {
-        // A configuration that cannot be written is reported; the exit goes on either way.
-        try {
-            store_->Save();
-        } catch (...) {
-        }
+        // A configuration that cannot be written is reported (Save never throws); the exit goes
+        // on either way.
+        store_->Save();
         store_.reset();
     }
     menus_.reset();

@@ -168,8 +168,9 @@ bool TMainDemodControls::EnterKey(QLineEdit& edit, const QKeyEvent& key) {
 void TMainDemodControls::ApplyCarrier() {
     const TEnteredValue entered = CarrierOnEnter(ui_.edCarrFreq->text().toStdString(), board_.DemMode);
     if (entered.Message) WarningBox(ProgramMessage(*entered.Message));
-    board_.SetCarrierFreq(entered.Value);
-    if (entered.Refresh || entered.Message) Update();
+    // A refused carrier gives way to the one in force.
+    const bool taken = board_.SetCarrierFreq(entered.Value);
+    if (!taken || entered.Refresh || entered.Message) Update();
 }
 
 void TMainDemodControls::ApplyClock() {

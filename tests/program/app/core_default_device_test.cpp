@@ -116,4 +116,38 @@ TEST_F(DefaultDevice, StoredBoardIsJudgedAsTheStartMenuListsIt) {
     EXPECT_EQ(language, kLangRussian);
 }
 
+
+// The whole reason in the box's language, the board's description included: busy and missing, in
+// both languages of the stored board's configuration.
+TEST_F(DefaultDevice, TheReasonSpeaksTheLanguageOfItsBox) {
+    struct TCase {
+        TDefaultDevice stored;
+        bool busy;  // another process holds board 0
+        uint8_t language;
+        const char* board;  // the description as the box shows it
+    };
+    const TCase cases[] = {
+        {{kModelE, 0, ""}, true, kLangRussian, "ZANDO-E, номер платы 0, серийный номер -"},
+        {{kModelE, 0, ""}, true, kLangEnglish, "ZANDO-E, Device number 0, serial -"},
+        {{kModelM, 9, "00012345"}, false, kLangRussian, "ZANDO-M, номер платы 9, серийный номер 00012345"},
+        {{kModelM, 9, "00012345"}, false, kLangEnglish, "ZANDO-M, Device number 9, serial 00012345"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.board);
+        std::ofstream(programDir() + "Config" + std::to_string(c.stored.DevNum) + ".ini", std::ios::trunc)
+            << "[Options]\r\nLan=" << int{c.language} << "\r\n";
+        ASSERT_TRUE(StoreDefaultDevice(programDir(), c.stored, nullptr));
+        if (c.busy) Control::set_fault(0, Call::Open, {-1, 2, -1});
+        uint8_t devNum = 0;
+        std::string problem;
+        uint8_t language = 0xEE;
+        EXPECT_FALSE(ChooseDefaultDevice(&devNum, &problem, &language));
+        if (c.busy) Control::clear_faults(0);
+        EXPECT_EQ(language, c.language);
+        const std::string expected = std::string(MessageText(c.language, c.busy ? 263 : 262)) + c.board + " (" +
+                                     DefaultDeviceFile(programDir()) + ")";
+        EXPECT_EQ(problem, expected);
+    }
+}
+
 }  // namespace

@@ -332,7 +332,7 @@ TEST_F(ProgramRun, BusyDefaultBoardIsSaidInOneLanguage) {
         {nullptr, "Warning: The default board is in use by another program; choose a board in the start menu: "
                   "ZANDO-E, Device number 0"},
         {"0", "Предупреждение: Плата по умолчанию занята другой программой; выберите плату в меню запуска: "
-              "ZANDO-E, Device number 0"},
+              "ZANDO-E, номер платы 0, серийный номер "},
         {"1", "Warning: The default board is in use by another program; choose a board in the start menu: "
               "ZANDO-E, Device number 0"},
     };

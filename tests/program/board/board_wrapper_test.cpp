@@ -82,9 +82,35 @@ TEST_P(BoardWords, CarrierTheLibraryRefusesWritesNoWord) {
         ASSERT_EQ(dialogs.boxes.size(), 1u) << kHz;
         EXPECT_NE(dialogs.boxes[0].text.find("SetCarrierMulti"), std::string::npos) << dialogs.boxes[0].text;
         EXPECT_NE(board->RetValue.load(), 0);
+        EXPECT_EQ(board->SCCarrFreq, 1000000.0);  // the carrier the board is on
     }
     EXPECT_EQ(Writes(DemBase + reg::kCarrierNco), writes);
     EXPECT_EQ(Written(DemBase + reg::kCarrierNco), 0x40000006u);
+}
+
+// Each model's convertor: its highest carrier is taken, anything above it is refused, writes no
+// word and leaves the setting (and the measured carrier made from it) on the carrier in force.
+TEST_P(BoardWords, ACarrierAboveTheConvertorIsRefusedAndNotKept) {
+    const double top = std::string_view(GetParam().name) == "M1" ? 2100000.0 : 2150000.0;
+    EXPECT_EQ(board->CarrierTop(), top);
+    ASSERT_TRUE(board->SetCarrierFreq(top));
+    EXPECT_EQ(board->SCCarrFreq, top);
+    const uint32_t word = Written(DemBase + reg::kCarrierNco);
+    EXPECT_EQ(word, CarrierNcoWord(top));
+    const uint32_t writes = Writes(DemBase + reg::kCarrierNco);
+    for (const double kHz : {top + 20000.0, top + 0.001}) {
+        SCOPED_TRACE(kHz);
+        dialogs.boxes.clear();
+        EXPECT_FALSE(board->SetCarrierFreq(kHz));
+        EXPECT_EQ(board->SCCarrFreq, top);
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_NE(dialogs.boxes[0].text.find("SetCarrierMulti"), std::string::npos) << dialogs.boxes[0].text;
+        board->GetFreqMeasure();
+        // The measured carrier is the setting plus the loop's offset, which is a small part of the clock.
+        EXPECT_NEAR(board->MeasCarrFreq, top * 1000.0, board->SCClockFreq * 1000.0);
+    }
+    EXPECT_EQ(Writes(DemBase + reg::kCarrierNco), writes);
+    EXPECT_EQ(Written(DemBase + reg::kCarrierNco), word);
 }
 
 TEST_P(BoardWords, TheSettersStoreWhatTheyTuneToTuneCarrierKeepsTheCarrier) {

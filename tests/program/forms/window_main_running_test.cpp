@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFrame>
+#include <QGroupBox>
+#include <QStackedWidget>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -11,6 +13,8 @@
 #include <QtTest/QTest>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -476,13 +480,13 @@ TEST_F(MainWindowRunning, ADecoderValuePastItsTypingLengthIsEditedInPlaceAndEnte
     QTest::keyClick(polynomial, Qt::Key_Return);
     EXPECT_EQ(mainWindow().Decoder()->UWord_1.ADD_SCR_IQ_Pol, 0x123458u);
     EXPECT_EQ(polynomial->text(), QStringLiteral("123458"));
-    // A pasted word longer than the field's 32 bits: Enter shows the bits it took.
+    // A pasted word longer than the decoder's 24 bits: Enter shows the bits it took.
     QApplication::clipboard()->setText(QStringLiteral("abcdef012"));
     polynomial->selectAll();
     QTest::keyClick(polynomial, Qt::Key_V, Qt::ControlModifier);
     QTest::keyClick(polynomial, Qt::Key_Return);
-    EXPECT_EQ(mainWindow().Decoder()->UWord_1.ADD_SCR_IQ_Pol, 0xBCDEF012u);
-    EXPECT_EQ(polynomial->text(), QStringLiteral("BCDEF012"));
+    EXPECT_EQ(mainWindow().Decoder()->UWord_1.ADD_SCR_IQ_Pol, 0xDEF012u);
+    EXPECT_EQ(polynomial->text(), QStringLiteral("DEF012"));
     // The four-digit SSK address the same way, and a refused value gives way to the one in force.
     QLineEdit* address = Focused(mainWindow(), "Edit14");
     ASSERT_NE(address, nullptr);
@@ -525,6 +529,127 @@ TEST_F(MainWindowRunning, LongDecoderValuesSurviveStartUpAndShutdownWhole) {
     EXPECT_NE(saved.find("UWord_1.ADD_SCR_IQ_Pol=1193046"), std::string::npos) << saved;
     EXPECT_NE(saved.find("UWord_2.Inf_SCR_Pol=11259375"), std::string::npos) << saved;
     EXPECT_NE(saved.find("SSK.Addres=9876"), std::string::npos) << saved;
+}
+
+
+// Every field of the decoder tab after Enter shows the value in force, whatever was pasted into
+// it: more than the field's bits, a value out of its range, no number. A decimal field refuses
+// what it cannot hold (its box) and keeps its value; a scrambler word keeps the decoder's 24 bits.
+TEST_F(MainWindowRunning, EveryDecoderFieldShowsTheValueInForceAfterEnter) {
+    Start();
+    TDecoderClass& d = *mainWindow().Decoder();
+    mainWindow().findChild<QTabWidget*>(QStringLiteral("MainPageControl"))
+        ->setCurrentWidget(mainWindow().findChild<QWidget*>(QStringLiteral("tsDec")));
+    struct TField {
+        const char* edit;
+        bool hex;
+        uint32_t max;  // a decimal field's largest value
+        std::function<uint32_t()> value;
+    };
+    const TField fields[] = {
+        {"Edit1", false, 65535, [&] { return uint32_t{d.UWord_1.PacketSize}; }},
+        {"Edit2", true, 0, [&] { return d.UWord_1.ADD_SCR_IQ_Pol; }},
+        {"Edit3", true, 0, [&] { return d.UWord_1.ADD_SCR_IQ_Set; }},
+        {"Edit4", false, 255, [&] { return uint32_t{d.UWord_1.INF_SCR_Set_Shift}; }},
+        {"Edit5", true, 0, [&] { return d.UWord_1.Inf_SCR_Pol; }},
+        {"Edit6", true, 0, [&] { return d.UWord_1.Inf_SCR_Set; }},
+        {"Edit7", false, 65535, [&] { return uint32_t{d.UWord_2.PacketSize}; }},
+        {"Edit8", true, 0, [&] { return d.UWord_2.ADD_SCR_IQ_Pol; }},
+        {"Edit9", true, 0, [&] { return d.UWord_2.ADD_SCR_IQ_Set; }},
+        {"Edit10", false, 255, [&] { return uint32_t{d.UWord_2.INF_SCR_Set_Shift}; }},
+        {"Edit11", true, 0, [&] { return d.UWord_2.Inf_SCR_Pol; }},
+        {"Edit12", true, 0, [&] { return d.UWord_2.Inf_SCR_Set; }},
+        {"Edit13", false, 65535, [&] { return uint32_t{d.OutPacketSize}; }},
+        {"Edit14", false, 9999, [&] { return d.SSK.Addres; }},
+        {"Edit15", false, 65535, [&] { return d.SSK.Len; }},
+    };
+    struct TPaste {
+        const char* text;
+        std::optional<uint32_t> hex;  // what a scrambler word keeps of it
+        bool decimalTaken;            // a decimal field takes it (else it keeps its value)
+    };
+    const TPaste pastes[] = {
+        {"FFFFFFFF", 0xFFFFFF, false},       // more than the bits of every field
+        {"123456789", 0x456789, false},      // longer than the decoder's word; 123456789 beyond every range
+        {"1000000", 0, false},               // the 25th bit alone; beyond every decimal range
+        {"4294967296", 0x967296, false},     // beyond 32 bits
+        {"xyz", 0, false},                   // no number (a decimal field refuses the paste itself)
+        {"", 0, false},                      // nothing
+        {"12", 0x12, true},                  // a plain value: taken as it stands
+    };
+    // The second unique word's panel unfolded; each field's page of the decoder types shown.
+    mainWindow().findChild<QGroupBox*>(QStringLiteral("CategoryPanel2"))->setChecked(true);
+    auto* pages = mainWindow().findChild<QStackedWidget*>(QStringLiteral("Notebook1"));
+    ASSERT_NE(pages, nullptr);
+    for (const TField& f : fields) {
+        for (int page = 0; page < pages->count(); ++page)
+            if (pages->widget(page)->findChild<QLineEdit*>(QString::fromLatin1(f.edit))) pages->setCurrentIndex(page);
+        QLineEdit* edit = Focused(mainWindow(), f.edit);
+        ASSERT_NE(edit, nullptr) << f.edit;
+        ASSERT_TRUE(edit->isVisible() && edit->hasFocus()) << f.edit;
+        for (const TPaste& p : pastes) {
+            SCOPED_TRACE(::testing::Message() << f.edit << " <- \"" << p.text << "\"");
+            const uint32_t before = f.value();
+            QApplication::clipboard()->setText(QString::fromLatin1(p.text));
+            edit->selectAll();
+            if (*p.text == '\0')
+                QTest::keyClick(edit, Qt::Key_Delete);
+            else
+                QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+            dialogs.boxes.clear();
+            const std::string entered = edit->text().toStdString();
+            QTest::keyClick(edit, Qt::Key_Return);
+            uint32_t expected = before;
+            if (f.hex) expected = *p.hex;
+            else if (p.decimalTaken) expected = static_cast<uint32_t>(std::stoul(p.text));
+            EXPECT_EQ(f.value(), expected);
+            EXPECT_EQ(edit->text().toStdString(), f.hex ? HexFieldText(expected) : DecimalFieldText(expected));
+            // A decimal field says why it kept its value (not when the edit refused the paste and
+            // still showed it); a scrambler word never refuses.
+            const bool refused = !f.hex && !p.decimalTaken && entered != DecimalFieldText(before);
+            EXPECT_EQ(dialogs.boxes.size(), refused ? 1u : 0u) << entered;
+        }
+        // The largest value a decimal field holds is taken whole.
+        if (!f.hex) {
+            edit->setText(QString::number(f.max));
+            QTest::keyClick(edit, Qt::Key_Return);
+            EXPECT_EQ(f.value(), f.max) << f.edit;
+            EXPECT_EQ(edit->text().toStdString(), DecimalFieldText(f.max)) << f.edit;
+        }
+    }
+}
+
+// A carrier beyond the board's convertor (model M1: 2100000 kHz at most): from the board's file it
+// is held to the convertor's top and listed; typed, the library refuses it and the field, the
+// measured carrier and the file written at exit keep the carrier the board is on.
+TEST_F(MainWindowRunning, ACarrierTheConvertorRefusesIsNeverShownOrSavedAsInForce) {
+    // The first M1 board (the command line counts the model's boards) is board 1 of the driver.
+    std::ofstream(programDir() + "Config1.ini") << "[Demodulator]\r\nSCCarrFreq=2120000\r\n";
+    Start(0, kModelM1);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text,
+              Msg(kMsgValuesChanged) + programDir() + "Config1.ini: SCCarrFreq=2120000 -> 2100000");
+    EXPECT_EQ(board().SCCarrFreq, 2100000.0);
+    EXPECT_EQ(Text(mainWindow(), "edCarrFreq"), "2100000");
+
+    Enter("edCarrFreq", "1000000");
+    EXPECT_EQ(board().SCCarrFreq, 1000000.0);
+    dialogs.boxes.clear();
+    Enter("edCarrFreq", "2120000");
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_NE(dialogs.boxes[0].text.find("SetCarrierMulti"), std::string::npos) << dialogs.boxes[0].text;
+    EXPECT_EQ(board().SCCarrFreq, 1000000.0);
+    EXPECT_EQ(Text(mainWindow(), "edCarrFreq"), "1000000");
+    // The measured carrier comes from the carrier in force.
+    auto measured = [&] {
+        const std::string text = Text(mainWindow(), "edCarrFreqMon");
+        return !text.empty() && std::abs(std::strtod(text.c_str(), nullptr) - 1000000.0) < 5.0;
+    };
+    EXPECT_TRUE(WaitFor(measured)) << Text(mainWindow(), "edCarrFreqMon");
+    mainWindow().close();
+    std::ifstream file(programDir() + "Config1.ini");
+    const std::string saved((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(saved.find("SCCarrFreq=1000000\r\n"), std::string::npos) << saved;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "base/ProgramGlobals.h"
 #include "board/ZandoHWClass.h"
 #include "rivak/control.h"
+#include "text/StringsClassUnit.h"
 #include "rivak/fpga_ports.h"
 #include "ui_Main.h"
 #include "window_test_support.h"
@@ -39,6 +41,10 @@ class TExitDialogs final : public TSilentDialogs {
 public:
     TMsgAnswer MessageBox(std::string_view text, std::string_view, TMsgIcon icon, TMsgButtons buttons) override {
         boxes.emplace_back(text);
+        if (!failOn.empty() && text.find(failOn) != std::string_view::npos) {
+            failOn.clear();
+            throw std::runtime_error("the box could not be shown");
+        }
         return TSilentDialogs::MessageBox(text, {}, icon, buttons);
     }
     std::optional<std::string> OpenFileName(std::string_view, std::string_view, std::string_view) override {
@@ -53,6 +59,7 @@ public:
     }
 
     std::vector<std::string> boxes;
+    std::string failOn;  // the next box holding this text throws instead of showing
     std::deque<std::string> files;
     std::vector<int> terminations;
     bool looping = false;
@@ -208,6 +215,32 @@ TEST_F(ProgramExit, FailedBringUpAfterALoadEndsTheProgramWithExitCode1) {
         EXPECT_EQ(ReadFile(programDir() + "Config0.ini"), boardFile);
         rivak::FpgaPorts::set_fpga_fault(0, rivak::firmware::Kind::Dem, rivak::FpgaFault::None);
     }
+}
+
+
+// The save at exit ends in an exception (here the box of its failed write throws): it is said as a
+// failed save is, naming the file and the exception, and the exit goes on to its end.
+TEST_F(ProgramExit, AnExceptionInTheSaveAtExitIsSaidAndTheExitGoesOn) {
+    fs::create_directory(programDir() + "Config0.ini");  // a board file that can be neither read nor written
+    mainWindow().DevNum = 0;
+    DeviceModel = kModelE;
+    CmdLineValid = 1;
+    mainWindow().show();
+    ASSERT_TRUE(mainWindow().Running()) << (script.boxes.empty() ? "" : script.boxes.front());
+    script.boxes.clear();
+    const std::string save = std::string(MessageText(kLangEnglish, 190));
+    script.failOn = save;
+    const int code = RunLoop([&] { mainWindow().Form().mExit->trigger(); });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(script.terminations, std::vector<int>{0});
+    EXPECT_FALSE(mainWindow().DeviceOpen());
+    EXPECT_EQ(ZandoHWObject, nullptr);
+    EXPECT_EQ(Control::open_handles(0), 0u);
+    // The failed write's box (which threw), then the failed save with the exception's text.
+    ASSERT_EQ(script.boxes.size(), 2u);
+    EXPECT_EQ(script.boxes[0].rfind(save + programDir() + "Config0.ini: ", 0), 0u) << script.boxes[0];
+    EXPECT_EQ(script.boxes[1], save + programDir() + "Config0.ini: the box could not be shown");
+    EXPECT_TRUE(fs::is_directory(programDir() + "Config0.ini"));
 }
 
 }  // namespace

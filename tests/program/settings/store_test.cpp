@@ -174,11 +174,12 @@ protected:
         d.SpectrInv = a ? 0 : 1;
         d.OutPacketSize = a ? 65535 : 188;
         d.Inf_SCR_Type = a ? 1 : 0;
-        d.UWord_1 = a ? TDecoderClass::TUWord{1, 4000, 0x80000001, 0xFFFFFFFF, 200, 0x1F, 0x7FFFFFFF}
+        // The scrambler words at the decoder's 24 bits, the SSK length at its 16.
+        d.UWord_1 = a ? TDecoderClass::TUWord{1, 4000, 0x800001, 0xFFFFFF, 200, 0x1F, 0x7FFFFF}
                       : TDecoderClass::TUWord{0, 1, 2, 3, 4, 5, 6};
-        d.UWord_2 = a ? TDecoderClass::TUWord{0, 257, 0xABCDEF, 0x123456, 99, 0xFEDCBA98, 0x80000000}
+        d.UWord_2 = a ? TDecoderClass::TUWord{0, 257, 0xABCDEF, 0x123456, 99, 0xFEDCBA, 0x800000}
                       : TDecoderClass::TUWord{1, 2, 7, 8, 9, 10, 11};
-        d.SSK = a ? TSSK{1, 0, 9999, 0x12345} : TSSK{0, 1, 5, 6};
+        d.SSK = a ? TSSK{1, 0, 9999, 0xFFFF} : TSSK{0, 1, 5, 6};
         d.DVB_RCS = a ? TDVB_RCS{11, 6, 1} : TDVB_RCS{5, 2, 0};
     }
     void FillRest(bool a) {
@@ -309,6 +310,8 @@ TEST_F(Store, EveryKeyRoundTripsThroughEachFileKind) {
 
     // A 32-bit value of 2^31 and more is written as a signed number.
     FillAll(true);
+    decoder->UWord_2.Inf_SCR_Set = 0x80000000;
+    decoder->UWord_1.ADD_SCR_IQ_Set = 0xFFFFFFFF;
     ASSERT_TRUE(store.SaveConfig(File("all.cfg")));
     const TIniFile again(File("all.cfg"));
     EXPECT_EQ(again.ReadString("Decoder", "UWord_2.Inf_SCR_Set", ""), "-2147483648");
@@ -395,7 +398,10 @@ TEST_F(Store, LoadedValuesAreCheckedWholeAgainstTheWindowsLimits) {
         {"Demodulator", "SCClockFreq", "11,4", b(&TZandoHWClass::SCClockFreq), 11.4, false},
         {"Demodulator", "SCPerStep", "0", b(&TZandoHWClass::SCPerStep), 0.00001, true},
         {"Demodulator", "SCCarrFreq", "0,5", b(&TZandoHWClass::SCCarrFreq), 950000, true},  // mode 0
-        {"Demodulator", "SCCarrFreq", "3000000", b(&TZandoHWClass::SCCarrFreq), 2150000, true},
+        // The mode's limit, then the board's convertor (model M1: 2100000 kHz at most).
+        {"Demodulator", "SCCarrFreq", "3000000", b(&TZandoHWClass::SCCarrFreq), 2100000, true},
+        {"Demodulator", "SCCarrFreq", "2120000", b(&TZandoHWClass::SCCarrFreq), 2100000, true},
+        {"Demodulator", "SCCarrFreq", "2100000", b(&TZandoHWClass::SCCarrFreq), 2100000, false},
         {"Demodulator", "SCCarrFreq", "-1", b(&TZandoHWClass::SCCarrFreq), 1000000, true},
         {"Demodulator", "SCCarrFreq", "1e999", b(&TZandoHWClass::SCCarrFreq), 1000000, true},
         {"Demodulator", "SCCarrFreq", "60000", b(&TZandoHWClass::SCCarrFreq), 950000, true},
@@ -482,7 +488,8 @@ TEST_F(Store, EveryKeysUnusableValueIsHeldOrDefaultedAndListed) {
         {"Demodulator", "Packet", n([&] { return b.Packet; }), "3", 0, 0},
         {"Demodulator", "Packet", n([&] { return b.Packet; }), "-1", 0, 0},
         {"Demodulator", "SCModKind", n([&] { return b.SCModKind; }), "2", 0, 0},
-        {"Demodulator", "SCCarrFreq", n([&] { return b.SCCarrFreq; }), "3000000", 2150000, 1000000},
+        // The store's board (model M1) has the two-band convertor: 2100000 kHz at most.
+        {"Demodulator", "SCCarrFreq", n([&] { return b.SCCarrFreq; }), "3000000", 2100000, 1000000},
         {"Demodulator", "SCClockFreq", n([&] { return b.SCClockFreq; }), "5200,5", 5200, 1000},
         {"Demodulator", "SCPerStep", n([&] { return b.SCPerStep; }), "1001", 1000, 0.1},
         {"Demodulator", "SCFilter", n([&] { return b.SCFilter; }), "10", 0, 0},
@@ -540,8 +547,8 @@ TEST_F(Store, EveryKeysUnusableValueIsHeldOrDefaultedAndListed) {
         {"Decoder", "SSK.Tail", n([&] { return d.SSK.Tail; }), "3", 0, 0},
         {"Decoder", "SSK.Tail", n([&] { return d.SSK.Tail; }), "300", 0, 0},
         {"Decoder", "SSK.Addres", n([&] { return d.SSK.Addres; }), "10000", 9999, 0},
-        {"Decoder", "SSK.Len", n([&] { return d.SSK.Len; }), "100000", 99999, 0},
-        {"Decoder", "SSK.Len", n([&] { return d.SSK.Len; }), "-1", 99999, 0},  // the pattern 2^32 - 1
+        {"Decoder", "SSK.Len", n([&] { return d.SSK.Len; }), "65536", 65535, 0},  // 16 bits reach the decoder
+        {"Decoder", "SSK.Len", n([&] { return d.SSK.Len; }), "-1", 65535, 0},  // the pattern 2^32 - 1
         {"Decoder", "DVB_RCS.PacketSize", n([&] { return d.DVB_RCS.PacketSize; }), "12", 0, 0},
         {"Decoder", "DVB_RCS.Speed", n([&] { return d.DVB_RCS.Speed; }), "5", 1, 1},
         {"Decoder", "DVB_RCS.Order", n([&] { return d.DVB_RCS.Order; }), "2", 0, 0},
@@ -607,19 +614,22 @@ TEST_F(Store, EveryKeysUnusableValueIsHeldOrDefaultedAndListed) {
 }
 
 // A 32-bit field reads as the same bits whether the file holds it as the program writes it
-// (signed), unsigned as written by hand, or in hexadecimal; nothing is said, and a save writes it
-// back as the program writes it. Through every file kind that holds the key.
+// (signed), unsigned as written by hand, or in hexadecimal; a scrambler word then keeps the 24 bits
+// the decoder takes (said when that changes it), and a save writes back what was kept. Through
+// every file kind that holds the key.
 TEST_F(Store, AThirtyTwoBitPatternReadsAsItsBitsInEveryFormAndRoundTrips) {
     TStoregeClass store(Targets(), programDir, 0);
     struct TPattern {
         const char* text;
-        uint32_t bits;
+        uint32_t bits;  // the decoder's 24 bits of the pattern
         const char* written;
+        bool said;  // bits beyond the decoder's: the load's warning lists both keys
     };
     const TPattern patterns[] = {
-        {"4294967295", 0xFFFFFFFF, "-1"},        {"-1", 0xFFFFFFFF, "-1"},
-        {"0xFFFFFFFF", 0xFFFFFFFF, "-1"},        {"2147483648", 0x80000000, "-2147483648"},
-        {"3000000000", 3000000000, "-1294967296"}, {"0x1F", 31, "31"},
+        {"4294967295", 0xFFFFFF, "16777215", true}, {"-1", 0xFFFFFF, "16777215", true},
+        {"0xFFFFFFFF", 0xFFFFFF, "16777215", true}, {"2147483648", 0, "0", true},
+        {"3000000000", 0xD05E00, "13655552", true}, {"0x1F", 31, "31", false},
+        {"0xABCDEF", 0xABCDEF, "11259375", false},  {"16777215", 0xFFFFFF, "16777215", false},
     };
     enum class TKind { Board, Config, DecoderFile };
     for (const TPattern& p : patterns) {
@@ -654,7 +664,16 @@ TEST_F(Store, AThirtyTwoBitPatternReadsAsItsBitsInEveryFormAndRoundTrips) {
                 }
                 EXPECT_EQ(decoder->UWord_1.Inf_SCR_Pol, p.bits);
                 EXPECT_EQ(decoder->UWord_2.ADD_SCR_IQ_Set, p.bits);
-                EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
+                // Said once, at the first load: the save wrote back the word kept.
+                const std::string held = std::string(p.text) + " -> " + p.written;
+                const std::string said = std::string(MessageText(strings.Language, 270)) + path +
+                                         ": UWord_1.Inf_SCR_Pol=" + held + "; UWord_2.ADD_SCR_IQ_Set=" + held;
+                if (p.said && !saved) {
+                    ASSERT_EQ(dialogs.boxes.size(), 1u);
+                    EXPECT_EQ(dialogs.boxes[0].text, said);
+                } else {
+                    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
+                }
             }
             const TIniFile again(path);
             EXPECT_EQ(again.ReadString("Decoder", "UWord_1.Inf_SCR_Pol", ""), p.written);
