@@ -1,8 +1,9 @@
 // Google Benchmark's console report that also keeps what each run measured, so that a benchmark's
 // main can judge its goals after the runs (bench_verdict.h): per iteration the CPU and the wall
-// seconds, and the user counters, by the run's full name as the console prints it
-// ("BM_Pipeline/32768/4", "BM_Displays/process_time/real_time"). Runs that ended with an error
-// and the aggregates of repetitions are not kept; of repeated runs the last one is.
+// seconds, and the user counters, by the benchmark's name and arguments without the options the
+// console adds ("BM_Pipeline/32768/4", not ".../min_time:0.200" or ".../real_time"). Runs that
+// ended with an error and the aggregates of repetitions are not kept; of repeated runs the last
+// one is.
 #ifndef BENCH_BENCH_KEPT_RUNS_H
 #define BENCH_BENCH_KEPT_RUNS_H
 
@@ -27,7 +28,8 @@ public:
         for (const Run& run : runs) {
             if (run.error_occurred || run.run_type != Run::RT_Iteration || run.iterations <= 0) continue;
             const auto n = static_cast<double>(run.iterations);
-            kept_[run.benchmark_name()] = {run.cpu_accumulated_time / n, run.real_accumulated_time / n, run.counters};
+            const benchmark::BenchmarkName& name = run.run_name;
+            kept_[name.args.empty() ? name.function_name : name.function_name + "/" + name.args] = {run.cpu_accumulated_time / n, run.real_accumulated_time / n, run.counters};
         }
     }
 

@@ -155,7 +155,7 @@ BENCHMARK(BM_DisplaysOneSecond)->Unit(benchmark::kMillisecond)->MeasureProcessCP
 constexpr double kDisplaysGoal = 0.30;
 
 void Judge(const zbench::TKeptRuns& runs) {
-    if (const zbench::TKeptRuns::TRun* second = runs.Find("BM_DisplaysOneSecond/process_time/real_time")) {
+    if (const zbench::TKeptRuns::TRun* second = runs.Find("BM_DisplaysOneSecond")) {
         zbench::Goal(second->cpuSeconds < kDisplaysGoal,
                      "vector diagram and histogram together at the top clock under %.2f of a core (%.3f of a core)",
                      kDisplaysGoal, second->cpuSeconds);

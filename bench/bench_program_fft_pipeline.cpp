@@ -87,7 +87,6 @@ void Pipeline(benchmark::State& state, uint32_t n, uint32_t power) {
     const std::vector<std::byte> block = Signal(n);
     for (auto _ : state) benchmark::DoNotOptimize(pipeline.Process(block, 0).data());
     state.SetItemsProcessed(state.iterations());
-    state.counters["measured_plan"] = prog::TForwardTransform(n).Measured() ? 1 : 0;
 }
 
 void BM_Pipeline(benchmark::State& state) {
@@ -141,13 +140,14 @@ void JudgePairs(const zbench::TKeptRuns& runs) {
     }
     if (rows.empty()) return;
     const auto goal = [](int64_t n) { return n == prog::kSpectrumMaxSize ? 1.5 : 2.0; };
-    std::printf("\n%8s %16s %14s %7s %17s %6s   (CPU time, medians of pairs run back to back)\n", "N",
-                "FFTW measured us", "pipeline us", "ratio", "spread of pairs", "goal");
+    std::printf("\n%8s %16s %14s %7s %17s %6s %14s   (CPU time, medians of %d pairs run back to back)\n", "N",
+                "FFTW measured us", "pipeline us", "ratio", "spread of pairs", "goal", "measured plan", kPairs);
     for (const TRow& row : rows) {
         const zbench::TSpread ratio = zbench::Spread(row.ratios);
-        std::printf("%8lld %16.2f %14.2f %6.2fx %7.2fx to %5.2fx %5.1fx\n", static_cast<long long>(row.n),
+        const bool measured = prog::TForwardTransform(static_cast<uint32_t>(row.n)).Measured();
+        std::printf("%8lld %16.2f %14.2f %6.2fx %7.2fx to %5.2fx %5.1fx %14s\n", static_cast<long long>(row.n),
                     zbench::Spread(row.reference).median, zbench::Spread(row.pipeline).median, ratio.median,
-                    ratio.low, ratio.high, goal(row.n));
+                    ratio.low, ratio.high, goal(row.n), measured ? "yes" : "no");
     }
     for (const TRow& row : rows) {
         const double median = zbench::Spread(row.ratios).median;
