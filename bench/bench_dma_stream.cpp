@@ -7,10 +7,14 @@
 // kept from its core for longer than that loses buffers, which is the machine's load, not the
 // library's or the driver's work.
 //   - at the highest rate the board takes: 60 Msymbol/s in format 0 (8 bytes a symbol,
-//     480 MB/s); goal: no buffer lost (a verdict is printed);
+//     480 MB/s); goal: no buffer lost;
 //   - at the operator program's highest clock, 5200 kHz, set through the program's clock
-//     registers, in the counter pattern and in format 1 generated from the signal scene; goal:
-//     the engine below a quarter of one core.
+//     registers, in the counter pattern and in format 1 generated from the signal scene; goals:
+//     no buffer lost in the counter pattern, the engine below a quarter of one core.
+// Every run is also judged on the rate: an engine that falls further behind than the board holds
+// skips that time and loses nothing, so no loss alone does not prove the rate was kept; the
+// buffers made may fall short of what the rate asks for in the time only by what can be in
+// flight (ShortfallTolerance).
 // Usage: bench_dma_stream [--seconds=N] [--buffers-per-channel=B] [benchmark options]; N defaults
 // to 10 seconds a run, B to the driver's default ring of 4 buffers (2..32).
 #include <benchmark/benchmark.h>
@@ -28,6 +32,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include "bench_verdict.h"
 #include "driver_registry.h"
 #include "rivak/control.h"
 #include "zando.h"
@@ -64,7 +69,7 @@ void bind(void* lib, const char* name, Fn& fn) {
     fn = reinterpret_cast<Fn>(zp_get_proc(lib, name));
     if (!fn) {
         std::fprintf(stderr, "zandoe: missing export %s\n", name);
-        std::exit(1);
+        std::exit(2);
     }
 }
 
@@ -74,7 +79,7 @@ const Library& library() {
         void* lib = zp_load_library("zandoe.dll", reinterpret_cast<const void*>(&anchor));
         if (!lib) {
             std::fprintf(stderr, "cannot load zandoe\n");
-            std::exit(1);
+            std::exit(2);
         }
         bind(lib, "CreateDeviceInstance", x.Create);
         bind(lib, "ReleaseDeviceInstance", x.Release);
@@ -96,7 +101,7 @@ void write_dem(uint32_t index, uint32_t value) {
     const TPortIO io{(kDemBase + index) * 4, value};
     if (library().DevOut(&n, &io) != 0) {
         std::fprintf(stderr, "register write failed\n");
-        std::exit(1);
+        std::exit(2);
     }
 }
 
@@ -165,8 +170,10 @@ struct Outcome {
     uint32_t overruns = 0;   // reads that reported -1
     uint32_t stale = 0;      // reads that reported -2
     uint64_t largest_gap = 0;
-    uint64_t produced = 0;   // buffers the engine completed (the last sequence read, plus one)
-    double nominal = 0;      // buffers the rate asks for in the time
+    uint64_t produced = 0;   // buffers the engine completed: the last sequence read, plus one (the
+                             // counter pattern); the buffers read (the scene's signal)
+    double buffers_per_second = 0;  // the rate
+    double nominal = 0;             // buffers the rate asks for in the time
     double engine_cpu = 0;
     ThreadWait reader;
     ThreadWait engine;   // none found: zero
@@ -184,7 +191,7 @@ Outcome stream(double override_rate, double program_clock_khz, bool counter = tr
     uint8_t n = kBoard;
     if (lib.Create(&n) != 0) {
         std::fprintf(stderr, "CreateDeviceInstance: %s\n", lib.Error());
-        std::exit(1);
+        std::exit(2);
     }
     if (program_clock_khz > 0) set_program_clock(program_clock_khz);
     TMapMemData table{};
@@ -194,7 +201,7 @@ Outcome stream(double override_rate, double program_clock_khz, bool counter = tr
     const std::vector<pid_t> before_start = threads();
     if (lib.Load(&n, &table) != 0 || lib.Start(&n, &mode) != 0) {
         std::fprintf(stderr, "master: %s\n", lib.Error());
-        std::exit(1);
+        std::exit(2);
     }
     const double cpu_before = rivak::Control::dma_engine_cpu_seconds(kBoard);
     // The engine's thread: the one the master's start added.
@@ -230,9 +237,10 @@ Outcome stream(double override_rate, double program_clock_khz, bool counter = tr
         if (out.seconds >= g_seconds || out.reads_failed > 10) break;
     }
     write_dem(0xF0, 0);
-    out.produced = expected;
+    out.produced = counter ? expected : out.bytes / kBufferBytes;
     // Formats 0 and 1 carry 8 bytes a symbol.
-    out.nominal = 8.0 * (override_rate > 0 ? override_rate : program_clock_khz * 1000) * out.seconds / kBufferBytes;
+    out.buffers_per_second = 8.0 * (override_rate > 0 ? override_rate : program_clock_khz * 1000) / kBufferBytes;
+    out.nominal = out.buffers_per_second * out.seconds;
     out.reader = since(reader0, thread_wait(reader));
     if (engine != 0) {
         out.engine = since(engine0, thread_wait(engine));
@@ -247,44 +255,54 @@ Outcome stream(double override_rate, double program_clock_khz, bool counter = tr
     return out;
 }
 
-// The goals a run is judged against.
+// The goals a run is judged against (the rate always).
 struct Goals {
     bool no_loss = false;         // no buffer lost
     bool engine_quarter = false;  // the engine below a quarter of one core
 };
 
+uint32_t ring_buffers() { return g_ring != 0 ? g_ring : 4u; }
+
+// Buffers an engine that kept the rate may still be short of it at the end of a run: the first
+// buffer's own length (capture starts inside the timed span), as far behind as the board holds
+// before the engine skips time (20 ms, or two buffers if more) and a full ring completed but not
+// yet read.
+double ShortfallTolerance(double buffers_per_second) {
+    return 1.0 + std::max(0.020 * buffers_per_second, 2.0) + ring_buffers();
+}
+
 void report(benchmark::State& state, const char* name, const Outcome& o, Goals goals) {
     const double mbps = static_cast<double>(o.bytes) / 1e6 / o.seconds;
+    const double engine_share = o.engine_cpu / o.seconds;
     state.counters["MB/s"] = mbps;
     state.counters["buffers_lost"] = static_cast<double>(o.lost);
     state.counters["board_overflow"] = o.overflow;
     state.counters["engine_cpu_s"] = o.engine_cpu;
-    state.counters["engine_core_share"] = o.engine_cpu / o.seconds;
     std::printf("%s, ring of %u: %.1f s, %.1f MB/s delivered, %llu buffers lost (largest gap %llu, %u "
-                "overrun and %u stale reads; board overflow %u), engine %.3f CPU s (%.1f%% of one core)%s\n",
-                name, g_ring != 0 ? g_ring : 4u, o.seconds, mbps, static_cast<unsigned long long>(o.lost),
+                "overrun and %u stale reads; board overflow %u), engine %.3f CPU s (%.3f of a core)%s\n",
+                name, ring_buffers(), o.seconds, mbps, static_cast<unsigned long long>(o.lost),
                 static_cast<unsigned long long>(o.largest_gap), o.overruns, o.stale, o.overflow, o.engine_cpu,
-                100.0 * o.engine_cpu / o.seconds, o.reads_failed ? ", reads failed" : "");
+                engine_share, o.reads_failed ? ", reads failed" : "");
     state.counters["reader_wait_ms"] = o.reader.run_delay_s * 1e3;
     state.counters["engine_wait_ms"] = o.engine.run_delay_s * 1e3;
     std::printf("  waiting for a core: reader %.1f ms (%llu preemptions), engine %s%.1f ms (%llu preemptions)\n",
                 o.reader.run_delay_s * 1e3, static_cast<unsigned long long>(o.reader.preempted),
                 o.engine_found ? "" : "(thread not found) ", o.engine.run_delay_s * 1e3,
                 static_cast<unsigned long long>(o.engine.preempted));
-    if (o.produced > 0) {
-        // An engine that falls further behind than the board holds skips that time, losing
-        // nothing (a late host thread, not a full board): what it delivered against the rate.
-        std::printf("  engine completed %llu buffers, %.1f%% of the %.0f the rate asks for\n",
-                    static_cast<unsigned long long>(o.produced), 100.0 * static_cast<double>(o.produced) / o.nominal,
-                    o.nominal);
-    }
+    // An engine that falls further behind than the board holds skips that time, losing nothing
+    // (a late host thread, not a full board): what it delivered against the rate.
+    const double shortfall = o.nominal - static_cast<double>(o.produced);
+    const double tolerance = ShortfallTolerance(o.buffers_per_second);
+    std::printf("  engine %s %llu buffers, %.1f%% of the %.0f the rate asks for\n",
+                goals.no_loss ? "completed" : "delivered", static_cast<unsigned long long>(o.produced),
+                o.nominal > 0 ? 100.0 * static_cast<double>(o.produced) / o.nominal : 0.0, o.nominal);
+    zbench::Goal(shortfall <= tolerance, "%s: the rate kept, at most %.0f buffers short (%.0f)", name, tolerance,
+                 shortfall);
     if (goals.no_loss) {
-        const bool met = o.lost == 0 && o.overflow == 0 && o.reads_failed == 0;
-        std::printf("  goal: no buffer lost: %s\n", met ? "met" : "MISSED");
+        zbench::Goal(o.lost == 0 && o.overflow == 0 && o.reads_failed == 0, "%s: no buffer lost", name);
     }
     if (goals.engine_quarter) {
-        const bool met = o.engine_cpu / o.seconds < 0.25;
-        std::printf("  goal: the engine below 25%% of one core: %s\n", met ? "met" : "MISSED");
+        zbench::Goal(engine_share < 0.25, "%s: the engine below 0.25 of a core (%.3f of a core)", name, engine_share);
     }
 }
 
@@ -299,7 +317,7 @@ void BM_IqProgramHighestClock(benchmark::State& state) {
 
 void BM_IqProgramHighestClockScene(benchmark::State& state) {
     for (auto _ : state) {
-        report(state, "IQ 5200 kHz, format 1 generated from the signal scene (losses not counted)",
+        report(state, "IQ 5200 kHz, format 1 generated from the signal scene (losses not told apart)",
                stream(0, 5200, false, 1), {.engine_quarter = true});
     }
 }
@@ -353,5 +371,5 @@ int main(int argc, char** argv) {
         ->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return zbench::ExitCode();
 }

@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_verdict.h"
 #include "board_defaults.h"
 #include "board/FirmwareFolders.h"
 #include "base/ProgramGlobals.h"
@@ -99,11 +100,6 @@ const TBoard kBoards[] = {
 
 constexpr int kRuns = 5;
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 class TCounting {
 public:
     TCounting() {
@@ -130,7 +126,12 @@ int main() {
 
     std::printf("%-10s %12s %12s %8s %12s %14s %16s\n", "bring-up", "median ms", "pauses ms", "ratio",
                 "downloads ms", "allocations", "program writes");
-    bool met = true;
+    struct TFigures {
+        const char* what;
+        double ratio;
+        int64_t writeAllocations;
+    };
+    std::vector<TFigures> figures;
     for (const TBoard& b : kBoards) {
         prog::DeviceModel = b.model;
         prog::SetRegisterBases(b.model);
@@ -181,7 +182,7 @@ int main() {
             const auto end = std::chrono::steady_clock::now();
             downloads.push_back(std::chrono::duration<double, std::milli>(end - start).count());
         }
-        const double downloadsMs = Median(downloads);
+        const double downloadsMs = zbench::Spread(downloads).median;
         board->StartMaster();  // the register writes below meet the board as a bring-up leaves it
 
         // The register writes alone: the tables, correlator, gains and control words written
@@ -229,7 +230,7 @@ int main() {
         board.reset();
         zp_clock_set_virtual(0);
 
-        const double measuredMs = Median(runs);
+        const double measuredMs = zbench::Spread(runs).median;
         const double ratio = pausesMs > 0 ? measuredMs / pausesMs : 0;
         std::printf("%-10s %12.1f %12.1f %7.3fx %12.1f %14llu %16lld   (board model alone: %llu for 13073 words)\n",
                     b.what, measuredMs, pausesMs, ratio, downloadsMs, static_cast<unsigned long long>(allocations),
@@ -239,9 +240,13 @@ int main() {
             std::fprintf(stderr, "%s: the bring-up did not succeed\n", b.what);
             return 2;
         }
-        met = met && ratio >= 1.0 && ratio <= 1.05 && writeAllocations <= 0;
+        figures.push_back({b.what, ratio, std::max<int64_t>(writeAllocations, 0)});
     }
-    std::printf("goal (1.0x to 1.05x, no allocation in the register writes): %s\n", met ? "met" : "NOT met");
+    for (const TFigures& f : figures) {
+        zbench::Goal(f.ratio >= 1.0 && f.ratio <= 1.05, "%s bring-up: 1.0x to 1.05x the pauses (%.3fx)", f.what, f.ratio);
+        zbench::Goal(f.writeAllocations == 0, "%s: no allocation in the program's register writes (%lld)", f.what,
+                     static_cast<long long>(f.writeAllocations));
+    }
     prog::SetDialogs(nullptr);
-    return 0;
+    return zbench::ExitCode();
 }

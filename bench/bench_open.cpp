@@ -12,12 +12,13 @@
 //    on the serial frames of models M1 and M.
 // Nothing else in the open pauses: the voltage limits are word reads and the sensor set-up plain
 // transfers.
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
+#include "bench_verdict.h"
 #include "zando.h"
 #include "zport/zport.h"
 
@@ -53,7 +54,7 @@ int main() {
     zp_clock_set_virtual(0);
 
     std::printf("%-28s %12s %12s %8s\n", "board open", "measured ms", "pauses ms", "ratio");
-    bool met = true;
+    std::vector<std::pair<const Board*, double>> ratios;
     for (const Board& b : kBoards) {
         void* lib = zp_load_library(b.build, reinterpret_cast<const void*>(&anchor));
         if (!lib) {
@@ -78,12 +79,13 @@ int main() {
             }
             runs.push_back(std::chrono::duration<double, std::milli>(end - start).count());
         }
-        std::sort(runs.begin(), runs.end());
-        const double median = runs[runs.size() / 2];
-        const double ratio = median / b.pauses_ms;
-        met = met && ratio >= 1.0 && ratio <= 1.05;
-        std::printf("%-28s %12.1f %12.1f %7.3fx\n", b.what, median, b.pauses_ms, ratio);
+        const zbench::TSpread measured = zbench::Spread(runs);
+        const double ratio = measured.median / b.pauses_ms;
+        ratios.emplace_back(&b, ratio);
+        std::printf("%-28s %12.1f %12.1f %7.3fx   (runs %.1f to %.1f ms)\n", b.what, measured.median, b.pauses_ms,
+                    ratio, measured.low, measured.high);
     }
-    std::printf("goal 1.0x to 1.05x: %s\n", met ? "met" : "NOT met");
-    return 0;
+    for (const auto& [b, ratio] : ratios)
+        zbench::Goal(ratio >= 1.0 && ratio <= 1.05, "%s: 1.0x to 1.05x the pauses (%.3fx)", b->what, ratio);
+    return zbench::ExitCode();
 }

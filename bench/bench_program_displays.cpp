@@ -5,7 +5,9 @@
 //
 // BM_DisplaysOneSecond does one second of the work at the top clock (5200 kHz: 317 buffers a
 // second, each handed to both displays) and 25 frames of each display: its CPU time per
-// iteration is the share of one core the two displays take.
+// iteration is the share of one core the two displays take. Goal: under 0.30 of a core, the bar
+// of the other display paths at the top rate, here for the two together (the program opens one
+// display at a time, so each alone takes less).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -21,6 +23,8 @@
 #include <random>
 #include <vector>
 
+#include "bench_kept_runs.h"
+#include "bench_verdict.h"
 #include "displays/vectdiag/ConstellationWidget.h"
 #include "displays/histogram/HistogramCore.h"
 #include "displays/IQWordFormats.h"
@@ -148,6 +152,16 @@ void BM_DisplaysOneSecond(benchmark::State& state) {
 }
 BENCHMARK(BM_DisplaysOneSecond)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
+constexpr double kDisplaysGoal = 0.30;
+
+void Judge(const zbench::TKeptRuns& runs) {
+    if (const zbench::TKeptRuns::TRun* second = runs.Find("BM_DisplaysOneSecond")) {
+        zbench::Goal(second->cpuSeconds < kDisplaysGoal,
+                     "vector diagram and histogram together at the top clock under %.2f of a core (%.3f of a core)",
+                     kDisplaysGoal, second->cpuSeconds);
+    }
+}
+
 // What this measures, printed with the figures: the work and the paint alone, into images of
 // windows never shown.
 constexpr const char* kWhatIsMeasured =
@@ -163,12 +177,14 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
     auto displays = std::make_unique<Displays>();
     gDisplays = displays.get();
-    benchmark::RunSpecifiedBenchmarks();
+    zbench::TKeptRuns runs;
+    benchmark::RunSpecifiedBenchmarks(&runs);
     gDisplays = nullptr;
     displays.reset();
     benchmark::Shutdown();
-    return 0;
+    Judge(runs);
+    return zbench::ExitCode();
 }

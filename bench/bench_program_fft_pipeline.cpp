@@ -1,12 +1,16 @@
 // The spectrum's cost. Per block, the whole pipeline (conversion and window, transform, levels,
-// average) beside the transform alone, at every transform length, in one run. The reference is
-// FFTW's own transform planned FFTW_MEASURE in this process (what any program on FFTW would
-// pick); the pipeline runs the display planner's measured plans (the benchmark waits for them).
-// Goals: the pipeline within 1.5x the reference at 32768 points and within 2x at every length;
-// the table after the runs gives the ratios. The per-value steps alone, on each path this
-// processor runs (plain, AVX2, AVX-512), show where the rest goes. And the open window at the top rate: a second of signal at
-// the highest clock (5200 kHz) with a buffer handed over and a frame painted 25 times, as CPU
-// time per second of signal (the goal: under 30 % of one core).
+// average) beside the transform alone, at every transform length. The reference is FFTW's own
+// transform planned FFTW_MEASURE in this process (what any program on FFTW would pick); the
+// pipeline runs the display planner's measured plans (the benchmark waits for them). Goals: the
+// pipeline within 1.5x the reference at 32768 points and within 2x at every length. On a shared
+// machine one run of each can land in a busy and a quiet moment, so each ratio comes from
+// kPairs pairs, the reference and the pipeline measured back to back, pair after pair: the table
+// after the runs gives the median ratio and the spread of the pairs, and the verdict is the
+// median's. The per-value steps alone, on each path this processor runs (plain, AVX2, AVX-512),
+// show where the rest goes. And the open window at the top rate: a second of signal at the
+// highest clock (5200 kHz) with a buffer handed over and a frame painted 25 times, as CPU time per
+// second of signal (the goal: under 0.30 of a core). The window is never shown; it runs on Qt's
+// offscreen platform, so no display is needed.
 //
 // Run pinned to two cores of a quiet machine: taskset -c 2,3 bench_program_fft_pipeline
 #include <benchmark/benchmark.h>
@@ -22,12 +26,14 @@
 #include <complex>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "bench_kept_runs.h"
+#include "bench_verdict.h"
 #include "displays/DisplayCapture.h"
 #include "displays/DisplayHandover.h"
 #include "base/GuiPoster.h"
@@ -54,14 +60,13 @@ std::vector<std::byte> Signal(size_t samples) {
     return words;
 }
 
-void Sizes(benchmark::internal::Benchmark* b) {
-    for (int64_t n = prog::kSpectrumMinSize; n <= prog::kSpectrumMaxSize; n *= 2) b->Arg(n);
-}
+// Pairs of a reference and a pipeline run a transform length; the time each run takes.
+constexpr int kPairs = 7;
+constexpr double kPairSeconds = 0.2;
 
 // The reference: FFTW's forward transform of n points planned FFTW_MEASURE, out of place, on
 // aligned arrays (as the pipeline's).
-void BM_Transform(benchmark::State& state) {
-    const auto n = static_cast<uint32_t>(state.range(0));
+void Transform(benchmark::State& state, uint32_t n) {
     const prog::TFftwPlan plan = prog::PlanForward(n, FFTW_MEASURE);
     auto in = prog::AlignedComplex(n);
     auto out = prog::AlignedComplex(n);
@@ -74,22 +79,82 @@ void BM_Transform(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_Transform)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 
-void BM_Pipeline(benchmark::State& state) {
-    const auto n = static_cast<uint32_t>(state.range(0));
-    const auto power = static_cast<uint32_t>(state.range(1));
+// The whole pipeline on blocks of n points, averaged over 20 with the power given.
+void Pipeline(benchmark::State& state, uint32_t n, uint32_t power) {
     prog::TSpectrumPipeline pipeline(prog::TSpectrumSettings{n, 20, power});
     prog::DisplayTransformPlanner().WaitIdle();
     const std::vector<std::byte> block = Signal(n);
     for (auto _ : state) benchmark::DoNotOptimize(pipeline.Process(block, 0).data());
     state.SetItemsProcessed(state.iterations());
-    state.counters["measured_plan"] = prog::TForwardTransform(n).Measured() ? 1 : 0;
 }
-BENCHMARK(BM_Pipeline)
-    ->ArgsProduct({{1024, 2048, 4096, 8192, 16384, 32768}, {1}})
-    ->ArgsProduct({{32768}, {4, 16}})
-    ->Unit(benchmark::kMicrosecond);
+
+void BM_Pipeline(benchmark::State& state) {
+    Pipeline(state, static_cast<uint32_t>(state.range(0)), static_cast<uint32_t>(state.range(1)));
+}
+// The other powers of the averaging at the largest length (no goal of their own).
+BENCHMARK(BM_Pipeline)->ArgsProduct({{32768}, {4, 16}})->Unit(benchmark::kMicrosecond);
+
+std::string PairName(const char* what, int64_t n, int pair) {
+    char name[64];
+    std::snprintf(name, sizeof name, "Pair/%s/%lld/%d", what, static_cast<long long>(n), pair);
+    return name;
+}
+
+// The pairs, registered in the order they run: at each length the reference and the pipeline
+// one after the other, kPairs times.
+void RegisterPairs() {
+    for (int64_t n = prog::kSpectrumMinSize; n <= prog::kSpectrumMaxSize; n *= 2) {
+        const auto points = static_cast<uint32_t>(n);
+        for (int pair = 0; pair < kPairs; ++pair) {
+            benchmark::RegisterBenchmark(PairName("FFTW", n, pair).c_str(),
+                                         [points](benchmark::State& state) { Transform(state, points); })
+                ->MinTime(kPairSeconds)
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(PairName("pipeline", n, pair).c_str(),
+                                         [points](benchmark::State& state) { Pipeline(state, points, 1); })
+                ->MinTime(kPairSeconds)
+                ->Unit(benchmark::kMicrosecond);
+        }
+    }
+}
+
+// The ratio table and its verdicts: CPU time (a shared machine stretches wall time).
+void JudgePairs(const zbench::TKeptRuns& runs) {
+    struct TRow {
+        int64_t n;
+        std::vector<double> reference, pipeline, ratios;  // us, us, pipeline / reference
+    };
+    std::vector<TRow> rows;
+    for (int64_t n = prog::kSpectrumMinSize; n <= prog::kSpectrumMaxSize; n *= 2) {
+        TRow row{n, {}, {}, {}};
+        for (int pair = 0; pair < kPairs; ++pair) {
+            const zbench::TKeptRuns::TRun* t = runs.Find(PairName("FFTW", n, pair));
+            const zbench::TKeptRuns::TRun* p = runs.Find(PairName("pipeline", n, pair));
+            if (t == nullptr || p == nullptr || t->cpuSeconds <= 0) continue;
+            row.reference.push_back(t->cpuSeconds * 1e6);
+            row.pipeline.push_back(p->cpuSeconds * 1e6);
+            row.ratios.push_back(p->cpuSeconds / t->cpuSeconds);
+        }
+        if (!row.ratios.empty()) rows.push_back(std::move(row));
+    }
+    if (rows.empty()) return;
+    const auto goal = [](int64_t n) { return n == prog::kSpectrumMaxSize ? 1.5 : 2.0; };
+    std::printf("\n%8s %16s %14s %7s %17s %6s %14s   (CPU time, medians of %d pairs run back to back)\n", "N",
+                "FFTW measured us", "pipeline us", "ratio", "spread of pairs", "goal", "measured plan", kPairs);
+    for (const TRow& row : rows) {
+        const zbench::TSpread ratio = zbench::Spread(row.ratios);
+        const bool measured = prog::TForwardTransform(static_cast<uint32_t>(row.n)).Measured();
+        std::printf("%8lld %16.2f %14.2f %6.2fx %7.2fx to %5.2fx %5.1fx %14s\n", static_cast<long long>(row.n),
+                    zbench::Spread(row.reference).median, zbench::Spread(row.pipeline).median, ratio.median,
+                    ratio.low, ratio.high, goal(row.n), measured ? "yes" : "no");
+    }
+    for (const TRow& row : rows) {
+        const double median = zbench::Spread(row.ratios).median;
+        zbench::Goal(median <= goal(row.n), "pipeline at %lld points within %.1fx FFTW (median %.2fx of %zu pairs)",
+                     static_cast<long long>(row.n), goal(row.n), median, row.ratios.size());
+    }
+}
 
 // The per-value steps of one 32768-point block on each path: 0 conversion and window, 1 levels,
 // 2 averaging (depth 20).
@@ -162,47 +227,35 @@ void BM_WindowAtTopRate(benchmark::State& state) {
         }
         state.counters["plot_width"] = scope->width();
         state.counters["plot_height"] = scope->height();
-        state.counters["core_share"] =
-            benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     }
     prog::SetDialogs(nullptr);
 }
 BENCHMARK(BM_WindowAtTopRate)->Unit(benchmark::kMillisecond);  // CPU time: the share of one core
 
-// The console's report, and the times kept for the table of ratios.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration) times[run.benchmark_name()] = run.GetAdjustedCPUTime();
+// The window's share of one core: its CPU time per second of signal.
+constexpr double kWindowGoal = 0.30;
+void JudgeWindow(const zbench::TKeptRuns& runs) {
+    if (const zbench::TKeptRuns::TRun* run = runs.Find("BM_WindowAtTopRate")) {
+        zbench::Goal(run->cpuSeconds < kWindowGoal, "the window at the top rate under %.2f of a core (%.3f of a core)",
+                     kWindowGoal, run->cpuSeconds);
     }
-    std::map<std::string, double> times;  // CPU microseconds (a shared machine stretches wall time)
-};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");  // the window is never shown: no display needed
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+    RegisterPairs();
     prog::TTransformPlanner& planner = prog::DisplayTransformPlanner();
     std::printf("reference: FFTW %s, forward complex, out of place, planned FFTW_MEASURE\n", fftwf_version);
     std::printf("pipeline: the display planner's measured plans (wisdom %s), per-value loops on the %s path\n",
                 planner.WisdomFile().empty() ? "kept nowhere" : planner.WisdomFile().c_str(), prog::Kernels().Name);
-    TRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    zbench::TKeptRuns runs;
+    benchmark::RunSpecifiedBenchmarks(&runs);
     benchmark::Shutdown();
-    bool header = false;
-    for (int64_t n = prog::kSpectrumMinSize; n <= prog::kSpectrumMaxSize; n *= 2) {
-        const auto transform = reporter.times.find("BM_Transform/" + std::to_string(n));
-        const auto pipeline = reporter.times.find("BM_Pipeline/" + std::to_string(n) + "/1");
-        if (transform == reporter.times.end() || pipeline == reporter.times.end() || transform->second <= 0) continue;
-        if (!header) std::printf("\n%8s %16s %14s %7s %6s   (CPU time)\n", "N", "FFTW measured us", "pipeline us", "ratio", "goal");
-        header = true;
-        const double ratio = pipeline->second / transform->second;
-        const double goal = n == prog::kSpectrumMaxSize ? 1.5 : 2.0;
-        std::printf("%8lld %16.2f %14.2f %6.2fx %5.1fx%s\n", static_cast<long long>(n), transform->second, pipeline->second,
-                    ratio, goal, ratio <= goal ? "" : "  (over)");
-    }
-    return 0;
+    JudgePairs(runs);
+    JudgeWindow(runs);
+    return zbench::ExitCode();
 }

@@ -5,7 +5,8 @@
 // For each clock the benchmark starts itself again as a child in a fresh temporary program folder
 // (mkdtemp; the board's configuration there sets the clock), and reports:
 //  - start-up: from starting the child process to the first paint of its main window (the
-//    program's own start, its libraries, the board's bring-up and the windows);
+//    program's own start, its libraries, the board's bring-up and the windows); judged on a
+//    child of its own on the virtual clock, where the board's prescribed pauses take no time;
 //  - idle CPU: the child's CPU per second of wall time over the idle period, with the simulated
 //    board's DMA generation (the board's work, not the program's) reported apart; the idle period
 //    begins once the display transforms are planned (a first run on a machine measures them) and
@@ -14,8 +15,9 @@
 //    (first polls, lazy loads, caches) stays out of it; at most 30 s of waiting, reported;
 //  - resident size.
 // Goals: start-up under 1 s with ZANDO_CLOCK=virtual; the program idle under 1 % of one core at
-// the top clock; resident under 150 MB. Without a display the platform is offscreen; under
-// xvfb-run the child paints on the X server.
+// the top clock (judged at every clock measured); resident under 150 MB (the resident size once
+// idle). Without a display the platform is offscreen; under xvfb-run the child paints on the X
+// server. Exit code 1 when a goal is missed, 2 when a child did not run to its end.
 //
 // bench_program_idle [--seconds=N] [--model=E|M1|M] [--clock=kHz]   (20 s, model E, both clocks)
 #include <QApplication>
@@ -37,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_verdict.h"
 #include "app/ProgramCommandLine.h"
 #include "app/ProgramWindows.h"
 #include "base/ProgramGlobals.h"
@@ -98,15 +101,20 @@ void Tell(int fd, const char* line) {
 }
 
 // Signals the parent at the first paint of any widget of the main window.
+// With `quit`, ends the event loop then.
 class TFirstPaint : public QObject {
 public:
-    TFirstPaint(QWidget* window, int fd) : window_(window), fd_(fd) {}
+    TFirstPaint(QWidget* window, int fd, bool quit) : window_(window), fd_(fd), quit_(quit) {}
     bool eventFilter(QObject* object, QEvent* event) override {
         if (!told_ && event->type() == QEvent::Paint) {
             auto* widget = qobject_cast<QWidget*>(object);
             if (widget != nullptr && widget->window() == window_) {
                 told_ = true;
                 Tell(fd_, "painted\n");
+                if (quit_) QTimer::singleShot(0, window_, [this] {
+                    window_->close();
+                    QCoreApplication::exit(0);
+                });
             }
         }
         return false;
@@ -115,11 +123,13 @@ public:
 private:
     QWidget* window_;
     int fd_;
+    bool quit_;
     bool told_ = false;
 };
 
-// The program in this process: painted reported on `fd`, then `seconds` of idle measured.
-int Child(int argc, char** argv, int fd, int seconds, const std::string& model) {
+// The program in this process: painted reported on `fd`, then `seconds` of idle measured, or
+// with `startupOnly` the program closed once painted.
+int Child(int argc, char** argv, int fd, int seconds, const std::string& model, bool startupOnly) {
     QApplication app(argc, argv);
     prog::TStderrDialogs dialogs("bench_program_idle: box");
     prog::SetDialogs(&dialogs);
@@ -137,7 +147,7 @@ int Child(int argc, char** argv, int fd, int seconds, const std::string& model) 
         windows.fmMain->DevNum = static_cast<uint8_t>(line.Number);
         prog::DeviceModel = line.Model;
         prog::CmdLineValid = 1;
-        TFirstPaint firstPaint(windows.fmMain.get(), fd);
+        TFirstPaint firstPaint(windows.fmMain.get(), fd, startupOnly);
         app.installEventFilter(&firstPaint);
         QTimer::singleShot(0, &app, [&] {
             windows.fmMain->show();
@@ -164,7 +174,7 @@ int Child(int argc, char** argv, int fd, int seconds, const std::string& model) 
             std::string samples;
             for (double share : shares) {
                 char one[16];
-                std::snprintf(one, sizeof one, "%s%.2f", samples.empty() ? "" : " ", 100 * share);
+                std::snprintf(one, sizeof one, "%s%.4f", samples.empty() ? "" : " ", share);
                 samples += one;
             }
             const bool steady = Steady(shares);
@@ -178,12 +188,15 @@ int Child(int argc, char** argv, int fd, int seconds, const std::string& model) 
                 const auto [rss, hwm] = ResidentMB();
                 char text[768];
                 std::snprintf(text, sizeof text,
-                              "idle %.1f s: process %.2f %% of one core, of it the simulated board's DMA %.2f %%; "
-                              "program %.3f %% (goal < 1 %%); resident %.1f MB, peak %.1f MB (goal < 150 MB); "
-                              "waited %.2f s for transform plans, then %.1f s until %s (1 s windows, %% of one "
+                              "idle %.1f s: process %.4f of a core, of it the simulated board's DMA %.4f; "
+                              "program %.4f of a core; resident %.1f MB, peak %.1f MB; "
+                              "waited %.2f s for transform plans, then %.1f s until %s (1 s windows, shares of a "
                               "core: %s)\n",
-                              wall, 100 * cpu / wall, 100 * dma / wall, 100 * (cpu - dma) / wall, rss, hwm, planning,
+                              wall, cpu / wall, dma / wall, (cpu - dma) / wall, rss, hwm, planning,
                               settled, steady ? "settled" : "the limit, NOT settled", samples.c_str());
+                Tell(fd, text);
+                // The figures the parent judges: the program's share of one core, resident MB.
+                std::snprintf(text, sizeof text, "figures %.6f %.3f\n", (cpu - dma) / wall, rss);
                 Tell(fd, text);
                 windows.fmMain->close();
                 QCoreApplication::exit(0);
@@ -198,7 +211,7 @@ int Child(int argc, char** argv, int fd, int seconds, const std::string& model) 
             if (Steady(shares) || now - settleStart >= std::chrono::seconds(kSettleLimitSeconds)) measure();
         });
         QTimer::singleShot(0, &app, [&] {
-            if (result != 0) return;
+            if (result != 0 || startupOnly) return;
             const auto planStart = Clock::now();
             prog::DisplayTransformPlanner().WaitIdle();
             planning = std::chrono::duration<double>(Clock::now() - planStart).count();
@@ -230,40 +243,70 @@ std::filesystem::path MakeFolder(const std::filesystem::path& programFolder, dou
     return folder;
 }
 
-// Starts this program as a child for one clock; prints what it reports.
-int RunOne(const std::filesystem::path& programFolder, double clockKHz, int seconds, const std::string& model) {
+constexpr double kStartupGoalSeconds = 1.0;
+constexpr double kIdleGoal = 0.01;  // of one core
+constexpr double kResidentGoalMB = 150;
+
+// Starts this program as a child for one clock; prints what it reports and judges it: the
+// start-up alone on the virtual clock with `startupOnly`, else the idle program. False when the
+// child did not run to its end.
+bool RunOne(const std::filesystem::path& programFolder, double clockKHz, int seconds, const std::string& model,
+            bool startupOnly) {
     const std::filesystem::path folder = MakeFolder(programFolder, clockKHz);
     if (folder.empty()) {
         std::perror("bench_program_idle: mkdtemp");
-        return 1;
+        return false;
     }
     ::setenv("ZANDO_PROGRAM_DIR", folder.c_str(), 1);
     int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return 1;
-    const std::string fdArg = "--child-fd=" + std::to_string(pipeFds[1]);
-    const std::string secondsArg = "--seconds=" + std::to_string(seconds);
-    const std::string modelArg = "--model=" + model;
-    const std::string self = (programFolder / "bench_program_idle").string();
-    std::vector<char*> args{const_cast<char*>(self.c_str()), const_cast<char*>(fdArg.c_str()),
-                            const_cast<char*>(secondsArg.c_str()), const_cast<char*>(modelArg.c_str()), nullptr};
+    if (::pipe(pipeFds) != 0) return false;
+    std::vector<std::string> argTexts{(programFolder / "bench_program_idle").string(),
+                                      "--child-fd=" + std::to_string(pipeFds[1]),
+                                      "--seconds=" + std::to_string(seconds), "--model=" + model};
+    if (startupOnly) argTexts.emplace_back("--startup-only");
+    std::vector<char*> args;
+    for (std::string& text : argTexts) args.push_back(text.data());
+    args.push_back(nullptr);
+    // The start-up's own child on the virtual clock, the idle one on the clock this runs on.
+    const char* runClock = std::getenv("ZANDO_CLOCK");
+    const std::string clockName = startupOnly ? "virtual" : runClock != nullptr ? runClock : "real";
+    std::vector<std::string> envTexts;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::strncmp(*e, "ZANDO_CLOCK=", 12) != 0) envTexts.emplace_back(*e);
+    if (clockName != "real") envTexts.push_back("ZANDO_CLOCK=" + clockName);
+    std::vector<char*> env;
+    for (std::string& text : envTexts) env.push_back(text.data());
+    env.push_back(nullptr);
     pid_t pid = 0;
     const auto start = Clock::now();
-    if (::posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, args.data(), environ) != 0) {
+    if (::posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, args.data(), env.data()) != 0) {
         std::perror("bench_program_idle: posix_spawn");
-        return 1;
+        return false;
     }
     ::close(pipeFds[1]);
     FILE* reports = ::fdopen(pipeFds[0], "r");
     char line[1024];
     bool painted = false;
+    bool judged = false;
     while (reports != nullptr && std::fgets(line, sizeof line, reports) != nullptr) {
+        double programShare = 0, residentMB = 0;
         if (!painted && std::strcmp(line, "painted\n") == 0) {
             painted = true;
             const double startup = std::chrono::duration<double>(Clock::now() - start).count();
             std::printf("clock %.0f kHz, model %s: process start to the first painted main window %.3f s "
-                        "(goal < 1 s with ZANDO_CLOCK=virtual; ZANDO_CLOCK=%s, platform %s)\n",
-                        clockKHz, model.c_str(), startup, std::getenv("ZANDO_CLOCK") ? std::getenv("ZANDO_CLOCK") : "real",
+                        "(ZANDO_CLOCK=%s, platform %s)\n",
+                        clockKHz, model.c_str(), startup, clockName.c_str(),
                         std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "default");
+            if (startupOnly) {
+                zbench::Goal(startup < kStartupGoalSeconds, "start-up on the virtual clock under %.1f s (%.3f s)",
+                             kStartupGoalSeconds, startup);
+            }
+        } else if (std::sscanf(line, "figures %lf %lf", &programShare, &residentMB) == 2) {
+            judged = true;
+            zbench::Goal(programShare < kIdleGoal, "program idle at %.0f kHz under %.2f of a core (%.4f of a core)",
+                         clockKHz, kIdleGoal, programShare);
+            zbench::Goal(residentMB < kResidentGoalMB, "resident at %.0f kHz under %.0f MB (%.1f MB)", clockKHz,
+                         kResidentGoalMB, residentMB);
         } else {
             std::printf("clock %.0f kHz, model %s: %s", clockKHz, model.c_str(), line);
         }
@@ -275,7 +318,7 @@ int RunOne(const std::filesystem::path& programFolder, double clockKHz, int seco
     std::error_code error;
     std::filesystem::remove_all(folder, error);
     if (!painted) std::printf("clock %.0f kHz: the main window was never painted\n", clockKHz);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && painted ? 0 : 1;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && painted && (startupOnly || judged);
 }
 
 }  // namespace
@@ -283,6 +326,7 @@ int RunOne(const std::filesystem::path& programFolder, double clockKHz, int seco
 int main(int argc, char** argv) {
     int seconds = 20;
     int childFd = -1;
+    bool startupOnly = false;
     std::string model = "E";
     std::vector<double> clocks{kDefaultClockKHz, kTopClockKHz};
     for (int i = 1; i < argc; ++i) {
@@ -291,13 +335,14 @@ int main(int argc, char** argv) {
         else if (arg.rfind("--model=", 0) == 0) model = arg.substr(8);
         else if (arg.rfind("--clock=", 0) == 0) clocks = {std::atof(arg.c_str() + 8)};
         else if (arg.rfind("--child-fd=", 0) == 0) childFd = std::atoi(arg.c_str() + 11);
+        else if (arg == "--startup-only") startupOnly = true;
     }
-    if (childFd >= 0) return Child(argc, argv, childFd, seconds, model);
+    if (childFd >= 0) return Child(argc, argv, childFd, seconds, model, startupOnly);
     if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     // The built program folder (the benchmark lies in it), before any run points elsewhere.
     const std::filesystem::path programFolder = prog::ProgramFolder();
-    int result = 0;
-    for (double clock : clocks) result |= RunOne(programFolder, clock, seconds, model);
-    return result;
+    bool ran = RunOne(programFolder, clocks.front(), seconds, model, true);
+    for (double clock : clocks) ran = RunOne(programFolder, clock, seconds, model, false) && ran;
+    return ran ? zbench::ExitCode() : 2;
 }

@@ -5,9 +5,9 @@
 //    frame clock;
 //  - the coarse page at its fastest refresh (50 ms): one 32768-point transform of an ADC buffer,
 //    the L-band axis, and the plot's data replaced and redrawn.
-// Each benchmark reports `core_share`: the fraction of one core the path takes at its rate
-// (time per item x items per second). Goals: the waterfall (rows plus painting) under 0.30 with
-// every row taken; the coarse page under 0.15.
+// After the runs each path's share of one core at its rate (CPU time per item x items a second)
+// is printed and judged. Goals: the waterfall (a row for every buffer, on the program's ring of
+// 512 rows, plus painting) under 0.30 of a core; the coarse page under 0.15.
 // Rows a second sustained = 1 / (time per row); the top buffer rate is 317.4 a second.
 #include <benchmark/benchmark.h>
 
@@ -20,11 +20,15 @@
 #include <cstring>
 #include <memory>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include <qcustomplot.h>
 
+#include "bench_kept_runs.h"
+#include "bench_verdict.h"
 #include "displays/panorama/PanoramaAxes.h"
+#include "displays/panorama/PanoramaControl.h"
 #include "displays/panorama/PanoramaCore.h"
 #include "displays/spectrum/SpectrumPipeline.h"
 #include "displays/spectrum/TransformPlanner.h"
@@ -77,10 +81,8 @@ void BM_WaterfallRow(benchmark::State& state) {
         benchmark::DoNotOptimize(ring.Pixels().data());
     }
     state.counters["rows_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["core_share"] = benchmark::Counter(double(state.iterations()) / kTopBufferRate,
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_WaterfallRow)->Arg(64)->Arg(512)->Arg(4096)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WaterfallRow)->Arg(64)->Arg(static_cast<int64_t>(prog::kWaterfallRows))->Arg(4096)->Unit(benchmark::kMicrosecond);
 
 // The ring row alone, against the ring's height: the cost of a row must not grow with it.
 void BM_WaterfallRingRowOnly(benchmark::State& state) {
@@ -111,8 +113,6 @@ void BM_WaterfallPaint(benchmark::State& state) {
         widget.render(&target);
         benchmark::DoNotOptimize(target.constBits());
     }
-    state.counters["core_share"] = benchmark::Counter(double(state.iterations()) / kFrameRate,
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_WaterfallPaint)->Unit(benchmark::kMillisecond);
 
@@ -145,10 +145,34 @@ void BM_CoarseRefresh(benchmark::State& state) {
         QImage picture = plot.toPixmap().toImage();
         benchmark::DoNotOptimize(picture.constBits());
     }
-    state.counters["core_share"] = benchmark::Counter(double(state.iterations()) / kCoarseRate,
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CoarseRefresh)->Unit(benchmark::kMillisecond);
+
+constexpr double kWaterfallGoal = 0.30;  // rows and painting together
+constexpr double kCoarseGoal = 0.15;
+
+// Each path's share of one core at its rate, and the verdicts.
+void Judge(const zbench::TKeptRuns& runs) {
+    const std::string rowName = "BM_WaterfallRow/" + std::to_string(prog::kWaterfallRows);
+    const zbench::TKeptRuns::TRun* row = runs.Find(rowName);
+    const zbench::TKeptRuns::TRun* paint = runs.Find("BM_WaterfallPaint");
+    const zbench::TKeptRuns::TRun* coarse = runs.Find("BM_CoarseRefresh");
+    if (row != nullptr && paint != nullptr) {
+        const double rows = row->cpuSeconds * kTopBufferRate;
+        const double painting = paint->cpuSeconds * kFrameRate;
+        std::printf("waterfall at the 5200 kHz clock: rows %.3f of a core (%.0f rows a second sustained, %.1f "
+                    "arrive), painting %.3f of a core\n",
+                    rows, 1 / row->cpuSeconds, kTopBufferRate, painting);
+        zbench::Goal(rows + painting < kWaterfallGoal,
+                     "waterfall, a row for every buffer and painted, under %.2f of a core (%.3f of a core)",
+                     kWaterfallGoal, rows + painting);
+    }
+    if (coarse != nullptr) {
+        const double share = coarse->cpuSeconds * kCoarseRate;
+        zbench::Goal(share < kCoarseGoal, "coarse page at its 50 ms refresh under %.2f of a core (%.3f of a core)",
+                     kCoarseGoal, share);
+    }
+}
 
 // What this measures, printed with the figures: the work and the paint alone, into images of
 // windows never shown.
@@ -163,8 +187,10 @@ constexpr const char* kWhatIsMeasured =
 int main(int argc, char** argv) {
     std::fputs(kWhatIsMeasured, stdout);
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+    zbench::TKeptRuns runs;
+    benchmark::RunSpecifiedBenchmarks(&runs);
     benchmark::Shutdown();
-    return 0;
+    Judge(runs);
+    return zbench::ExitCode();
 }

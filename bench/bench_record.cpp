@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_verdict.h"
 #include "record/DMDRWThreadUnit.h"
 #include "record/IQRWThreadUnit.h"
 #include "base/ProgramGlobals.h"
@@ -212,7 +213,7 @@ int main(int argc, char** argv) {
     dmd.Resume();
 
     std::printf("folder %s; %u buffers a channel\n", dir.c_str(), board.BuffersPerCH);
-    std::printf("%-44s %10s %8s %12s %10s\n", "recording", "MB/s", "lost", "thread CPU", "sync s");
+    std::printf("%-44s %10s %8s %12s %10s\n", "recording", "MB/s", "lost", "thread core", "sync s");
 
     board.ControlIQ.Master = 1;
     board.ControlIQ.Format = 1;
@@ -220,8 +221,8 @@ int main(int argc, char** argv) {
     prog::TRecordTarget file;
     file.FileName = dir + "/bench_record_iq.bin";
     const Outcome f = record(iq, gui, view, file, "zando-rec-ch1", seconds);
-    std::printf("%-44s %10.1f %8llu %11.1f%% %10.2f\n", "IQ, 5200 kHz, to a file (synced)", f.mb_per_s,
-                static_cast<unsigned long long>(f.lost), f.cpu_share * 100, f.sync_s);
+    std::printf("%-44s %10.1f %8llu %12.3f %10.2f\n", "IQ, 5200 kHz, to a file (synced)", f.mb_per_s,
+                static_cast<unsigned long long>(f.lost), f.cpu_share, f.sync_s);
     std::filesystem::remove(file.FileName);
     // The disk alone, the same size in the same folder.
     const double disk = disk_rate(dir, std::max<uint64_t>(f.bytes, 1u << 20));
@@ -234,8 +235,8 @@ int main(int argc, char** argv) {
     if (Connect2SharedMem(0, 0, 0x20000, &memory.MemHandle) != QUOSSET_OK) return 2;
     const Outcome m = record(iq, gui, view, memory, "zando-rec-ch1", seconds);
     DisconnectSharedMem(0, 0);
-    std::printf("%-44s %10.1f %8llu %11.1f%%\n", "IQ, 5200 kHz, to shared memory", m.mb_per_s,
-                static_cast<unsigned long long>(m.lost), m.cpu_share * 100);
+    std::printf("%-44s %10.1f %8llu %12.3f\n", "IQ, 5200 kHz, to shared memory", m.mb_per_s,
+                static_cast<unsigned long long>(m.lost), m.cpu_share);
 
     Waterfall waterfall;
     iq.Handover().Attach(prog::TDisplayKind::PanoramaFine, &waterfall);
@@ -249,14 +250,22 @@ int main(int argc, char** argv) {
     std::filesystem::remove(file.FileName);
     const uint32_t served = static_cast<uint32_t>(iq.Handover().Served()) - served0;
     const uint32_t taken = iq.IRQCounter() - taken0;
-    std::printf("%-44s %10.2f %8llu %11.1f%% %10.2f\n", "demodulator to a file, IQ to a display", d.mb_per_s,
-                static_cast<unsigned long long>(d.lost), d.cpu_share * 100, d.sync_s);
+    std::printf("%-44s %10.2f %8llu %12.3f %10.2f\n", "demodulator to a file, IQ to a display", d.mb_per_s,
+                static_cast<unsigned long long>(d.lost), d.cpu_share, d.sync_s);
     std::printf("IQ buffers handed to the display: %u of %u taken\n", served, taken);
 
-    const bool met = f.lost == 0 && m.lost == 0 && d.lost == 0 && m.cpu_share < 0.10 &&
-                     (disk > 1.1 * 41.6 || f.mb_per_s >= 0.9 * disk);
-    std::printf("goals %s\n", met ? "met" : "NOT met");
+    zbench::Goal(f.lost == 0 && m.lost == 0 && d.lost == 0, "no buffer lost (%llu, %llu, %llu)",
+                 static_cast<unsigned long long>(f.lost), static_cast<unsigned long long>(m.lost),
+                 static_cast<unsigned long long>(d.lost));
+    if (disk > 1.1 * 41.6) {
+        std::printf("the disk (%.1f MB/s) is not the limit at 41.6 MB/s: its rate is not judged\n", disk);
+    } else {
+        zbench::Goal(f.mb_per_s >= 0.9 * disk, "a file recording at least 0.9 of the disk's rate (%.2f)",
+                     disk > 0 ? f.mb_per_s / disk : 0.0);
+    }
+    zbench::Goal(m.cpu_share < 0.10, "the record thread under 0.10 of a core for shared memory (%.3f of a core)",
+                 m.cpu_share);
     std::filesystem::remove(ini);
     std::filesystem::remove(reg);
-    return met ? 0 : 1;
+    return zbench::ExitCode();
 }

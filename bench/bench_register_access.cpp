@@ -11,10 +11,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench_kept_runs.h"
+#include "bench_verdict.h"
 #include "rivak/control.h"
 #include "zando.h"
 #include "zport/zport.h"
@@ -117,38 +118,27 @@ BENCHMARK(BM_DevOutp);
 // The library's access against the raw one (see the top of this file).
 constexpr double kGoalRatio = 2.0;
 
-// Keeps the time per iteration of every run so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.iterations > 0) ns_[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        ratio("BM_DevInp", "BM_RawRead");
-        ratio("BM_DevOutp", "BM_RawWrite");
-        std::printf("between the two: the export's call, the device look-up and open check, the access call "
-                    "and its address and window checks, the result code\n");
-    }
-
-private:
-    void ratio(const std::string& ours, const std::string& raw) {
-        if (!ns_.count(ours) || !ns_.count(raw) || ns_[raw] <= 0) return;
-        const double r = ns_[ours] / ns_[raw];
-        std::printf("%-11s %.2f ns  %-11s %.2f ns  ratio %.2f (goal <= %.2f: %s)\n", ours.c_str(), ns_[ours],
-                    raw.c_str(), ns_[raw], r, kGoalRatio, r <= kGoalRatio ? "met" : "MISSED");
-    }
-    std::map<std::string, double> ns_;
-};
+// The library's access against the raw one, on the wall time of each.
+void Ratio(const zbench::TKeptRuns& runs, const std::string& ours, const std::string& raw) {
+    const zbench::TKeptRuns::TRun* o = runs.Find(ours);
+    const zbench::TKeptRuns::TRun* r = runs.Find(raw);
+    if (o == nullptr || r == nullptr || r->realSeconds <= 0) return;
+    const double ratio = o->realSeconds / r->realSeconds;
+    std::printf("%-11s %.2f ns  %-11s %.2f ns  ratio %.2f\n", ours.c_str(), o->realSeconds * 1e9, raw.c_str(),
+                r->realSeconds * 1e9, ratio);
+    zbench::Goal(ratio <= kGoalRatio, "%s at most %.1fx %s (%.2fx)", ours.c_str(), kGoalRatio, raw.c_str(), ratio);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    zbench::TKeptRuns runs;
+    benchmark::RunSpecifiedBenchmarks(&runs);
     benchmark::Shutdown();
-    return 0;
+    Ratio(runs, "BM_DevInp", "BM_RawRead");
+    Ratio(runs, "BM_DevOutp", "BM_RawWrite");
+    std::printf("between the two: the export's call, the device look-up and open check, the access call "
+                "and its address and window checks, the result code\n");
+    return zbench::ExitCode();
 }

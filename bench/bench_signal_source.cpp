@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_verdict.h"
 #include "signal_scene.h"
 #include "signal_source.h"
 
@@ -81,7 +82,7 @@ double buffer_seconds(const Case& c, const ReceiverView& view) {
     return 0;
 }
 
-bool run(const Case& c, double seconds) {
+void run(const Case& c, double seconds) {
     const ReceiverView view = default_view(c.symbol_clock, c.held);
     SignalSource source(1);
     source.configure(view);
@@ -104,11 +105,9 @@ bool run(const Case& c, double seconds) {
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
     const double signal = per_buffer * static_cast<double>(buffers);
     const double per_second = cpu / signal;
-    const bool ok = !c.goal || per_second < 0.25;
-    std::printf("%-52s %7.3f s signal in %7.3f s (%6.2fx real time), CPU %.3f s per s of signal%s\n", c.name,
-                signal, wall, signal / wall, per_second,
-                c.goal ? (ok ? "  [goal < 0.25: met]" : "  [goal < 0.25: MISSED]") : "");
-    return ok;
+    std::printf("%-52s %7.3f s signal in %7.3f s (%6.2fx real time), CPU %.3f s per s of signal\n", c.name,
+                signal, wall, signal / wall, per_second);
+    if (c.goal) zbench::Goal(per_second < 0.25, "%s: under 0.25 of a core (%.3f of a core)", c.name, per_second);
 }
 
 }  // namespace
@@ -142,8 +141,7 @@ int main(int argc, char** argv) {
         {"bits, 1000 kHz clock held on the BPSK carrier", Kind::Bits, 1000e3, true, false},
         {"bits, 5200 kHz clock, nothing held", Kind::Bits, 5200e3, false, false},
     };
-    bool ok = true;
     for (const Case& c : cases)
-        if (std::strstr(c.name, only)) ok = run(c, c.kind == Kind::Adc ? seconds / 20 : seconds) && ok;
-    return ok ? 0 : 1;
+        if (std::strstr(c.name, only)) run(c, c.kind == Kind::Adc ? seconds / 20 : seconds);
+    return zbench::ExitCode();
 }

@@ -5,7 +5,9 @@
 
 #include "displays/spectrum/SpectrumKernels.h"
 
+#if defined(__x86_64__)
 #include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -151,6 +153,8 @@ ZANDO_KERNEL void ScaleBody(float* v, float scale, size_t n) {
     }
 
 ZANDO_KERNEL_SET(plain, )
+// The wide paths exist on x86-64 only; elsewhere the plain path is the one path.
+#if defined(__x86_64__)
 ZANDO_KERNEL_SET(avx2, __attribute__((target("avx2,fma"))))
 ZANDO_KERNEL_SET(avx512, __attribute__((target("avx512f,avx2,fma"))))
 
@@ -366,6 +370,7 @@ __attribute__((target("avx512f,avx2,fma"))) void LevelsAccumulate(const float* v
 
 }  // namespace wide512
 #pragma GCC diagnostic pop
+#endif  // __x86_64__
 
 constexpr TSpectrumKernels kPlain{TKernelPath::Plain,
                                   "plain",
@@ -378,6 +383,7 @@ constexpr TSpectrumKernels kPlain{TKernelPath::Plain,
                                   plain::LevelsAccumulate,
                                   plain::Average,
                                   plain::Scale};
+#if defined(__x86_64__)
 constexpr TSpectrumKernels kAvx2{TKernelPath::Avx2,
                                  "avx2+fma",
                                  wide::IQ16Windowed,
@@ -400,6 +406,7 @@ constexpr TSpectrumKernels kAvx512{TKernelPath::Avx512,
                                    wide512::LevelsAccumulate,
                                    avx512::Average,
                                    avx512::Scale};
+#endif
 
 }  // namespace
 
@@ -407,16 +414,23 @@ bool KernelPathAvailable(TKernelPath path) noexcept {
     switch (path) {
         case TKernelPath::Plain:
             return true;
+#if defined(__x86_64__)
         case TKernelPath::Avx2:
             return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
         case TKernelPath::Avx512:
             return __builtin_cpu_supports("avx512f") && KernelPathAvailable(TKernelPath::Avx2);
+#else
+        case TKernelPath::Avx2:
+        case TKernelPath::Avx512:
+            return false;
+#endif
     }
     return false;
 }
 
 const TSpectrumKernels& Kernels(TKernelPath path) {
     if (!KernelPathAvailable(path)) throw std::invalid_argument("this processor cannot run that kernel path");
+#if defined(__x86_64__)
     switch (path) {
         case TKernelPath::Avx512:
             return kAvx512;
@@ -425,14 +439,19 @@ const TSpectrumKernels& Kernels(TKernelPath path) {
         case TKernelPath::Plain:
             break;
     }
+#endif
     return kPlain;
 }
 
 const TSpectrumKernels& Kernels() noexcept {
+#if defined(__x86_64__)
     static const TSpectrumKernels& chosen = KernelPathAvailable(TKernelPath::Avx512) ? kAvx512
                                             : KernelPathAvailable(TKernelPath::Avx2)   ? kAvx2
                                                                                        : kPlain;
     return chosen;
+#else
+    return kPlain;
+#endif
 }
 
 float FastPowerDb(float power) noexcept {

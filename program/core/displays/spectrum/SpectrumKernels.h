@@ -1,9 +1,9 @@
 // The per-value loops that decide a spectrum's cost beside the transform: the conversion of the
 // samples under the window, the levels in dB, the moving average and the transform's scaling.
 //
-// The build targets the baseline x86-64 (128-bit vectors); each loop also exists compiled for
+// On x86-64 the build targets the baseline (128-bit vectors); each loop also exists compiled for
 // AVX2 with FMA and for AVX-512, and the widest path the processor offers is chosen once, at first
-// use. All paths compute the same formulas in the same order; the wide ones fuse multiply-adds
+// use. On any other processor the plain path, vectorised by the compiler for it, is the only one. All paths compute the same formulas in the same order; the wide ones fuse multiply-adds
 // (one rounding less), so they agree within float tolerance, not to the bit. Kernels(path) hands
 // out any path the processor runs, so tests and benchmarks can hold them side by side. The wide
 // paths' conversion, levels and averages are written in intrinsics; their average is scaled from
@@ -54,7 +54,7 @@ struct TSpectrumKernels {
 };
 
 // True when this processor runs the path (Plain always; Avx2 with AVX2 and FMA; Avx512 with
-// those and AVX-512F, the operating system saving its registers).
+// those and AVX-512F, the operating system saving its registers; the wide paths only on x86-64).
 bool KernelPathAvailable(TKernelPath path) noexcept;
 // The kernels of one path; std::invalid_argument for a path the processor cannot run.
 const TSpectrumKernels& Kernels(TKernelPath path);
