@@ -119,7 +119,10 @@ namespace prog {
     X(kMsgNoKeys, 269)                /* + file; nothing changed */                                   \
     X(kMsgValuesChanged, 270)         /* + "<file>: <changes>" */                                     \
     X(kMsgBytes, 271)                                                                                 \
-    X(kMsgExpected, 272)
+    X(kMsgExpected, 272)                                                                              \
+    X(kMsgRecordNoChannel, 273)       /* + the channel; kMsgDriverChannels + their number follow */   \
+    X(kMsgDriverChannels, 274)                                                                        \
+    X(kMsgAtMost, 275)
 
 // A message number of the table. Unscoped so that a name reads as kMsgX, with a fixed type so
 // that no plain integer converts to it.

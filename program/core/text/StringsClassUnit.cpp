@@ -253,6 +253,15 @@ constexpr TMessageRow kLaterRows[] = {
      "bytes"},
     {272, "ожидалось",
      "expected"},
+    // A record source whose data channel the board's driver lacks (the channel, then message 274
+    // and the driver's channel count follow); the recording does not start.
+    {273, "E273 У драйвера платы нет канала данных этого источника записи! Запись не начата: канал ",
+     "E273 The board's driver has no data channel for this record source! Recording not started: channel "},
+    {274, "каналов у драйвера",
+     "channels of the driver"},
+    // "не более" / "at most", for message 268.
+    {275, "не более",
+     "at most"},
 };
 
 constexpr std::array<std::string_view, kMessageCount> BuildTable(bool russian) {
