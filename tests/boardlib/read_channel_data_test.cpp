@@ -259,7 +259,9 @@ TEST_P(ReadChannel, TheTerminateEventEndsTheReadWithWhatItCopied) {
         });
         EXPECT_EQ(r.result, c.stale ? -2 : 0);
         ASSERT_EQ(r.got, c.before * kSize);
-        if (c.before > 0) EXPECT_TRUE(buffer_at(r, 0, next));
+        if (c.before > 0) {
+            EXPECT_TRUE(buffer_at(r, 0, next));
+        }
         next += c.before;
         EXPECT_EQ(lib.error(), text);
     }
