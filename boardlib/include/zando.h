@@ -435,7 +435,7 @@ ZANDO_API int32_t SimulatorLoad(uint8_t* DeviceNum, const char* file);
 /**
  * Programs one DMA descriptor per record of *table (records channel after channel, each its
  * BusAddress and Size). Count must be a whole number of channels (a multiple of BuffersPerCH) and
- * at most CHCount x BuffersPerCH; BuffersPerCH must lie in 2..32; on model E every Size must be a
+ * at most CHCount x BuffersPerCH; BuffersPerCH must lie in 1..32; on model E every Size must be a
  * multiple of 128 and at least 128 (the board takes one length a channel, that of its last
  * buffer). Returns 0; -1 no master or table NULL; 1 refused (nothing written) or a register
  * write failed: "Память не отображена в устройство" when the DMA memory is not mapped, or the
@@ -471,21 +471,23 @@ ZANDO_API int32_t MasterGetInterruptInfo(uint8_t* DeviceNum, TInterruptInfo* out
  * is cut; its rest is never delivered). Each buffer gives its record's Size in the driver's
  * table, but never more than the driver mapped for it. A read that starts a ring or more behind
  * (Counter - last position >= BuffersPerCH - 1) starts from the newest buffer. Another thread or
- * process can end a wait by signalling the event "Z0NDO.TerminateEvent<channel>". *got receives
- * the bytes copied. Any thread; reads of different channels run at once, but two threads must
- * not read one channel at once. Returns:
- *    0 done;
+ * process can end a wait by signalling the event "Z0NDO.TerminateEvent<channel>": the read then
+ * ends at once with what it had copied, and its result is 0 (-2 when the start was stale) as if
+ * the destination were full. *got receives the bytes copied. Any thread; reads of different
+ * channels run at once, but two threads must not read one channel at once. Returns:
+ *    0 done (also when ended by the terminate event);
  *    1 no such channel (at or above CHCount), buffer or got NULL, or an unusable BuffersPerCH
  *      (with a text);
  *    3 the channel's events could not be opened (no text); the next read tries again;
  *   -1 overrun: the board refilled buffers not yet read; nothing of that wake-up is copied and
- *      the position jumps to the newest buffer (whether or not the start was stale);
- *   -2 the start was stale (the read went on from the newest buffer);
- *   -4 a wait timed out;
- *   -8 ended by the terminate event;
+ *      the position jumps to the newest buffer;
+ *   -2 the start was stale (the read went on from the newest buffer), whether or not an overrun
+ *      or the terminate event followed;
+ *   -4 a wait timed out (also after a stale start);
  *  -16 the buffer table, the counters or the wait failed (with a text);
  * -100 an exception (with a text).
- * 3, -1, -2, -4 and -8 leave the error text as it was.
+ * Of -4, -2 and -1 the read reports the first that applies. 3, -1, -2 and -4 leave the error
+ * text as it was; with 0, -1, -2 and -4 *got holds the bytes copied before the read ended.
  */
 ZANDO_API int32_t ReadChannelData(uint8_t* DeviceNum, uint32_t channel, void* buffer, uint32_t length,
                                   uint32_t* got, uint32_t timeout_ms);

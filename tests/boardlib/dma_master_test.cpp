@@ -190,8 +190,8 @@ TEST_P(DmaMaster, HandsOutTheDriversTableAndCounters) {
 
 INSTANTIATE_TEST_SUITE_P(Builds, DmaMaster, ::testing::ValuesIn(kDmaBuilds), dma_build_name);
 
-// The service parameters shape both ends alike: a BuffersPerCH the driver does not take (0, 1,
-// above 32) leaves both at 4, so no ring is ever programmed with a single buffer.
+// The service parameters shape both ends alike: a BuffersPerCH the driver does not take (0,
+// above 32) leaves both at 4; a ring of one buffer is programmed as it is.
 class DmaLayout : public DmaMaster {
 protected:
     void TearDown() override {
@@ -207,7 +207,8 @@ TEST_P(DmaLayout, RingsFollowTheServiceParameters) {
         uint32_t per_channel;
     };
     const Case cases[] = {
-        {"\"BuffersPerCH\"=dword:00000001\r\n", 17, 4},
+        {"\"BuffersPerCH\"=dword:00000001\r\n", 17, 1},
+        {"\"BuffersPerCH\"=dword:00000001\r\n\"CHCount\"=dword:00000001\r\n", 1, 1},
         {"\"BuffersPerCH\"=dword:00000000\r\n", 17, 4},
         {"\"BuffersPerCH\"=dword:00000021\r\n", 17, 4},
         {"\"BuffersPerCH\"=dword:00000008\r\n\"CHCount\"=dword:00000002\r\n", 2, 8},

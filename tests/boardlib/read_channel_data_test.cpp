@@ -133,12 +133,14 @@ TEST_P(ReadChannel, AnOverrunCopiesNothingOfItsWakeUpAndKeepsWhatCameBefore) {
     EXPECT_EQ(overflows.DMDOverflow, 0u);
 }
 
-TEST_P(ReadChannel, AnOverrunIsReportedEvenAfterAStaleStart) {
+TEST_P(ReadChannel, AnOverrunAfterAStaleStartReportsTheStaleStart) {
     ASSERT_EQ(read_while(kIqChannel, kSize, [&] { produce(1); }).result, 0);
     produce(kRing - 1);  // stale: the read starts at counter 4
+    const std::string text = lib.error();
     const ReadOutcome r = read_while(kIqChannel, kSize, [&] { overrun_from(kRing); });
-    EXPECT_EQ(r.result, -1);
+    EXPECT_EQ(r.result, -2);
     EXPECT_EQ(r.got, 0u);
+    EXPECT_EQ(lib.error(), text);
 }
 
 // The board goes on filling while a reader copies: at full pace on a ring of two, copies are
@@ -224,25 +226,45 @@ TEST_P(ReadChannel, ASizeAboveTheMappedBufferCopiesOnlyTheBuffer) {
     for (uint32_t b = 0; b < 3; ++b) EXPECT_TRUE(buffer_at(r, b * kMapped, b, kMapped));
 }
 
-TEST_P(ReadChannel, TheTerminateEventEndsTheReadAndSaysSo) {
+// The terminate event ends a read with what it copied so far; the result is what the read would
+// give with its destination full: 0, or -2 when it started stale.
+TEST_P(ReadChannel, TheTerminateEventEndsTheReadWithWhatItCopied) {
+    struct Case {
+        const char* name;
+        bool stale;
+        uint32_t before;  // buffers fed to the read before the terminate event
+    };
+    const Case cases[] = {
+        {"fresh, nothing copied", false, 0},
+        {"fresh, one buffer copied", false, 1},
+        {"stale, nothing copied", true, 0},
+        {"stale, one buffer copied", true, 1},
+    };
     zp_event* terminate = zp_event_create("Z0NDO.TerminateEvent1", ZP_EVENT_AUTO_RESET, 0);
     ASSERT_NE(terminate, nullptr);
-    const std::string text = lib.error();
-    zp_event_set(terminate);
-    ReadOutcome r = read(kIqChannel, kSize);
-    EXPECT_EQ(r.result, -8);
-    EXPECT_EQ(r.got, 0u);
-
-    r = read_while(kIqChannel, 3 * kSize, [&] {
-        // The terminate comes once the reader has taken the buffer's wake-up (a loaded machine
-        // may otherwise run the reader only when both events are set).
-        feed(1);
-        zp_event_set(terminate);
-    });
-    EXPECT_EQ(r.result, -8);
-    ASSERT_EQ(r.got, kSize) << "not a success with a partial count";
-    EXPECT_TRUE(buffer_at(r, 0, 0));
-    EXPECT_EQ(lib.error(), text);
+    uint32_t next = 0;  // the sequence number of the board's next buffer
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Where the previous read ended: at the counter (fresh), or a ring less one behind it.
+        if (c.stale) {
+            produce(kRing - 1);
+            next += kRing - 1;
+        }
+        const std::string text = lib.error();
+        const ReadOutcome r = read_while(kIqChannel, 3 * kSize, [&] {
+            // The terminate comes once the reader has taken the buffer's wake-up (a loaded
+            // machine may otherwise run the reader only when both events are set).
+            feed(c.before);
+            zp_event_set(terminate);
+        });
+        EXPECT_EQ(r.result, c.stale ? -2 : 0);
+        ASSERT_EQ(r.got, c.before * kSize);
+        if (c.before > 0) {
+            EXPECT_TRUE(buffer_at(r, 0, next));
+        }
+        next += c.before;
+        EXPECT_EQ(lib.error(), text);
+    }
     zp_event_close(terminate);
 }
 
@@ -290,6 +312,33 @@ TEST_P(ReadChannel, ACounterThatCannotBeFetchedEndsTheRead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, ReadChannel, ::testing::ValuesIn(kDmaBuilds), dma_build_name);
+
+// A ring of one buffer a channel: the board fills it over and over, the counter counting each, but
+// the buffer is being refilled from the moment it completes, so a read never hands it out.
+class ReadChannelRingOfOne : public ReadChannel {
+protected:
+    void prepare_board() override {
+        use_registry("\"BuffersPerCH\"=dword:00000001\r\n");
+        ReadChannel::prepare_board();
+    }
+    void TearDown() override {
+        ReadChannel::TearDown();
+        use_registry("");
+    }
+};
+
+TEST_P(ReadChannelRingOfOne, RunsButEveryReadIsOvertaken) {
+    EXPECT_EQ(buffers().Count, 17u);
+    for (uint32_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const ReadOutcome r = read_while(kIqChannel, kSize, [&] { produce(1); });
+        EXPECT_EQ(r.result, -2);
+        EXPECT_EQ(r.got, 0u);
+        EXPECT_EQ(counter(kIqChannel), k + 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, ReadChannelRingOfOne, ::testing::ValuesIn(kDmaBuilds), dma_build_name);
 
 }  // namespace
 }  // namespace zando_test

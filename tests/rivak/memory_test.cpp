@@ -105,7 +105,8 @@ TEST_F(RivakMemory, RegistryShapesTheMemoryOnlyWithFourByteValuesInRange) {
         {"\"CHCount\"=dword:00000100\r\n", 17, 4},
         {"\"CHCount\"=dword:000000ff\r\n\"BuffersPerCH\"=dword:00000002\r\n", 255, 2},
         {"\"CHCount\"=dword:00000001\r\n\"BuffersPerCH\"=dword:00000020\r\n", 1, 32},
-        {"\"BuffersPerCH\"=dword:00000001\r\n", 17, 4},
+        {"\"BuffersPerCH\"=dword:00000001\r\n", 17, 1},
+        {"\"BuffersPerCH\"=dword:00000000\r\n", 17, 4},
         {"\"BuffersPerCH\"=dword:00000021\r\n", 17, 4},
         {"\"BuffersPerCH\"=dword:00000002\r\n", 17, 2},
     };

@@ -116,11 +116,13 @@ int32_t cDataChannel::Read(void* buffer, uint32_t length, uint32_t* got, uint32_
     auto* out = static_cast<std::byte*>(buffer);
     uint32_t copied = 0;
     int32_t end = kDone;
+    bool terminated = false;
     zp_event* const events[2] = {ChannelEventHandle.get(), TerminateEventHandle.get()};
-    while (copied < length && end == kDone) {
+    while (copied < length && end == kDone && !terminated) {
         const uint32_t woke = zp_wait_any(events, 2, timeout_ms);
         if (woke == ZP_WAIT_OBJECT_0 + 1) {
-            end = kTerminated;
+            // Another thread or process asked the read to end: what was copied is the result.
+            terminated = true;
         } else if (woke == ZP_WAIT_TIMEOUT) {
             end = kTimeout;
         } else if (woke != ZP_WAIT_OBJECT_0) {
@@ -164,9 +166,11 @@ int32_t cDataChannel::Read(void* buffer, uint32_t length, uint32_t* got, uint32_
         }
     }
     *got = copied;
-    // What ended the read tells first: an overrun is reported whether or not the start was stale.
-    if (end != kDone) return end;
-    return fresh ? kDone : kStale;
+    // A failure of the driver's side tells first; then a time-out over a stale start over an
+    // overrun, so that a stale start is reported whatever else befell the read.
+    if (end == kFailed || end == kTimeout) return end;
+    if (!fresh) return kStale;
+    return end;
 }
 
 }  // namespace zando
@@ -191,7 +195,7 @@ ZANDO_API int32_t ReadChannelData(uint8_t* DeviceNum, uint32_t channel, void* bu
             set_error("%s [%d] ChannelID %d: %s", kName, shown, static_cast<int>(channel), kNullObject);
             return 1;
         }
-        // The ring arithmetic needs two buffers at least (and divides by their number).
+        // The ring arithmetic divides by the number of buffers; the descriptors hold 32 at most.
         const uint32_t per_channel = ctx->pMasterCfg->BuffersPerCH();
         if (per_channel < cMaster::kMinBuffers || per_channel > cMaster::kMaxBuffers) {
             set_error("%s [%d] ChannelID %d: недопустимое число буферов на канал: %u", kName, shown,

@@ -24,11 +24,12 @@ public:
     // Results of Read.
     static constexpr int32_t kDone = 0;
     static constexpr int32_t kNoEvents = 3;     // an event could not be opened; the next read tries again
-    static constexpr int32_t kOverrun = -1;     // the board refilled buffers not yet read
-    static constexpr int32_t kStale = -2;       // the read started a whole ring (less one) behind
+    // Of two that befell one read, the time-out wins over the stale start, the stale start over
+    // the overrun; the terminate event ends a read with the result it has so far (0 or kStale).
+    static constexpr int32_t kOverrun = -1;  // the board refilled buffers not yet read
+    static constexpr int32_t kStale = -2;    // the read started a whole ring (less one) behind
     static constexpr int32_t kTimeout = -4;
-    static constexpr int32_t kTerminated = -8;  // ended by the terminate event
-    static constexpr int32_t kFailed = -16;     // the driver's table, counters or event failed (text)
+    static constexpr int32_t kFailed = -16;  // the driver's table, counters or event failed (text)
 
     struct EventCloser {
         void operator()(zp_event* event) const noexcept { zp_event_close(event); }

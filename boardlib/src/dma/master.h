@@ -21,16 +21,16 @@ public:
 
     static constexpr uint32_t kRunBit = 0x20000000;
     static constexpr uint32_t kLoadBit = 0x04000000;
-    // The descriptor index holds a 5-bit buffer number; a ring of one buffer has no room for
-    // the reader and the board at once.
-    static constexpr uint32_t kMinBuffers = 2;
+    // The descriptor index holds a 5-bit buffer number. A ring of one buffer runs, but the
+    // board refills that buffer as soon as it completes it: a reader in place never gets it whole.
+    static constexpr uint32_t kMinBuffers = 1;
     static constexpr uint32_t kMaxBuffers = 32;
 
     explicit cMaster(cRIVAK* access) : cCommonModule(access) {}
 
     // Programs the descriptors of the table's Count records, buffers_per_ch a channel, for a
     // device of `channels` data channels. 0; 1 refused (memory not mapped, a table that does
-    // not fit the channels and buffers, buffers_per_ch outside 2..32, model E: a size that is
+    // not fit the channels and buffers, buffers_per_ch outside 1..32, model E: a size that is
     // not a multiple of 128) or a register write failed; nothing is written when refused.
     virtual int32_t LoadDescriptors(const TMapMemData* table, uint32_t buffers_per_ch, uint32_t channels);
 

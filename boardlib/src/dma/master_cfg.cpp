@@ -27,7 +27,7 @@ cMasterCfg::cMasterCfg(std::string_view service) {
                   static_cast<int>(service.size()), service.data());
     if (zp_reg_key_exists(key) != ZP_ERROR_SUCCESS) return;
     chcount_ = read_parameter(key, "CHCount", 1, 255, kDefaultChannels);
-    buffers_per_ch_ = read_parameter(key, "BuffersPerCH", 2, 32, kDefaultBuffers);
+    buffers_per_ch_ = read_parameter(key, "BuffersPerCH", 1, 32, kDefaultBuffers);
 }
 
 }  // namespace zando

@@ -128,7 +128,8 @@ bool BringUpProgramBoard(TZandoHWClass& board) {
     if (!board.InitializeHW()) return false;
     // The record threads and the displays count the DMA buffers through this call; without it
     // they fail at their first use, so it is said now.
-    if (board.ChannelCounter(0) == nullptr) WarningBox(ProgramMessage(kMsgNoInterruptInfo));
+    // (Without the driver's buffer table, which was said, there is no channel to ask about.)
+    if (board.HasChannel(0) && board.ChannelCounter(0) == nullptr) WarningBox(ProgramMessage(kMsgNoInterruptInfo));
     return true;
 }
 

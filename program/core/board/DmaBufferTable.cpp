@@ -13,7 +13,7 @@ uint32_t DriverBuffersPerCH() {
     uint32_t value = 0;
     uint32_t size = sizeof value;
     if (zp_reg_query(kServiceKey, "BuffersPerCH", nullptr, &value, &size) != ZP_ERROR_SUCCESS) return kDefaultBuffersPerCH;
-    if (size != sizeof value || value < 2 || value > 32) return kDefaultBuffersPerCH;
+    if (size != sizeof value || value < 1 || value > 32) return kDefaultBuffersPerCH;
     return value;
 }
 

@@ -10,7 +10,7 @@ namespace prog {
 
 // The driver's buffers per channel, read from its service parameters as the driver and the
 // library read them ("BuffersPerCH" under ...\Services\rivak\Parameters: a 4-byte value in
-// 2..32, else the default 4). Reads the registry view anew; GUI thread or record threads.
+// 1..32, else the default 4). Reads the registry view anew; GUI thread or record threads.
 uint32_t DriverBuffersPerCH();
 
 // Record of the n-th completed buffer of channel `channel` (buffersPerCH > 0).

@@ -181,14 +181,15 @@ bool TZandoHWClass::RAMLoading(const std::string& RAMFileName) {
         ReportError(ProgramMessage(kMsgFile) + RAMFileName + ProgramMessage(kMsgFileNeeded));
         return true;
     }
-    // A table of another size is no table of this RAM: refused as a missing one is, before the
-    // library reads it (a huge file would hold the GUI thread for minutes of register writes).
+    // A table larger than the RAM is no table of this RAM: refused as a missing one is, before
+    // the library reads it (a huge file would hold the GUI thread for minutes of register
+    // writes). A smaller one loads as far as it goes.
     std::error_code error;
     const auto size = std::filesystem::file_size(RAMFileName, error);
-    if (error || size != kRAMTableBytes) {
+    if (error || size > kRAMTableBytes) {
         char detail[96];
         std::snprintf(detail, sizeof detail, ": %llu %s, %s %u", static_cast<unsigned long long>(error ? 0 : size),
-                      ProgramMessage(kMsgBytes).c_str(), ProgramMessage(kMsgExpected).c_str(),
+                      ProgramMessage(kMsgBytes).c_str(), ProgramMessage(kMsgAtMost).c_str(),
                       static_cast<unsigned>(kRAMTableBytes));
         ReportError(ProgramMessage(kMsgWrongFileSize) + RAMFileName + detail);
         return true;
@@ -259,6 +260,8 @@ void TZandoHWClass::StopMaster() {
 void TZandoHWClass::GetBuffers() {
     LibCall([&] { return Zando.MasterGetBuffers(&DeviceNum, &MemoryData); });
     BuffersPerCH = DriverBuffersPerCH();
+    // The driver maps CHCount x BuffersPerCH buffers: the table tells how many channels it has.
+    DriverChannels = MemoryData.Buffers != nullptr && BuffersPerCH != 0 ? MemoryData.Count / BuffersPerCH : 0;
 }
 
 bool TZandoHWClass::SetBuffersSize(bool /*SigPack*/) {
@@ -273,7 +276,8 @@ bool TZandoHWClass::SetBuffersSize(bool /*SigPack*/) {
 }
 
 const uint32_t* TZandoHWClass::ChannelCounter(uint32_t channel) {
-    if (!Zando.MasterGetInterruptInfo.Bound()) return nullptr;
+    // The driver's interrupt information holds CHCount records and no more.
+    if (!HasChannel(channel) || !Zando.MasterGetInterruptInfo.Bound()) return nullptr;
     TInterruptInfo info{};
     uint8_t device = DeviceNum;
     if (Zando.MasterGetInterruptInfo(&device, &info) != 0 || info.Channels == nullptr) return nullptr;

@@ -31,7 +31,7 @@ namespace prog {
 
 // Sampling clock Fs of the program's formulas, Hz.
 inline constexpr double ADCClock = 186666667.0;
-// The demodulator's RAM table file: 4096 16-bit words.
+// The demodulator's RAM: 4096 16-bit words. A RAM table file holds at most that many.
 inline constexpr uint64_t kRAMTableBytes = 8192;
 
 struct TControlDMD {
@@ -136,9 +136,11 @@ public:
     // False when the file is missing (message 62 + name + 63) or the download failed (the
     // library's text): the caller stops what it was doing; nothing here ends the program.
     bool FPGALoading(std::string_view FPGAName, const std::string& FPGAFileName);
-    // Downloads the RAM table. A missing file shows message 62 + name + 63, a file of another
-    // size than kRAMTableBytes message 268 + name + ": <size> bytes, expected 8192"; either gives
-    // true (the bring-up goes on without it); false when the download failed (the library's text).
+    // Downloads the RAM table: the library writes its 16-bit words from address 0 (a last odd
+    // byte is not written; an empty file writes nothing). A missing file shows message 62 + name
+    // + 63, a file larger than the RAM (kRAMTableBytes) message 268 + name + ": <size> bytes, at
+    // most 8192", and neither is read; either gives true (the bring-up goes on without it); false
+    // when the download failed (the library's text).
     bool RAMLoading(const std::string& RAMFileName);
 
     // Full bring-up: images, RAM table, ADC, gains, modulation, carrier, clock, IQ control,
@@ -154,16 +156,21 @@ public:
     // ---- DMA ----
     void StartMaster();
     void StopMaster();
-    // MemoryData := the driver's buffer table; BuffersPerCH := the driver's buffers per channel.
+    // MemoryData := the driver's buffer table; BuffersPerCH := the driver's buffers per channel;
+    // DriverChannels := the data channels the table holds (0 without a table).
     void GetBuffers();
     // Stops the master, then gives each of the table's Count records the size 0x20000. Nothing
     // for DeviceNum 255. A table not had from the driver (no records) is refused with message
     // 189 and false. SigPack has no effect.
     bool SetBuffersSize(bool SigPack);
     // The driver's running count of the buffers data channel `channel` has completed (read it
-    // atomically; it stays valid while the master runs), or nullptr when the build has no
-    // MasterGetInterruptInfo or the call failed. Nothing is reported and RetValue stays.
+    // atomically; it stays valid while the master runs), or nullptr when the driver has no such
+    // channel (HasChannel), the build has no MasterGetInterruptInfo or the call failed. Nothing
+    // is reported and RetValue stays.
     const uint32_t* ChannelCounter(uint32_t channel);
+    // Whether the driver's buffer table (GetBuffers) holds data channel `channel`: the driver
+    // keeps counters and buffers for its CHCount channels only.
+    bool HasChannel(uint32_t channel) const { return channel < DriverChannels; }
     // Waits 500 ms: the board settles before a display takes the capture over.
     void SettleForCapture();
 
@@ -268,6 +275,7 @@ public:
     uint8_t DeviceNum = 0;
     TMapMemData MemoryData{};
     uint32_t BuffersPerCH = 0;  // the driver's buffers per channel, set by GetBuffers
+    uint32_t DriverChannels = 0;  // the driver's data channels (CHCount), set by GetBuffers
     char HardwareSN[17] = {};
     char ModuleNumber[17] = {};
     TModParams ModParams;

@@ -50,6 +50,16 @@ bool TRecordControl::Start(std::string_view nameText, std::string* sizeText) {
         Dialogs().MessageBox(ProgramMessage(kMsgDisplayOpenIQ), {}, TMsgIcon::Information, TMsgButtons::Ok);
         return false;
     }
+    // A driver of fewer channels has no buffers or counter for the source's channel: nothing
+    // could be recorded, and its thread must not read past what the driver keeps.
+    const uint32_t channel = CaptureOf(board_.WriteDemDec).IQChannel ? 1u : 0u;
+    if (board_.WriteDemDec <= kRecSourceDecoder && !board_.HasChannel(channel)) {
+        char detail[128];
+        std::snprintf(detail, sizeof detail, "%u (%s: %u)", static_cast<unsigned>(channel),
+                      ProgramMessage(kMsgDriverChannels).c_str(), static_cast<unsigned>(board_.DriverChannels));
+        ErrorBox(ProgramMessage(kMsgRecordNoChannel) + detail);
+        return false;
+    }
     bool started = false;
     if (board_.MemOrFile == kRecDestFile) started = StartFile(nameText);
     else if (board_.MemOrFile == kRecDestSharedMem) started = StartSharedMem();

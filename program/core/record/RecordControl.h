@@ -83,9 +83,10 @@ public:
     // so is a symbolic link or a name that is no regular file. Message 22 and message 20 name the
     // file or the shared memory and say what is wrong (the reason's own message, the system's
     // text, or the shared-memory library's, which names the process that holds the segment).
-    // True when the control is recording now; *sizeText (when given) then holds the size
-    // display's first text. False after a refusal, its box shown (messages 16, 20, 22), or a
-    // cancel; nothing else changed then. Nothing when a recording runs already (false).
+    // A source whose data channel the board's driver lacks (HasChannel) is refused with message
+    // 273 before anything else. True when the control is recording now; *sizeText (when given)
+    // then holds the size display's first text. False after a refusal, its box shown (messages
+    // 16, 20, 22, 275), or a cancel; nothing else changed then. Nothing when a recording runs already (false).
     bool Start(std::string_view nameText, std::string* sizeText);
     // Ends the recording (see above); shared memory is disconnected at once, a failure shown with
     // message 15. The stop is never reported as a failure of the recording: a block the thread

@@ -121,7 +121,10 @@ namespace prog {
     X(kMsgBytes, 271)                                                                                 \
     X(kMsgExpected, 272)                                                                              \
     X(kMsgDeviceNumber, 273)          /* the default board's description */                           \
-    X(kMsgSerial, 274)
+    X(kMsgSerial, 274)                                                                                \
+    X(kMsgRecordNoChannel, 275)       /* + the channel; kMsgDriverChannels + their number follow */   \
+    X(kMsgDriverChannels, 276)                                                                        \
+    X(kMsgAtMost, 277)
 
 // A message number of the table. Unscoped so that a name reads as kMsgX, with a fixed type so
 // that no plain integer converts to it.

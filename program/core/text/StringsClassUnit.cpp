@@ -258,6 +258,15 @@ constexpr TMessageRow kLaterRows[] = {
      "Device number"},
     {274, "серийный номер",
      "serial"},
+    // A record source whose data channel the board's driver lacks (the channel, then message 276
+    // and the driver's channel count follow); the recording does not start.
+    {275, "E275 У драйвера платы нет канала данных этого источника записи! Запись не начата: канал ",
+     "E275 The board's driver has no data channel for this record source! Recording not started: channel "},
+    {276, "каналов у драйвера",
+     "channels of the driver"},
+    // "не более" / "at most", for message 268.
+    {277, "не более",
+     "at most"},
 };
 
 constexpr std::array<std::string_view, kMessageCount> BuildTable(bool russian) {

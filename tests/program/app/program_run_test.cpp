@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "board_holder.h"
+#include "driver_registry.h"
 
 namespace fs = std::filesystem;
 
@@ -222,7 +223,7 @@ TEST_F(ProgramRun, FreshFolderGetsItsFoldersAndNoConfiguration) {
     EXPECT_TRUE(fs::is_directory(fresh / "Userconfig"));
     EXPECT_FALSE(fs::exists(fresh / "Config0.ini"));
 
-    // With the firmware but a RAM table of the wrong size: named and refused, the start-up goes on.
+    // With the firmware but a RAM table larger than the RAM: named and refused, the start-up goes on.
     fs::create_directories(fresh / "Firmware");
     for (const auto& entry : fs::directory_iterator(fs::path(ZANDO_BIN_DIR) / "Firmware"))
         if (entry.path().filename() != "RAM") fs::create_directory_symlink(entry.path(), fresh / "Firmware" / entry.path().filename());
@@ -230,7 +231,7 @@ TEST_F(ProgramRun, FreshFolderGetsItsFoldersAndNoConfiguration) {
     std::ofstream(fresh / "Firmware/RAM/PhAmpl12.dat", std::ios::binary) << std::string(8193, '\0');
     const pid_t pid = Spawn({"0", "E"}, {"ZANDO_PROGRAM_DIR=" + fresh.string()});
     const std::string refused = "E268 The file has the wrong size: " + (fresh / "Firmware/RAM/PhAmpl12.dat").string() +
-                                ": 8193 bytes, expected 8192";
+                                ": 8193 bytes, at most 8192";
     // The handler is set before the bring-up reads the table: wait for the box itself.
     bool named = false;
     for (int i = 0; i < 30 * 20 && !named && !WaitChild(pid, 0).has_value(); ++i) {
@@ -290,6 +291,37 @@ TEST_F(ProgramRun, TermAndHangUpSignalsRunTheShutdownAndKeepTheConfiguration) {
         // The shutdown wrote the board's configuration.
         EXPECT_TRUE(fs::exists(dir_ / "Config0.ini"));
     }
+}
+
+// A driver of one data channel (no IQ channel): the program comes up, its record threads start and
+// end without reading past the driver's counters (a sanitizer build of the program would stop it
+// with a report), and the shutdown ends it with exit code 0.
+TEST_F(ProgramRun, ADriverOfOneChannelRunsAndEndsCleanly) {
+    CopyProgram();
+    fs::create_directory_symlink(fs::path(ZANDO_BIN_DIR) / "Firmware", dir_ / "Firmware");
+    const char* const before = std::getenv("ZANDO_REGISTRY");
+    const std::string saved = before ? before : "";
+    ASSERT_TRUE(zando_test::use_driver_registry((dir_ / "rivak.reg").string(), zando_test::registry_dword("CHCount", 1)));
+    const pid_t pid = Spawn({"0", "E"}, {});
+    if (before) ::setenv("ZANDO_REGISTRY", saved.c_str(), 1);
+    else ::unsetenv("ZANDO_REGISTRY");
+    // A signal during start-up is taken once the start-up, record threads included, is done.
+    if (!WaitCatches(pid, SIGTERM, 60)) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        FAIL() << "the program ended, or never came to catch the signal: " << ReadErr();
+    }
+    ::kill(pid, SIGTERM);
+    const auto status = WaitChild(pid, 60);
+    if (!status) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        FAIL() << "the program did not end after the signal";
+    }
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status) << ": " << ReadErr();
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << ReadErr();
+    EXPECT_EQ(ReadErr().find("AddressSanitizer"), std::string::npos) << ReadErr();
+    EXPECT_TRUE(fs::exists(dir_ / "Config0.ini")) << "the shutdown ran";
 }
 
 // Without a command line the stored default board opens at once; a stored board that is not

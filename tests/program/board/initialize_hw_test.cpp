@@ -145,6 +145,51 @@ TEST_P(BringUp, ARunningMasterIsStoppedAndTheRecordCountersReset) {
 
 INSTANTIATE_TEST_SUITE_P(Models, BringUp, ::testing::ValuesIn(kModelCases), program_test::ModelCaseName);
 
+// ---- RAM table ----
+
+using RamTable = BoardWrapperTest;
+
+// A table up to the RAM's size loads word by word from address 0, whatever its size (a last odd
+// byte is not written, an empty one writes nothing); a larger one is refused unread.
+TEST_F(RamTable, LoadsWhatTheFileHoldsUpToTheRamAndRefusesALargerOne) {
+    TraceRegisters();
+    Open(kModelCases[0]);
+    struct Case {
+        const char* name;
+        uint32_t bytes;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"empty", 0, false},        {"one byte", 1, false},  {"seven bytes", 7, false},
+        {"whole RAM", 8192, false}, {"a byte more", 8193, true}, {"twice the RAM", 16384, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir_ / (std::string(c.name) + ".dat")).string();
+        std::string bytes(c.bytes, '\0');
+        for (uint32_t i = 0; i < c.bytes; ++i) bytes[i] = static_cast<char>(i * 7 + 1);
+        std::ofstream(path, std::ios::binary) << bytes;
+        dialogs.boxes.clear();
+        trace->Mark();
+        EXPECT_TRUE(board->RAMLoading(path));
+        std::vector<uint32_t> addresses, words;
+        if (!c.refused) {
+            for (uint32_t i = 0; i < c.bytes / 2; ++i) {
+                addresses.push_back(i);
+                words.push_back(static_cast<uint8_t>(bytes[2 * i]) | static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
+            }
+            EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.texts().front();
+        } else {
+            EXPECT_EQ(dialogs.texts(), std::vector<std::string>{std::string(MessageText(kLangRussian, 268)) + path +
+                                                                ": " + std::to_string(c.bytes) + " " +
+                                                                std::string(MessageText(kLangRussian, 271)) + ", " +
+                                                                std::string(MessageText(kLangRussian, 275)) + " 8192"});
+        }
+        EXPECT_EQ(TracedValues(DemBase + 0), addresses);
+        EXPECT_EQ(TracedValues(DemBase + 2), words);
+    }
+}
+
 // ---- DMA buffer table ----
 
 using BufferTable = BoardWrapperTest;

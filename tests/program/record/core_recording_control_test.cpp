@@ -129,8 +129,9 @@ protected:
         BoardWrapperTest::SetUp();
         if (HasFatalFailure()) return;
         // A ring of 32 buffers a channel, so that a thread slowed by a sanitizer loses nothing.
-        zando_test::use_driver_registry((dir_ / "rivak.reg").string(), zando_test::registry_dword("CHCount", 4) +
-                                                                          zando_test::registry_dword("BuffersPerCH", 32));
+        zando_test::use_driver_registry((dir_ / "rivak.reg").string(),
+                                        zando_test::registry_dword("CHCount", driverChannels) +
+                                            zando_test::registry_dword("BuffersPerCH", 32));
         UseBoards("[Board0]\nModel=M1\nSlot=6\nDmaContent=Counter\nDmaSymbolRate=250000\n");
         if (HasFatalFailure()) return;
         Open({kModelM1, 0, "M1"});
@@ -186,7 +187,67 @@ protected:
     std::unique_ptr<TRecordControl> control;
     bool displayOpen = false;
     bool timerOn = false;
+    uint32_t driverChannels = 4;  // the driver's CHCount
 };
+
+// A driver of one data channel: the demodulator's (0) and no IQ channel.
+class RecordControlOneChannel : public RecordControlTest {
+protected:
+    RecordControlOneChannel() { driverChannels = 1; }
+};
+
+// The sources of the IQ channel are refused before anything is touched, saying which channel the
+// driver lacks; the decoder's channel records; the threads never read the driver's counters past
+// its one channel (a sanitizer build sees any such read).
+TEST_F(RecordControlOneChannel, ASourceWhoseChannelTheDriverLacksIsRefusedAndTheOtherRecords) {
+    EXPECT_EQ(board->DriverChannels, 1u);
+    EXPECT_TRUE(board->HasChannel(0));
+    EXPECT_FALSE(board->HasChannel(1));
+    EXPECT_NE(board->ChannelCounter(0), nullptr);
+    EXPECT_EQ(board->ChannelCounter(1), nullptr);
+    struct Case {
+        const char* name;
+        uint8_t source;
+        uint8_t destination;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"ADC 16 bit into a file", kRecSourceAdc16, kRecDestFile, true},
+        {"IQ 8 bit into a file", kRecSourceIQ8, kRecDestFile, true},
+        {"IQ 16 bit into shared memory", kRecSourceIQ16, kRecDestSharedMem, true},
+        {"decoder into a file", kRecSourceDecoder, kRecDestFile, false},
+    };
+    const std::string refusal = Text(kMsgRecordNoChannel) + "1 (" + Text(kMsgDriverChannels) + ": 1)";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.boxes.clear();
+        board->WriteDemDec = c.source;
+        board->MemOrFile = c.destination;
+        const std::string path = Path(c.name);
+        const uint32_t iqWord = board->IQCtrl;
+        const uint64_t closed = dmd->RecordingsClosed();
+        EXPECT_EQ(control->Start(path, nullptr), !c.refused);
+        EXPECT_EQ(control->Recording(), !c.refused);
+        if (c.refused) {
+            ASSERT_EQ(dialogs.boxes.size(), 1u);
+            EXPECT_EQ(dialogs.boxes[0].text, refusal);
+            EXPECT_EQ(dialogs.boxes[0].icon, TMsgIcon::Error);
+            EXPECT_FALSE(iq->Go());
+            EXPECT_EQ(board->IQCtrl, iqWord);
+            EXPECT_FALSE(std::filesystem::exists(path)) << "a refused start creates nothing";
+            continue;
+        }
+        rivak::Control::set_dma_symbol_rate(0, 15e6);
+        ASSERT_TRUE(Until([&] { return dmd->RecordedBytes() >= 3 * kBufferBytes; })) << dmd->RecordedBytes();
+        control->Stop();
+        ASSERT_TRUE(Until([&] { return dmd->RecordingsClosed() == closed + 1; }));
+        size_t count = 0;
+        EXPECT_TRUE(WholeAndInOrder(FileBytes(path), 0, &count));
+        EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.texts().front();
+    }
+    EXPECT_EQ(iq->IRQCounter(), 0u);
+    EXPECT_TRUE(view.stopped.empty()) << view.stopped.front();
+}
 
 // The tests that read the words written from the register trace.
 class RecordControlTraced : public RecordControlTest {

@@ -31,7 +31,7 @@ DmaLayout read_dma_layout() {
     const uint32_t saved = zp_get_last_error();
     DmaLayout layout;
     layout.channels = dword_value("CHCount", 1, 255, defaults.channels);
-    layout.buffers_per_channel = dword_value("BuffersPerCH", 2, 32, defaults.buffers_per_channel);
+    layout.buffers_per_channel = dword_value("BuffersPerCH", 1, 32, defaults.buffers_per_channel);
     zp_set_last_error(saved);
     return layout;
 }

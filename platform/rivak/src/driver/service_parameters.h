@@ -9,7 +9,7 @@ namespace rivak {
 inline constexpr const char* kServiceParametersKey =
     "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\rivak\\Parameters";
 
-// CHCount (1..255) and BuffersPerCH (2..32), each read anew; a value counts only when it is
+// CHCount (1..255) and BuffersPerCH (1..32), each read anew; a value counts only when it is
 // exactly four bytes and in range, else its default (17, 4) applies.
 DmaLayout read_dma_layout();
 

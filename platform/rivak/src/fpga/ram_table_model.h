@@ -14,7 +14,8 @@ namespace rivak {
 
 class RamTableModel {
 public:
-    static constexpr uint32_t kWords = 0x10000;
+    // The demodulator's phase-amplitude RAM: a 12-bit address.
+    static constexpr uint32_t kWords = 0x1000;
 
     // dem_index: register index of the demodulator bank.
     RamTableModel(RegisterBus& bus, uint32_t dem_index);
