@@ -471,7 +471,9 @@ ZANDO_API int32_t MasterGetInterruptInfo(uint8_t* DeviceNum, TInterruptInfo* out
  * is cut; its rest is never delivered). Each buffer gives its record's Size in the driver's
  * table, but never more than the driver mapped for it. A read that starts a ring or more behind
  * (Counter - last position >= BuffersPerCH - 1) starts from the newest buffer. Another thread or
- * process can end a wait by signalling the event "Z0NDO.TerminateEvent<channel>". *got receives
+ * process of the same user (and event session, see zport.h) can end a wait by signalling the
+ * event "Z0NDO.TerminateEvent<channel>", which names one event for that channel of every device
+ * in every such process. *got receives
  * the bytes copied. Any thread; reads of different channels run at once, but two threads must
  * not read one channel at once. Returns:
  *    0 done;
