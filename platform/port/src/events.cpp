@@ -82,17 +82,19 @@ public:
             // A counting event counts per handle of this process: it stays in the process,
             // unless another process made the name already.
             SharedEvents* shared = SharedEvents::instance();
-            if (shared == nullptr) return nullptr;
-            SharedEvents::Lock lock_shared(*shared);
-            int index = shared->find(name);
-            const bool existed = index != SharedEvents::kNone;
-            if (!existed && kind != ZP_EVENT_COUNTING) index = shared->make(name, kind, initially_signalled);
-            if (index != SharedEvents::kNone) {
-                const Id handle = adopt(*shared, index, name);
-                if (handle != 0) zp_set_last_error(existed ? kErrorAlreadyExists : ZP_ERROR_SUCCESS);
-                return to_c(handle);
+            if (shared == nullptr && kind != ZP_EVENT_COUNTING) return nullptr;  // the last error says why
+            if (shared != nullptr) {
+                SharedEvents::Lock lock_shared(*shared);
+                int index = shared->find(name);
+                const bool existed = index != SharedEvents::kNone;
+                if (!existed && kind != ZP_EVENT_COUNTING) index = shared->make(name, kind, initially_signalled);
+                if (index != SharedEvents::kNone) {
+                    const Id handle = adopt(*shared, index, name);
+                    if (handle != 0) zp_set_last_error(existed ? kErrorAlreadyExists : ZP_ERROR_SUCCESS);
+                    return to_c(handle);
+                }
+                if (kind != ZP_EVENT_COUNTING) return nullptr;  // the last error says why
             }
-            if (kind != ZP_EVENT_COUNTING) return nullptr;  // the last error says why
         }
         const Id event_id = next_id_++;
         Event& event = events_[event_id];

@@ -199,11 +199,13 @@ bool has_live_holder(Hub::Event& event) {
 
 SharedEvents* SharedEvents::instance() {
     // Tried once per process: a failure stays a failure, and costs no system call afterwards.
-    static SharedEvents* const events = [] () -> SharedEvents* {
+    static uint32_t failure = ZP_ERROR_SUCCESS;  // written once, before `events` is published
+    static SharedEvents* const events = []() -> SharedEvents* {
         Hub* hub = map_hub();
+        if (hub == nullptr) failure = zp_get_last_error();
         return hub ? new SharedEvents(hub) : nullptr;  // kept for the process, like the mapping
     }();
-    if (events == nullptr) zp_set_last_error(ZP_ERROR_GEN_FAILURE);
+    if (events == nullptr) zp_set_last_error(failure);
     return events;
 }
 
