@@ -471,10 +471,12 @@ ZANDO_API int32_t MasterGetInterruptInfo(uint8_t* DeviceNum, TInterruptInfo* out
  * is cut; its rest is never delivered). Each buffer gives its record's Size in the driver's
  * table, but never more than the driver mapped for it. A read that starts a ring or more behind
  * (Counter - last position >= BuffersPerCH - 1) starts from the newest buffer. Another thread or
- * process can end a wait by signalling the event "Z0NDO.TerminateEvent<channel>": the read then
- * ends at once with what it had copied, and its result is 0 (-2 when the start was stale) as if
- * the destination were full. *got receives the bytes copied. Any thread; reads of different
- * channels run at once, but two threads must not read one channel at once. Returns:
+ * process of the same user (and event session, see zport.h) can end a wait by signalling the
+ * event "Z0NDO.TerminateEvent<channel>", which names one event for that channel of every device
+ * in every such process: the read then ends at once with what it had copied, and its result is
+ * 0 (-2 when the start was stale) as if the destination were full. *got receives the bytes
+ * copied. Any thread; reads of different channels run at once, but two threads must not read one
+ * channel at once. Returns:
  *    0 done (also when ended by the terminate event);
  *    1 no such channel (at or above CHCount), buffer or got NULL, or an unusable BuffersPerCH
  *      (with a text);

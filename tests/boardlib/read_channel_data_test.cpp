@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dma_fixture.h"
+#include "event_tool_process.h"
 #include "rivak/board.h"
 
 namespace zando_test {
@@ -266,6 +267,24 @@ TEST_P(ReadChannel, TheTerminateEventEndsTheReadWithWhatItCopied) {
         EXPECT_EQ(lib.error(), text);
     }
     zp_event_close(terminate);
+}
+
+TEST_P(ReadChannel, AnotherProcessEndsABlockedRead) {
+    const std::string text = lib.error();
+    const ReadOutcome r = read_while(kIqChannel, kSize, [&] {
+        // The read has opened its events and waits: no buffer comes.
+        ASSERT_TRUE(eventually([] {
+            zp_event_stats stats{};
+            zp_event_get_stats(&stats);
+            return stats.blocked_waits >= 1;
+        }));
+        EventTool tool({"set", "Z0NDO.TerminateEvent1"});
+        ASSERT_TRUE(tool.started());
+        EXPECT_EQ(tool.exit_code(), 0) << "the tool found no terminate event of channel 1";
+    });
+    EXPECT_EQ(r.result, 0) << "ended by the terminate event, not by its time-out";
+    EXPECT_EQ(r.got, 0u);
+    EXPECT_EQ(lib.error(), text);
 }
 
 TEST_P(ReadChannel, AMissingDriverEventIsRetriedByTheNextRead) {

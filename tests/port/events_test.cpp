@@ -11,9 +11,12 @@
 #include <thread>
 #include <vector>
 
+#include "event_tool_process.h"
 #include "zport/zport.h"
 
 namespace {
+
+using zando_test::EventTool;
 
 // Generous bound for waits that must succeed: a hang fails the test instead of blocking ctest.
 constexpr uint32_t kMustSucceedMs = 10'000;
@@ -276,6 +279,97 @@ TEST(ZportEvents, ASetWakesOnlyTheWaitsOfItsOwnEvent) {
     EXPECT_EQ(first_result.load(), ZP_WAIT_OBJECT_0);
     EXPECT_EQ(wakeups(), before + 2);
     EXPECT_TRUE(waits_blocked(0));
+}
+
+// ---- named events seen by other processes ----
+
+TEST(ZportSharedEvents, AnotherProcessEndsABlockedWait) {
+    // The wait with a local event beside it, as a reader waits on its channel and its terminate event.
+    Event local = make(nullptr, ZP_EVENT_AUTO_RESET);
+    Event named = make("zport-test-cross", ZP_EVENT_AUTO_RESET);
+    std::atomic<uint32_t> result{ZP_WAIT_FAILED};
+    std::thread waiter([&] {
+        zp_event* const both[2] = {local.get(), named.get()};
+        result = zp_wait_any(both, 2, kMustSucceedMs);
+    });
+    ASSERT_TRUE(waits_blocked(1));
+    EventTool tool({"set", "zport-test-cross"});
+    ASSERT_TRUE(tool.started());
+    EXPECT_EQ(tool.exit_code(), 0);
+    waiter.join();
+    EXPECT_EQ(result.load(), ZP_WAIT_OBJECT_0 + 1);
+    EXPECT_EQ(zp_wait_one(named.get(), 0), ZP_WAIT_TIMEOUT);  // auto-reset: taken
+    // The local event still wakes the same kind of wait.
+    std::thread local_waiter([&] {
+        zp_event* const both[2] = {local.get(), named.get()};
+        result = zp_wait_any(both, 2, kMustSucceedMs);
+    });
+    ASSERT_TRUE(waits_blocked(1));
+    zp_event_set(local.get());
+    local_waiter.join();
+    EXPECT_EQ(result.load(), ZP_WAIT_OBJECT_0);
+}
+
+TEST(ZportSharedEvents, OneSignalWakesOneWaiterAcrossProcesses) {
+    Event named = make("zport-test-first", ZP_EVENT_AUTO_RESET);
+    EventTool tool({"wait", "zport-test-first", std::to_string(kMustSucceedMs)});
+    ASSERT_TRUE(tool.started());
+    ASSERT_TRUE(tool.ready());
+    std::atomic<uint32_t> result{ZP_WAIT_FAILED};
+    std::atomic<bool> done{false};
+    std::thread waiter([&] {
+        result = zp_wait_one(named.get(), kMustSucceedMs);
+        done = true;
+    });
+    ASSERT_TRUE(waits_blocked(1));
+    // One signal: one of the two waiters takes it, whichever comes first, and clears the event.
+    ASSERT_EQ(zp_event_set(named.get()), 1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMustSucceedMs);
+    while (!done && !tool.ended() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    ASSERT_TRUE(done || tool.ended()) << "no waiter took the signal";
+    EXPECT_EQ(zp_wait_one(named.get(), 0), ZP_WAIT_TIMEOUT) << "the taken signal stayed";
+    // The second signal goes to the other waiter.
+    ASSERT_EQ(zp_event_set(named.get()), 1);
+    waiter.join();
+    EXPECT_EQ(result.load(), ZP_WAIT_OBJECT_0);
+    EXPECT_EQ(tool.exit_code(), 0);
+    EXPECT_EQ(zp_wait_one(named.get(), 0), ZP_WAIT_TIMEOUT);
+}
+
+TEST(ZportSharedEvents, OpenFindsTheEventOfAnotherProcessOnlyWhileItLives) {
+    // The tool makes the event, signals it and ends without closing it: nothing of it is left.
+    EventTool tool({"leave-set", "zport-test-left"});
+    ASSERT_TRUE(tool.started());
+    ASSERT_EQ(tool.exit_code(), 0);
+    EXPECT_EQ(zp_event_open("zport-test-left"), nullptr);
+    EXPECT_EQ(zp_get_last_error(), ZP_ERROR_FILE_NOT_FOUND);
+    Event fresh = make("zport-test-left", ZP_EVENT_AUTO_RESET);
+    EXPECT_EQ(zp_get_last_error(), ZP_ERROR_SUCCESS);  // made, not opened
+    EXPECT_EQ(zp_wait_one(fresh.get(), 0), ZP_WAIT_TIMEOUT);  // no signal left behind
+    // A set of a name nobody holds finds no event.
+    EventTool nobody({"set", "zport-test-nobody"});
+    ASSERT_TRUE(nobody.started());
+    EXPECT_EQ(nobody.exit_code(), 1);
+}
+
+TEST(ZportSharedEvents, ManualResetStaysSignalledForEveryProcess) {
+    Event named = make("zport-test-manual", ZP_EVENT_MANUAL_RESET);
+    ASSERT_EQ(zp_event_set(named.get()), 1);
+    for (int i = 0; i < 2; ++i) {
+        EventTool tool({"wait", "zport-test-manual", "0"});
+        ASSERT_TRUE(tool.started());
+        EXPECT_EQ(tool.exit_code(), 0) << i;
+    }
+    ASSERT_EQ(zp_event_reset(named.get()), 1);
+    EventTool tool({"wait", "zport-test-manual", "0"});
+    ASSERT_TRUE(tool.started());
+    EXPECT_EQ(tool.exit_code(), 2);
+}
+
+TEST(ZportSharedEvents, NamesTooLongAreRefused) {
+    const std::string name(300, 'n');
+    EXPECT_EQ(zp_event_create(name.c_str(), ZP_EVENT_AUTO_RESET, 0), nullptr);
+    EXPECT_EQ(zp_get_last_error(), ZP_ERROR_FILENAME_EXCED_RANGE);
 }
 
 TEST(ZportEvents, BadArgumentsFail) {

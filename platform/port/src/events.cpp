@@ -4,10 +4,17 @@
 // handles under the mutex, so several kinds of event can be waited on together and spurious
 // wake-ups are harmless.
 //
+// Named auto-reset and manual-reset events live in the user's shared table (shared_events.h), so
+// that other processes can open and signal them; the process keeps a handle record per open
+// handle as for the others. A wait that includes one of them sleeps on a futex word of that
+// table, which sets of its shared events bump from any process and sets of its local events bump
+// from here; the table's lock is taken after this table's, never the other way round.
+//
 // A zp_event* carries a handle number, not an address: numbers come from a 64-bit counter that
 // never repeats, so a closed handle can never name an event made after it.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -20,12 +27,14 @@
 
 #include "c_boundary.h"
 #include "immortal.h"
+#include "shared_events.h"
 #include "zport/zport.h"
 
 namespace {
 
 using zport::detail::at_c_boundary;
 using zport::detail::at_c_boundary_void;
+using zport::detail::SharedEvents;
 
 // Windows reports the opening of an existing named object this way (no public name for it).
 constexpr uint32_t kErrorAlreadyExists = 183u;
@@ -37,6 +46,7 @@ using Id = uint64_t;
 struct Waiter {
     std::span<const Id> handles;  // the handles waited on, in the caller's order
     std::condition_variable wake;
+    std::atomic<uint32_t>* word = nullptr;  // set: the wait sleeps on this shared futex word
 };
 
 // An open handle. Counting events keep the pending signals per handle.
@@ -51,6 +61,7 @@ struct Event {
     std::string name;              // empty: unnamed
     std::vector<Id> handles;       // open handles; counting events signal each of them
     std::vector<Waiter*> waiters;  // the blocked waits on any of its handles
+    int shared = SharedEvents::kNone;  // its record in the shared table, for named kinds
 };
 
 // The C type stays opaque; its pointer values are handle numbers (never 0).
@@ -67,6 +78,22 @@ public:
                 const Id handle = attach(found->second);
                 zp_set_last_error(kErrorAlreadyExists);
                 return to_c(handle);
+            }
+            // A counting event counts per handle of this process: it stays in the process,
+            // unless another process made the name already.
+            SharedEvents* shared = SharedEvents::instance();
+            if (shared == nullptr && kind != ZP_EVENT_COUNTING) return nullptr;  // the last error says why
+            if (shared != nullptr) {
+                SharedEvents::Lock lock_shared(*shared);
+                int index = shared->find(name);
+                const bool existed = index != SharedEvents::kNone;
+                if (!existed && kind != ZP_EVENT_COUNTING) index = shared->make(name, kind, initially_signalled);
+                if (index != SharedEvents::kNone) {
+                    const Id handle = adopt(*shared, index, name);
+                    if (handle != 0) zp_set_last_error(existed ? kErrorAlreadyExists : ZP_ERROR_SUCCESS);
+                    return to_c(handle);
+                }
+                if (kind != ZP_EVENT_COUNTING) return nullptr;  // the last error says why
             }
         }
         const Id event_id = next_id_++;
@@ -96,6 +123,13 @@ public:
             if (const auto found = named_.find(name); found != named_.end()) {
                 return to_c(attach(found->second));
             }
+            SharedEvents* shared = SharedEvents::instance();
+            if (shared == nullptr) return nullptr;
+            SharedEvents::Lock lock_shared(*shared);
+            if (const int index = shared->find(name); index != SharedEvents::kNone) {
+                const Id handle = adopt(*shared, index, name);
+                return handle != 0 ? to_c(handle) : nullptr;
+            }
         }
         zp_set_last_error(ZP_ERROR_FILE_NOT_FOUND);
         return nullptr;
@@ -106,7 +140,12 @@ public:
         Handle* handle = live(id_of(event));
         if (handle == nullptr) return false;
         Event& target = events_.at(handle->event);
-        if (target.kind == ZP_EVENT_COUNTING) {
+        if (target.shared != SharedEvents::kNone) {
+            // Wakes the waits of every process, this one's included.
+            SharedEvents& shared = *SharedEvents::instance();
+            SharedEvents::Lock lock_shared(shared);
+            shared.set(target.shared);
+        } else if (target.kind == ZP_EVENT_COUNTING) {
             for (Id each : target.handles) ++handles_.at(each).pending;
         } else {
             target.signalled = true;
@@ -122,7 +161,11 @@ public:
         Handle* handle = live(id_of(event));
         if (handle == nullptr) return false;
         Event& target = events_.at(handle->event);
-        if (target.kind == ZP_EVENT_COUNTING) {
+        if (target.shared != SharedEvents::kNone) {
+            SharedEvents& shared = *SharedEvents::instance();
+            SharedEvents::Lock lock_shared(shared);
+            shared.reset(target.shared);
+        } else if (target.kind == ZP_EVENT_COUNTING) {
             handle->pending = 0;
         } else {
             target.signalled = false;
@@ -147,6 +190,11 @@ public:
             // Its remaining waiters all waited on this last handle: each will fail, and finds
             // the event gone when it deregisters.
             if (!target.name.empty()) named_.erase(target.name);
+            if (target.shared != SharedEvents::kNone) {
+                SharedEvents& shared = *SharedEvents::instance();
+                SharedEvents::Lock lock_shared(shared);
+                shared.let_go(target.shared);
+            }
             events_.erase(event_id);
         }
     }
@@ -165,6 +213,9 @@ public:
         Waiter waiter;
         waiter.handles = handles;
         const Registration registration(*this, waiter);
+        if (std::array<int, kMaxWaitObjects> shared_events{}; const std::size_t n = shared_of(handles, shared_events)) {
+            return wait_shared(lock, waiter, std::span<const int>(shared_events.data(), n), ms, deadline);
+        }
         for (;;) {
             if (ms == ZP_INFINITE) {
                 waiter.wake.wait(lock);
@@ -176,12 +227,59 @@ public:
         }
     }
 
+    // The wait of waiter, which includes shared events, sleeping on a futex word of their table.
+    // Caller holds lock (on mutex_) and has registered the waiter.
+    uint32_t wait_shared(std::unique_lock<std::mutex>& lock, Waiter& waiter, std::span<const int> shared_events,
+                         uint32_t ms, std::chrono::steady_clock::time_point deadline) {
+        SharedEvents& shared = *SharedEvents::instance();
+        int slot = SharedEvents::kNone;
+        {
+            SharedEvents::Lock lock_shared(shared);
+            slot = shared.subscribe(shared_events);
+        }
+        if (slot == SharedEvents::kNone) return ZP_WAIT_FAILED;  // the last error says why
+        const Subscription subscription(shared, slot);
+        waiter.word = &shared.word(slot);
+        for (;;) {
+            // Read before the look: a set after the look (a set made before it, too, when the
+            // word was taken after the first look of the wait) changes the word.
+            const uint32_t seen = waiter.word->load(std::memory_order_acquire);
+            if (const auto taken = try_take_any(waiter.handles)) return finish(*taken);
+            uint32_t left = ZP_INFINITE;
+            if (ms != ZP_INFINITE) {
+                const auto now = std::chrono::steady_clock::now();
+                if (now >= deadline) return ZP_WAIT_TIMEOUT;  // looked just before
+                const auto rest = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+                left = static_cast<uint32_t>(std::min<long long>(rest, ZP_INFINITE - 1));
+            }
+            lock.unlock();
+            SharedEvents::sleep(*waiter.word, seen, left);
+            lock.lock();
+        }
+    }
+
     zp_event_stats stats() {
         std::lock_guard lock(mutex_);
         return zp_event_stats{wakeups_, blocked_};
     }
 
 private:
+    // A shared futex word taken for one wait, given back when it ends.
+    class Subscription {
+    public:
+        Subscription(SharedEvents& shared, int slot) : shared_(shared), slot_(slot) {}
+        ~Subscription() {
+            SharedEvents::Lock lock_shared(shared_);
+            shared_.unsubscribe(slot_);
+        }
+        Subscription(const Subscription&) = delete;
+        Subscription& operator=(const Subscription&) = delete;
+
+    private:
+        SharedEvents& shared_;
+        int slot_;
+    };
+
     // Registers a blocked wait with the events of its handles (once per event) and takes it off
     // again when the wait ends. Made and destroyed with mutex_ held.
     class Registration {
@@ -223,6 +321,38 @@ private:
         std::vector<Id> events_;  // the events it is registered with
     };
 
+    // Caller holds mutex_ and the shared table's lock. A handle on shared event `index`: this
+    // process holds it from now on. 0 with the last error set when it cannot hold it.
+    Id adopt(SharedEvents& shared, int index, const char* name) {
+        if (!shared.hold(index)) return 0;
+        const Id event_id = next_id_++;
+        try {
+            Event& event = events_[event_id];
+            event.kind = shared.kind(index);
+            event.shared = index;
+            event.name = name;
+            named_.emplace(event.name, event_id);
+            return attach(event_id);
+        } catch (...) {
+            if (const auto found = events_.find(event_id); found != events_.end()) named_.erase(found->second.name);
+            events_.erase(event_id);
+            shared.let_go(index);
+            throw;
+        }
+    }
+
+    // Caller holds mutex_. The shared events among the handles (each once) into out; their number.
+    std::size_t shared_of(std::span<const Id> handles, std::array<int, kMaxWaitObjects>& out) {
+        std::size_t n = 0;
+        for (Id id : handles) {
+            const int index = events_.at(handles_.at(id).event).shared;
+            if (index != SharedEvents::kNone && std::find(out.begin(), out.begin() + n, index) == out.begin() + n) {
+                out[n++] = index;
+            }
+        }
+        return n;
+    }
+
     // Caller holds mutex_.
     Id attach(Id event_id) {
         Event& event = events_.at(event_id);
@@ -242,15 +372,25 @@ private:
     // Caller holds mutex_.
     void wake(Waiter& waiter) {
         ++wakeups_;
-        waiter.wake.notify_one();
+        if (waiter.word != nullptr) {
+            SharedEvents::wake(*waiter.word);
+        } else {
+            waiter.wake.notify_one();
+        }
     }
 
     // Caller holds mutex_. ZP_WAIT_FAILED when a handle is closed (or was never open), else the
     // wait's result for the lowest handle that is signalled, or nothing.
     std::optional<uint32_t> try_take_any(std::span<const Id> handles) {
+        bool any_shared = false;
         for (Id id : handles) {
-            if (live(id) == nullptr) return ZP_WAIT_FAILED;
+            const Handle* handle = live(id);
+            if (handle == nullptr) return ZP_WAIT_FAILED;
+            any_shared = any_shared || events_.at(handle->event).shared != SharedEvents::kNone;
         }
+        // Held over the whole look, so that the lowest signalled handle wins.
+        std::optional<SharedEvents::Lock> lock_shared;
+        if (any_shared) lock_shared.emplace(*SharedEvents::instance());
         for (std::size_t i = 0; i < handles.size(); ++i) {
             if (try_take(handles_.at(handles[i]))) return ZP_WAIT_OBJECT_0 + static_cast<uint32_t>(i);
         }
@@ -265,6 +405,7 @@ private:
     // Caller holds mutex_.
     bool try_take(Handle& handle) {
         Event& event = events_.at(handle.event);
+        if (event.shared != SharedEvents::kNone) return SharedEvents::instance()->take(event.shared);
         switch (event.kind) {
             case ZP_EVENT_COUNTING:
                 if (handle.pending == 0) return false;

@@ -86,4 +86,9 @@ TERVIO_API uint32_t RIVAK_GetSlotNumber(int32_t handle) {
     return ops ? ops->get_slot_number(handle) : 0;
 }
 
+TERVIO_API int32_t RIVAK_CheckAccess(void) {
+    const auto* ops = driver();
+    return ops ? ops->check_access() : kNoDriver;
+}
+
 }  // extern "C"

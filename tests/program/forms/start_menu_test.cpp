@@ -1,9 +1,15 @@
 // The start menu and the device-parameter window, offscreen, on the simulated boards.
 #include <QtTest/QTest>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "app/AdminCheckUnit.h"
 #include "app/DefaultDevice.h"
 #include "base/ProgramGlobals.h"
 #include "board/RunUnitHWFunctions.h"
@@ -62,6 +68,115 @@ TEST_F(ProgramStartMenu, WithoutTheRightsItWarnsAndScansAnyway) {
     EXPECT_EQ(dialogs.boxes[0].icon, TMsgIcon::Error);
     EXPECT_EQ(grid()->rowCount(), 4);
 }
+
+// The driver's run folder for one test; the variable is put back afterwards.
+class RunFolderVariable {
+public:
+    explicit RunFolderVariable(const std::filesystem::path& folder) {
+        if (const char* was = std::getenv("ZANDO_SIM_RUN")) before_ = was;
+        had_ = std::getenv("ZANDO_SIM_RUN") != nullptr;
+        ::setenv("ZANDO_SIM_RUN", folder.c_str(), 1);
+    }
+    ~RunFolderVariable() {
+        if (had_) {
+            ::setenv("ZANDO_SIM_RUN", before_.c_str(), 1);
+        } else {
+            ::unsetenv("ZANDO_SIM_RUN");
+        }
+    }
+    RunFolderVariable(const RunFolderVariable&) = delete;
+    RunFolderVariable& operator=(const RunFolderVariable&) = delete;
+
+private:
+    std::string before_;
+    bool had_ = false;
+};
+
+// The run folders a user may or may not use. Root passes every permission bit, so the cases
+// that hold for root too bar the driver by what the paths are, not by their modes.
+enum class RunFolder { Usable, Missing, IsAFile, UnderAFile, LockFileIsAFolder, ReadOnly };
+
+struct RightsCase {
+    const char* name;
+    RunFolder folder;
+    bool rights;
+};
+
+std::filesystem::path MakeRunFolder(const std::filesystem::path& dir, RunFolder kind) {
+    const auto folder = dir / "run";
+    switch (kind) {
+        case RunFolder::Usable:
+            std::filesystem::create_directories(folder);
+            break;
+        case RunFolder::Missing:
+            break;  // made by the first open
+        case RunFolder::IsAFile:
+            std::ofstream(folder) << "not a folder\n";
+            break;
+        case RunFolder::UnderAFile:
+            std::ofstream(folder) << "not a folder\n";
+            return folder / "inner";
+        case RunFolder::LockFileIsAFolder: {
+            // The opens make the lock files; then each one is replaced by a folder.
+            const RunFolderVariable variable(folder);
+            const uint8_t models[3] = {kModelE, kModelM1, kModelM};
+            for (uint8_t b = 0; b < 3; ++b) {
+                uint8_t n = b;
+                EXPECT_EQ(LibCreateDeviceInstance(&n, models[b]), 0) << int{b};
+                LibReleaseDeviceInstance(&n, models[b]);
+            }
+            int replaced = 0;
+            for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+                std::filesystem::remove(entry.path());
+                std::filesystem::create_directory(entry.path());
+                ++replaced;
+            }
+            EXPECT_EQ(replaced, 3);
+            break;
+        }
+        case RunFolder::ReadOnly:
+            std::filesystem::create_directories(folder);
+            std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+            break;
+    }
+    return folder;
+}
+
+class StartMenuRights : public ProgramWindowTest, public ::testing::WithParamInterface<RightsCase> {};
+
+TEST_P(StartMenuRights, WarnsExactlyWhenTheDriverCannotOpenTheBoards) {
+    const RightsCase& c = GetParam();
+    if (c.folder == RunFolder::ReadOnly && ::geteuid() == 0) {
+        GTEST_SKIP() << "root writes into a read-only folder; the other cases bar root as well";
+    }
+    const RunFolderVariable variable(MakeRunFolder(dir_, c.folder));
+    run().UserAdminCheck = IsUserAdmin;  // the driver is asked, through libtervio
+    EXPECT_EQ(IsUserAdmin() != 0, c.rights);
+
+    run().show();
+    const std::vector<std::string> warning = {"Недостаточно прав для запуска приложения."};
+    EXPECT_EQ(dialogs.texts(), c.rights ? std::vector<std::string>{} : warning);
+    // The menu works on: the boards are listed, and each is ready exactly when it can be opened.
+    ASSERT_EQ(grid()->rowCount(), 4);
+    for (int r = 1; r <= 3; ++r) EXPECT_EQ(cell(r, 4), c.rights ? "Ready" : "Busy") << r;
+
+    // Once per showing: a rescan does not warn again, showing the menu again does.
+    click(run(), "btnRescan");
+    EXPECT_EQ(dialogs.boxes.size(), c.rights ? 0u : 1u);
+    run().hide();
+    run().show();
+    EXPECT_EQ(dialogs.boxes.size(), c.rights ? 0u : 2u);
+    if (c.folder == RunFolder::ReadOnly) std::filesystem::permissions(dir_ / "run", std::filesystem::perms::owner_all);
+}
+
+INSTANTIATE_TEST_SUITE_P(RunFolders, StartMenuRights,
+                         ::testing::Values(RightsCase{"Usable", RunFolder::Usable, true},
+                                           RightsCase{"Missing", RunFolder::Missing, true},
+                                           RightsCase{"IsAFile", RunFolder::IsAFile, false},
+                                           RightsCase{"UnderAFile", RunFolder::UnderAFile, false},
+                                           RightsCase{"LockFileIsAFolder", RunFolder::LockFileIsAFolder, false},
+                                           RightsCase{"ReadOnly", RunFolder::ReadOnly, false}),
+                         [](const ::testing::TestParamInfo<RightsCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ProgramStartMenu, FailingBoardShowsBusyAndRescanRecoversIt) {
     Control::set_fault(1, Call::Open, {-1, 2, -1});

@@ -22,12 +22,14 @@ extern "C" {
 /* ---- errors (thread's last error) ---- */
 #define ZP_ERROR_SUCCESS 0u
 #define ZP_ERROR_FILE_NOT_FOUND 2u
+#define ZP_ERROR_ACCESS_DENIED 5u
 #define ZP_ERROR_INVALID_HANDLE 6u
 #define ZP_ERROR_NOT_ENOUGH_MEMORY 8u
 #define ZP_ERROR_GEN_FAILURE 31u
 #define ZP_ERROR_INVALID_PARAMETER 87u
 #define ZP_ERROR_INSUFFICIENT_BUFFER 122u
 #define ZP_ERROR_MOD_NOT_FOUND 126u
+#define ZP_ERROR_FILENAME_EXCED_RANGE 206u
 #define ZP_ERROR_PROC_NOT_FOUND 127u
 #define ZP_ERROR_MORE_DATA 234u
 #define ZP_ERROR_NO_MORE_ITEMS 259u
@@ -64,9 +66,21 @@ enum zp_event_kind {
 /**
  * Creates an event, or opens the named one when it exists already (then kind and initial state
  * are those of the existing event). name NULL or "" makes an unnamed event. Names are
- * case-sensitive, as Windows object names are.
+ * case-sensitive, as Windows object names are, and at most 256 bytes.
+ *
+ * Named auto-reset and manual-reset events are shared by the processes of one user that have
+ * the same ZANDO_EVENT_SESSION (unset or empty is a session too): any of them can open, set,
+ * reset and wait on the event, and an auto-reset signal is taken by one wait of one process.
+ * They live in the shared-memory object "/zport-events-<uid>[-<session hash>]" (mode 0600, made
+ * on first use, never unlinked); an event goes away when no process holds a handle of it any
+ * more, also when the holders died, so its state never outlives them. A named counting event
+ * stays in its process (its counts are per handle), unless the name is shared already.
+ * A process forked without exec must not go on using named events of its parent.
  * Returns a new handle; NULL with the last error set when out of memory (or
- * ZP_ERROR_INVALID_PARAMETER for an unknown kind). On success the last error is 183
+ * ZP_ERROR_INVALID_PARAMETER for an unknown kind, ZP_ERROR_FILENAME_EXCED_RANGE for a name
+ * too long, ZP_ERROR_NOT_ENOUGH_MEMORY when the shared table is full, ZP_ERROR_ACCESS_DENIED
+ * when its object belongs to another user or is open to others, ZP_ERROR_GEN_FAILURE when it
+ * cannot be had otherwise). On success the last error is 183
  * (ERROR_ALREADY_EXISTS) when an existing event was opened, else ZP_ERROR_SUCCESS.
  * A counting event created signalled gives its one signal to the creating handle.
  */
@@ -83,7 +97,8 @@ ZP_API void zp_event_close(zp_event* event);
  * Waits until one of count (1..8) events is signalled, or ms milliseconds (ZP_INFINITE: no limit)
  * have passed in real time. Returns ZP_WAIT_OBJECT_0 + index of the event taken (the lowest index
  * when several are signalled), ZP_WAIT_TIMEOUT, or ZP_WAIT_FAILED (bad arguments, or one of the
- * handles closed while waiting). Real time even when the clock is virtual.
+ * handles closed while waiting, or no room in the shared table for a wait on a named event,
+ * ZP_ERROR_NOT_ENOUGH_MEMORY). Real time even when the clock is virtual.
  */
 ZP_API uint32_t zp_wait_any(zp_event* const* events, uint32_t count, uint32_t ms);
 /** zp_wait_any on one event. */
@@ -91,10 +106,10 @@ ZP_API uint32_t zp_wait_one(zp_event* event, uint32_t ms);
 
 /** What the event table has done since the process started; for tests of the wake-up rule. */
 typedef struct zp_event_stats {
-    /** Wake-ups sent to blocked waits: one per blocked wait on the event for each set, and one
+    /** Wake-ups this process sent to its blocked waits: one per blocked wait on the event for each set, and one
      *  per blocked wait on the handle for each close. */
     uint64_t wakeups;
-    /** Waits blocked now. */
+    /** Waits of this process blocked now. */
     uint32_t blocked_waits;
 } zp_event_stats;
 /** Fills *out (NULL is ignored). */

@@ -12,6 +12,11 @@
  * one file per device path; it ends with the process's last handle of the board, a reload, or
  * the process itself, so a program that dies never leaves a board held. A lock file that cannot
  * be had fails the open with ZP_ERROR_GEN_FAILURE and a line on stderr naming it.
+ *
+ * check_access asks, without opening anything, whether this user has the rights an open needs:
+ * the run folder is a folder (made when missing) in which the effective user can create files,
+ * and every board's lock file there that exists already is a plain file the user can read and
+ * write. 0 when so; else RIVAK_ERROR_ACCESS_DENIED, which is also the last error. Any thread.
  */
 #ifndef RIVAK_DRIVER_H
 #define RIVAK_DRIVER_H
@@ -22,7 +27,7 @@
 extern "C" {
 #endif
 
-#define RIVAK_DRIVER_VERSION 1u
+#define RIVAK_DRIVER_VERSION 2u
 
 /** ERROR_ACCESS_DENIED: the board is open in another process. */
 #define RIVAK_ERROR_ACCESS_DENIED 5u
@@ -40,6 +45,7 @@ typedef struct rivak_driver_ops {
     int32_t (*get_interrupt_info)(int32_t handle, TInterruptInfo* info);
     int32_t (*device_count)(void);
     uint32_t (*get_slot_number)(int32_t handle);
+    int32_t (*check_access)(void);
 } rivak_driver_ops;
 
 /** Name of the entry function that librivak exports: const rivak_driver_ops* rivak_driver_entry(void). */

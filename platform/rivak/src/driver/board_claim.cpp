@@ -75,6 +75,47 @@ std::unique_ptr<BoardClaim> BoardClaim::take(std::string_view device_path, Outco
     return std::unique_ptr<BoardClaim>(new BoardClaim(fd));
 }
 
+bool BoardClaim::may_take(const std::vector<std::string>& device_paths, std::string& reason) {
+    const std::string folder = run_folder();
+    // take() makes the folder; made here too, so that what is asked is what the open meets.
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        reason = folder + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat info{};
+    if (::stat(folder.c_str(), &info) != 0) {
+        reason = folder + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        reason = folder + ": " + std::strerror(ENOTDIR);
+        return false;
+    }
+    // The effective user, as open(2) checks it.
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        reason = folder + ": " + std::strerror(errno);
+        return false;
+    }
+    for (const std::string& device_path : device_paths) {
+        const std::string path = lock_path(device_path);
+        if (::lstat(path.c_str(), &info) != 0) {
+            if (errno == ENOENT) continue;  // made at the open, in a folder we may write
+            reason = path + ": " + std::strerror(errno);
+            return false;
+        }
+        // take() opens with O_NOFOLLOW: a link or a folder there fails it.
+        if (!S_ISREG(info.st_mode)) {
+            reason = path + ": " + std::strerror(S_ISDIR(info.st_mode) ? EISDIR : ELOOP);
+            return false;
+        }
+        if (::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) != 0) {
+            reason = path + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    return true;
+}
+
 BoardClaim::~BoardClaim() { ::close(fd_); }
 
 }  // namespace rivak

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rivak {
 
@@ -25,6 +26,12 @@ public:
     };
     // Takes the hold of the board that registers `device_path`, never waiting.
     static std::unique_ptr<BoardClaim> take(std::string_view device_path, Outcome& outcome, std::string& reason);
+
+    // Whether this process may take the holds of the boards with these device paths: the run
+    // folder is (or can be made) a folder this user can create files in, and each lock file
+    // there is a plain file this user can read and write. Takes no hold. false with *reason
+    // naming the first folder or file that bars it.
+    static bool may_take(const std::vector<std::string>& device_paths, std::string& reason);
 
     // ZANDO_SIM_RUN, else $XDG_RUNTIME_DIR/zando-rivak, else /tmp/zando-rivak-<euid> (an empty
     // variable counts as absent).

@@ -200,6 +200,19 @@ int32_t Driver::open(uint32_t index) {
     return handles_.add(std::move(state));
 }
 
+int32_t Driver::check_access() {
+    std::vector<std::string> paths;
+    {
+        std::lock_guard lock(mutex_);
+        paths.reserve(boards_.size());
+        for (const auto& board : boards_) paths.push_back(board->device_path());
+    }
+    std::string reason;
+    if (BoardClaim::may_take(paths, reason)) return 0;
+    zp_set_last_error(RIVAK_ERROR_ACCESS_DENIED);
+    return static_cast<int32_t>(RIVAK_ERROR_ACCESS_DENIED);
+}
+
 void Driver::let_go_of_memory(int32_t handle) {
     HandleState* const found = handles_.find(handle);
     if (found != nullptr && !found->board) found->memory.reset();

@@ -41,6 +41,7 @@ public:
     int32_t interrupt_info(int32_t handle, TInterruptInfo* info);
     int32_t device_count();
     uint32_t slot_number(int32_t handle);
+    int32_t check_access();
 
     // ---- Control ----
     bool reload(std::string* error);

@@ -62,10 +62,13 @@ int32_t device_count() {
 uint32_t slot_number(int32_t h) {
     return guarded<uint32_t>([&] { return Driver::instance().slot_number(h); }, 0, false);
 }
+int32_t check_access() {
+    return guarded_call([] { return Driver::instance().check_access(); });
+}
 
 constexpr rivak_driver_ops kOps = {
     RIVAK_DRIVER_VERSION, open, close, read, write, memory_map, memory_unmap, bar_map, bar_unmap,
-    interrupt_info, device_count, slot_number,
+    interrupt_info, device_count, slot_number, check_access,
 };
 
 }  // namespace
