@@ -17,7 +17,6 @@
 #include "text/StringsClassUnit.h"
 #include "base/SystemDialogs.h"
 #include "board/ZandoRegisterMap.h"
-#include "limits/MainDemodLimits.h"
 #include "zport/zport.h"
 
 namespace prog {
@@ -353,7 +352,7 @@ bool TZandoHWClass::TuneCarrier(double Frequency) {
     return true;
 }
 
-std::optional<double> TZandoHWClass::CarrierTop() {
+std::optional<uint8_t> TZandoHWClass::ConvertorKind() {
     if (!Zando.GetLConvertorType.Bound()) return std::nullopt;
     uint8_t device = DeviceNum;
     uint8_t kind = 0;
@@ -362,7 +361,7 @@ std::optional<double> TZandoHWClass::CarrierTop() {
     } catch (...) {
         return std::nullopt;
     }
-    return ConvertorCarrierTop(kind);
+    return kind;
 }
 
 void TZandoHWClass::GetCoeff() { GetCoeff(SCClockFreq); }

@@ -208,10 +208,10 @@ public:
     // is reported and writes no word. SCCarrFreq stays: the panorama's overview tunes to its
     // centre this way and keeps the operator's carrier.
     bool TuneCarrier(double Frequency);
-    // The highest carrier (kHz) the board's convertor takes, asked of the library now (nothing
-    // reported); nothing when the board gives no convertor type (no board open, no convertor,
-    // a failed call).
-    std::optional<double> CarrierTop();
+    // The kind of the board's convertor, asked of the library now (nothing reported); nothing
+    // when the board gives none (no board open, no convertor, a failed call). Its highest carrier
+    // is ConvertorCarrierTop of limits/MainDemodLimits.h.
+    std::optional<uint8_t> ConvertorKind();
     // Kpt, Kdec, KShift, Kvps from SCClockFreq; unchanged for a rate that is not finite and positive.
     void GetCoeff();
     // The same from a rate in kHz.

@@ -153,7 +153,9 @@ public:
         if (!limits) return;
         auto boardLimits = *limits;
         if (b.DemMode == 0) {
-            if (const auto top = b.CarrierTop()) boardLimits.High = std::min(boardLimits.High, *top);
+            const auto kind = b.ConvertorKind();
+            if (const auto top = kind ? ConvertorCarrierTop(*kind) : std::nullopt)
+                boardLimits.High = std::min(boardLimits.High, *top);
         }
         for (auto [section, key, carrier, range] :
              {std::tuple{"Demodulator", "SCCarrFreq", &b.SCCarrFreq, boardLimits},

@@ -25,7 +25,7 @@
 // window holds to a range is held to it (SCClockFreq 11.4..5200 kHz, SCPerStep 0.00001..1000 kHz,
 // SCCarrFreq and ImitNes to the working mode's limits and
 // SCCarrFreq in the L-band mode to the highest carrier the board's convertor takes
-// (TZandoHWClass::CarrierTop), the signal dialog's UW_Word_Length and
+// (ConvertorCarrierTop of the board's ConvertorKind), the signal dialog's UW_Word_Length and
 // Packet_Delay 1..64, UW_Word_Start_Phase 0..7, ARU2_Time_High and _Low 0..5, the settings
 // dialog's MaxARU2 0..4032, the decoder tab's packet sizes 0..65535, setting offsets 0..255,
 // SSK.Addres 0..9999 and SSK.Len 0..65535); the scrambler words keep the 24 bits the decoder takes; a carrier that is not positive, a simulator clock

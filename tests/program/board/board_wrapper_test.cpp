@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "board/FilterFile.h"
+#include "limits/MainDemodLimits.h"
 #include "base/ProgramGlobals.h"
 #include "board/RunUnitHWFunctions.h"
 #include "text/StringsClassUnit.h"
@@ -92,7 +93,9 @@ TEST_P(BoardWords, CarrierTheLibraryRefusesWritesNoWord) {
 // word and leaves the setting (and the measured carrier made from it) on the carrier in force.
 TEST_P(BoardWords, ACarrierAboveTheConvertorIsRefusedAndNotKept) {
     const double top = std::string_view(GetParam().name) == "M1" ? 2100000.0 : 2150000.0;
-    EXPECT_EQ(board->CarrierTop(), top);
+    const auto kind = board->ConvertorKind();
+    ASSERT_TRUE(kind.has_value());
+    EXPECT_EQ(ConvertorCarrierTop(*kind), top);
     ASSERT_TRUE(board->SetCarrierFreq(top));
     EXPECT_EQ(board->SCCarrFreq, top);
     const uint32_t word = Written(DemBase + reg::kCarrierNco);

@@ -180,10 +180,10 @@ TEST_F(RamTable, LoadsWhatTheFileHoldsUpToTheRamAndRefusesALargerOne) {
             }
             EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.texts().front();
         } else {
-            EXPECT_EQ(dialogs.texts(), std::vector<std::string>{std::string(MessageText(kLangRussian, 268)) + path +
+            EXPECT_EQ(dialogs.texts(), std::vector<std::string>{std::string(MessageText(kLangRussian, kMsgWrongFileSize)) + path +
                                                                 ": " + std::to_string(c.bytes) + " " +
-                                                                std::string(MessageText(kLangRussian, 271)) + ", " +
-                                                                std::string(MessageText(kLangRussian, 275)) + " 8192"});
+                                                                std::string(MessageText(kLangRussian, kMsgBytes)) + ", " +
+                                                                std::string(MessageText(kLangRussian, kMsgAtMost)) + " 8192"});
         }
         EXPECT_EQ(TracedValues(DemBase + 0), addresses);
         EXPECT_EQ(TracedValues(DemBase + 2), words);
