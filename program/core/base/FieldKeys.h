@@ -1,7 +1,8 @@
 // Which key presses a number or hex field judges at all, and the one verdict every field's key
-// rule gives (TFieldChar). A field refuses only the printable characters it cannot hold; every other key (Backspace, Delete, Tab, Backtab, Escape, Enter,
-// arrows, Home, End) and every shortcut (Ctrl+A, C, V, X, Z, Y and the like) does what it does in
-// any line edit. A pasted text is not judged here: the field reads it on Enter like a typed one.
+// rule gives (TFieldChar). A field refuses only the printable characters it cannot hold; every
+// other key (Backspace, Delete, Tab, Backtab, Escape, Enter, arrows, Home, End) and every shortcut
+// (Ctrl+A, C, V, X, Z, Y and the like) does what it does in any line edit. A pasted text is not
+// judged here: the field reads it on Enter like a typed one.
 //
 // Pure functions, callable from any thread.
 #ifndef PROGRAM_CORE_FIELDKEYS_H

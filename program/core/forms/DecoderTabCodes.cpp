@@ -59,7 +59,9 @@ std::optional<uint8_t> DvbRateCode(int index) {
     return kDvbRateCodes[static_cast<size_t>(index)];
 }
 
-TFieldChar HexFieldKey(char32_t ch) { return ch == kKeyBackspace || ch == kKeyEnter || IsHexDigitChar(ch) ? TFieldChar::Take : TFieldChar::Refuse; }
+TFieldChar HexFieldKey(char32_t ch) {
+    return ch == kKeyBackspace || ch == kKeyEnter || IsHexDigitChar(ch) ? TFieldChar::Take : TFieldChar::Refuse;
+}
 
 TFieldChar DecimalFieldKey(char32_t ch) {
     return ch == kKeyBackspace || ch == kKeyEnter || IsDigitChar(ch) ? TFieldChar::Take : TFieldChar::Drop;
