@@ -2,26 +2,16 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <filesystem>
 #include <string_view>
 #include <vector>
 
 #include "record/RecordControl.h"
+#include "text/SameName.h"
 #include "text/StringsClassUnit.h"
 #include "base/SystemDialogs.h"
 
 namespace prog {
-
-namespace {
-
-bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-}  // namespace
 
 void TViewerLauncher::ConfigurationLoaded(const std::string& signalBefore, const std::string& bitFlowBefore,
                                           const std::string& signalNow, const std::string& bitFlowNow) {

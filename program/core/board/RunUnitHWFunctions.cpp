@@ -179,13 +179,6 @@ void LoadDeviceLibrary(uint8_t Model) {
     for (TEntryBase* entry : Zando.All()) entry->Bind(library, build->File);
 }
 
-std::vector<std::string_view> UnboundEntries() {
-    std::vector<std::string_view> names;
-    for (TEntryBase* entry : Zando.All())
-        if (!entry->Bound()) names.emplace_back(entry->Name());
-    return names;
-}
-
 int32_t GetDecoderGeneration(uint8_t DeviceNum, uint8_t* Generation, uint8_t Model) {
     if (DeviceNum == 255 || !Generation) return -1;
     uint8_t device = DeviceNum;

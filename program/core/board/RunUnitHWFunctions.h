@@ -13,8 +13,6 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "board/ZandoEntry.h"
 #include "zando.h"
@@ -141,9 +139,6 @@ extern TZandoEntries Zando;
 // CircuitReset). Another model code shows "Device type not recognized! DLL library not load!"
 // and leaves every entry unbound.
 void LoadDeviceLibrary(uint8_t Model);
-
-// Names that the last LoadDeviceLibrary left unbound, in binding order.
-std::vector<std::string_view> UnboundEntries();
 
 // Generation of the board's decoder firmware from its module version: 0 for versions 0 and 1,
 // 1 for version 2. Result 0 when found, -1 otherwise (device 255, a failing read, a text that is

@@ -10,8 +10,10 @@
 // ReportError, so that a batch (TErrorBoxBatch) shows a storm of equal texts once with a count;
 // InitializeHW and every method that writes many words open one.
 //
-// Threads: the GUI thread, and the IQ record thread, which reads MemoryData, MemOrFile,
-// SCClockFreq and SCModKind and calls SetIQControl when it closes a record file. The library
+// Threads: the GUI thread, for every member but one. The record threads call ChannelCounter
+// (MasterGetInterruptInfo, a DMA export the library lets any thread call; it reads DeviceNum,
+// which is set before they start); what they need of the rest (the buffer table, the clock and
+// modulation, switching the capture off) is read or done for them on the GUI thread. The library
 // takes no locks: callers serialise their calls.
 #ifndef PROGRAM_CORE_ZANDOHWCLASS_H
 #define PROGRAM_CORE_ZANDOHWCLASS_H

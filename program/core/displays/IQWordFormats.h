@@ -1,10 +1,11 @@
-// The word formats of the IQ data channel (ControlIQ.Format): the one place their bits are read.
+// The word formats of the IQ data channel (ControlIQ.Format): where their bits are read.
 //
 //   format 0  two words a sample, one sample a symbol. Word A has bit 0 set (the sample marker);
 //             I = bits 16-31 of A, Q = bits 8-23 of A (the fields overlap in bits 16-23), both
 //             signed 16-bit. With modulation kind 2, Q = the low byte of word B shifted left 8.
 //   format 1  one word a sample: I = bits 0-15, Q = bits 16-31, each signed 16-bit.
-//   format 2  two ADC samples a word: bits 0-15 the earlier, bits 16-31 the later, signed 16-bit.
+//   format 2  two ADC samples a word: bits 0-15 the earlier, bits 16-31 the later, signed 16-bit
+//             (read as it is windowed, by the spectrum kernels' Real16Windowed).
 //
 // Every read stays inside the span it is given: a sample whose words would lie past its end is
 // not produced. Callable from any thread; nothing here allocates except CopyWords.
@@ -98,11 +99,6 @@ inline uint32_t LoadWord(std::span<const std::byte> bytes, size_t k) {
         w = (w >> 24) | ((w >> 8) & 0xFF00u) | ((w << 8) & 0xFF0000u) | (w << 24);
     return w;
 }
-
-// Format 2 unpacked as floats divided by `divisor` (a divisor of 0 is taken as 1): out[2k] and
-// out[2k + 1] from word k of `bytes`, as many as `out` holds and the whole words of `bytes` give
-// (an odd size takes the earlier half of the last word). The number of samples written.
-size_t UnpackFormat2(std::span<const std::byte> bytes, std::span<float> out, float divisor);
 
 }  // namespace prog
 

@@ -59,9 +59,12 @@ std::optional<uint8_t> DvbRateCode(int index) {
     return kDvbRateCodes[static_cast<size_t>(index)];
 }
 
-bool HexKeyAccepted(char32_t ch) {
-    return ch == 8 || ch == 13 || (ch >= U'0' && ch <= U'9') || (ch >= U'A' && ch <= U'F') ||
-           (ch >= U'a' && ch <= U'f');
+TFieldChar HexFieldKey(char32_t ch) {
+    return ch == kKeyBackspace || ch == kKeyEnter || IsHexDigitChar(ch) ? TFieldChar::Take : TFieldChar::Refuse;
+}
+
+TFieldChar DecimalFieldKey(char32_t ch) {
+    return ch == kKeyBackspace || ch == kKeyEnter || IsDigitChar(ch) ? TFieldChar::Take : TFieldChar::Drop;
 }
 
 uint32_t HexFieldValue(std::string_view text) {

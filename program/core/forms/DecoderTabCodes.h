@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/FieldKeys.h"
 #include "board/DecoderUnit.h"
 #include "limits/DecoderTabLimits.h"
 #include "text/MessageNumbers.h"
@@ -26,8 +27,12 @@ std::optional<int> DvbRateIndex(uint8_t code);
 // The rate code of a list index; nothing for an index outside 0..4.
 std::optional<uint8_t> DvbRateCode(int index);
 
-// The hexadecimal edits' key filter: Backspace (8), Enter (13), '0'..'9', 'A'..'F', 'a'..'f'.
-bool HexKeyAccepted(char32_t ch);
+// The hexadecimal edits' key filter: Backspace (8), Enter (13), '0'..'9', 'A'..'F', 'a'..'f' are
+// taken; every other character is refused (warning box kMsgHexOnly).
+TFieldChar HexFieldKey(char32_t ch);
+// The decimal edits' key filter: '0'..'9' (and Backspace, Enter) are taken; every other character
+// is dropped without a message.
+TFieldChar DecimalFieldKey(char32_t ch);
 
 // A scrambler word as the tab shows it: upper-case hexadecimal, at least 5 digits ("0001F").
 std::string HexFieldText(uint32_t value);

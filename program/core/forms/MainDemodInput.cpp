@@ -75,14 +75,13 @@ uint32_t HeldCount(int64_t value, int64_t high) { return static_cast<uint32_t>(s
 
 }  // namespace
 
-TKeyVerdict FilterNumericKey(char32_t ch, char16_t decimalSep) {
-    if (ch == 13) return TKeyVerdict::Apply;
-    if (ch == 8 || (ch >= U'0' && ch <= U'9')) return TKeyVerdict::Insert;
-    if (ch == EffectiveSeparator(decimalSep)) return TKeyVerdict::Insert;
-    return TKeyVerdict::Refuse;
+TFieldChar FilterNumericKey(char32_t ch, char16_t decimalSep) {
+    if (ch == kKeyBackspace || ch == kKeyEnter || IsDigitChar(ch)) return TFieldChar::Take;
+    if (ch == EffectiveSeparator(decimalSep)) return TFieldChar::Take;
+    return TFieldChar::Refuse;
 }
 
-TKeyVerdict FilterNumericKey(char32_t ch) { return FilterNumericKey(ch, DecimalSep); }
+TFieldChar FilterNumericKey(char32_t ch) { return FilterNumericKey(ch, DecimalSep); }
 
 TEnteredValue CarrierOnEnter(std::string_view text, uint8_t demMode, char16_t decimalSep) {
     TEnteredValue entered = Entered(text, decimalSep, kCarrierDefault);

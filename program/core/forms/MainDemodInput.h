@@ -14,6 +14,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/FieldKeys.h"
 #include "board/ZandoHWClass.h"
 #include "limits/MainDemodLimits.h"
 #include "text/MessageNumbers.h"
@@ -22,20 +23,15 @@ namespace prog {
 
 
 // ---- key filter of the carrier, clock and step edits ----
-enum class TKeyVerdict {
-    Insert,  // the edit takes the character (a digit, the decimal separator, Backspace)
-    Apply,   // Enter: read the text now
-    Refuse,  // dropped; information box kMsgOnlyNumbers
-};
-
-// The verdict on one typed character (Unicode code point). Taken: Backspace (8), Enter (13),
-// '0'..'9' and the decimal separator as the real-number texts use it (RealText.h: an unusable
-// separator counts as '.'). Every other printable character is refused: signs, the other
-// separator ('.' where the separator is ','), letters, blanks and every character above code 255
-// that is not the separator. The window judges printable characters only (FieldKeys.h): editing
+// The verdict on one typed character (Unicode code point). Taken: Backspace (8), Enter (13, on
+// which the edit reads its text), '0'..'9' and the decimal separator as the real-number texts use
+// it (RealText.h: an unusable separator counts as '.'). Every other printable character is
+// refused: signs, the other separator ('.' where the separator is ','), letters, blanks and every
+// character above code 255 that is not the separator (Refuse: information box kMsgOnlyNumbers
+// where the field shows one). The window judges printable characters only (FieldKeys.h): editing
 // keys and shortcuts (Delete, Tab, Escape, Ctrl+V...) are the edit's own and never come here.
-TKeyVerdict FilterNumericKey(char32_t ch, char16_t decimalSep);
-TKeyVerdict FilterNumericKey(char32_t ch);  // with DecimalSep
+TFieldChar FilterNumericKey(char32_t ch, char16_t decimalSep);
+TFieldChar FilterNumericKey(char32_t ch);  // with DecimalSep
 
 // ---- a text on Enter ----
 struct TEnteredValue {

@@ -35,10 +35,10 @@ std::optional<int32_t> DecimalInteger(std::string_view text) {
 
 }  // namespace
 
-TLimitKey FilterLimitKey(char32_t key) {
-    if (key == 13) return TLimitKey::Apply;
-    if (key == 8 || key == '.' || (key >= '0' && key <= '9')) return TLimitKey::Insert;
-    return TLimitKey::Refuse;
+TFieldChar FilterLimitKey(char32_t key) {
+    if (key == kKeyBackspace || key == kKeyEnter || key == U'.' || IsDigitChar(key))
+        return TFieldChar::Take;
+    return TFieldChar::Refuse;
 }
 
 TLimitEntered EnteredMaxARU2(std::string_view text) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/FieldKeys.h"
 #include "limits/OptionsLimits.h"
 
 namespace prog {
@@ -19,12 +20,9 @@ class TZandoHWClass;
 
 // ---- second-gain limit (MaxARU2: kMaxARU2Limit) ----
 
-enum class TLimitKey {
-    Insert,  // Backspace, a digit or the full stop: the edit takes it
-    Apply,   // Enter: the text is taken now
-    Refuse,  // dropped; information box with message 10
-};
-TLimitKey FilterLimitKey(char32_t key);
+// The limit edit's keys: Backspace, Enter (the text is taken now), a digit or the full stop are
+// taken; every other character is refused (information box with message 10).
+TFieldChar FilterLimitKey(char32_t key);
 
 // The limit a text gives on Enter: a decimal integer (optional sign, at most the 32-bit signed
 // range) compared as unsigned and held to 4032. Any other text (empty, a full stop, out of range)

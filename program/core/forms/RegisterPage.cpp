@@ -37,9 +37,8 @@ uint32_t RegisterWindowIndexes(uint8_t model) {
     }
 }
 
-bool RegisterKeyPasses(char32_t key) {
-    return key == 8 || key == 13 || (key >= '0' && key <= '9') || (key >= 'A' && key <= 'F') ||
-           (key >= 'a' && key <= 'f');
+TFieldChar RegisterKey(char32_t key) {
+    return key == kKeyBackspace || key == kKeyEnter || IsHexDigitChar(key) ? TFieldChar::Take : TFieldChar::Drop;
 }
 
 std::optional<uint32_t> HexValue(std::string_view text) {

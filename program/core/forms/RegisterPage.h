@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/FieldKeys.h"
+
 namespace prog {
 
 class TZandoHWClass;
@@ -24,9 +26,9 @@ class TZandoHWClass;
 // 0x2000 for M1, 0x400 for M; 0 for a code that is no model.
 uint32_t RegisterWindowIndexes(uint8_t model);
 
-// Whether a typed character passes an address or value edit: Backspace (8), Enter (13), 0-9,
-// A-F and a-f. Every other character is dropped without a message.
-bool RegisterKeyPasses(char32_t key);
+// The address and value edits' keys: Backspace (8), Enter (13), 0-9, A-F and a-f are taken.
+// Every other character is dropped without a message.
+TFieldChar RegisterKey(char32_t key);
 
 // The value of a hexadecimal text of any length (leading zeros allowed); nothing when it holds a
 // character that is not a hexadecimal digit or its value does not fit 32 bits. An empty text is 0.

@@ -602,15 +602,4 @@ std::optional<int64_t> IniStrToWide(std::string_view text) {
     return whole->Value;
 }
 
-const char* IniEncodingName(TIniEncoding encoding) {
-    switch (encoding) {
-        case TIniEncoding::Utf8: return "UTF-8";
-        case TIniEncoding::Utf8Bom: return "UTF-8 BOM";
-        case TIniEncoding::Cp1251: return "CP1251";
-        case TIniEncoding::Utf16LE: return "UTF-16LE";
-        case TIniEncoding::Utf16BE: return "UTF-16BE";
-    }
-    return "?";
-}
-
 }  // namespace prog

@@ -178,9 +178,6 @@ std::optional<int32_t> IniStrToInt(std::string_view text);
 // value (0xFFFFFFFF is 4294967295 here, -1 there); nullopt for anything else.
 std::optional<int64_t> IniStrToWide(std::string_view text);
 
-// Code of the file encoding for messages and tests: "UTF-8", "UTF-8 BOM", "CP1251", ...
-const char* IniEncodingName(TIniEncoding encoding);
-
 }  // namespace prog
 
 #endif

@@ -23,6 +23,7 @@
 #include "limits/StoredText.h"
 #include "limits/UniqueWordSymbols.h"
 #include "text/RealText.h"
+#include "text/SameName.h"
 #include "settings/IniFile.h"
 #include "settings/ProgramSettings.h"
 #include "base/ProgramGlobals.h"
@@ -363,15 +364,6 @@ void LoadAll(TLoader& loader, TStoreTargets& t, const std::string& programDir) {
     ConfigKeys(loader, t, programDir);
     loader.HoldCarriers(t.Board, t.Settings);
     loader.CheckWords(t.Board);
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
 }
 
 }  // namespace

@@ -15,31 +15,23 @@
 // "1"/"0"; reals in the shortest general form with the locale's decimal separator (either
 // separator is read); texts as they are. A missing key takes the key's default.
 //
-// Values read from a file go through the limits the windows give typed values (limits/). The
-// whole value the file holds is tested, not the part of it that fits the field. A value a list or
-// a check box cannot show takes the key's default: the lists SCModKind, MemOrFile, SNRKind,
-// SCInverse, SCFilter, SCFapch, ControlIQ.Format, WriteDemDec, DemMode, Lan, DecoderType,
-// Inf_SCR_Type, the unique words' Speed, DVB_RCS.PacketSize, .Speed and .Order, RefSpeed; the
-// check boxes APCH, Packet, SCClockFreqMon, SCCarrMon, ABBA, SpectrInv, SSK.Inv and SSK.Tail,
-// which hold 0 or 1 and nothing else (so the box, the register bit and the file agree). A value a
-// window holds to a range is held to it (SCClockFreq 11.4..5200 kHz, SCPerStep 0.00001..1000 kHz,
-// SCCarrFreq and ImitNes to the working mode's limits and
-// SCCarrFreq in the L-band mode to the highest carrier the board's convertor takes
-// (ConvertorCarrierTop of the board's ConvertorKind), the signal dialog's UW_Word_Length and
-// Packet_Delay 1..64, UW_Word_Start_Phase 0..7, ARU2_Time_High and _Low 0..5, the settings
-// dialog's MaxARU2 0..4032, the decoder tab's packet sizes 0..65535, setting offsets 0..255,
-// SSK.Addres 0..9999 and SSK.Len 0..65535); the scrambler words keep the 24 bits the decoder takes; a carrier that is not positive, a simulator clock
-// outside 11.4..5200 kHz, a panorama centre outside 950000..2150000 kHz or averaging depth
-// outside 1..256, a reference level beyond the panorama field's 3.0e38 either way and a unique
-// word that is not 64 symbols take the default. Any other integer key takes its default for a
-// value its field cannot hold (a byte's 256 or -1), a boolean reads 0 as false and any other
-// integer as true (kept "1"). A value that is no number (abc, nan, 1e400, an integer beyond 32
-// bits) takes the key's default. A text that a save could not write back as it is (a control
+// Values read from a file go through the limits the windows give typed values. The ranges are
+// not repeated here: they live in limits/ with the windows' rules, and each key names its check
+// where the store lists its keys (StorClassUnit.cpp). The whole value the file holds is tested,
+// not the part of it that fits the field. A value a list or a check box cannot show takes the
+// key's default (a check box holds 0 or 1 and nothing else, so that the box, the register bit and
+// the file agree); a value a window holds to a range is held to it (the board's carrier in the
+// L-band mode also to the highest carrier its convertor takes); a scrambler word keeps the 24
+// bits the decoder takes; a value a window refuses outright (a carrier that is not positive, a
+// unique word that is not 64 symbols) takes the default. Any other integer key takes its default
+// for a value its field cannot hold (a byte's 256 or -1), a boolean reads 0 as false and any
+// other integer as true (kept "1"). A value that is no number (abc, nan, 1e400, an integer beyond
+// 32 bits) takes the key's default. A text that a save could not write back as it is (a control
 // character such as a bare CR or a NUL, bytes the file's encoding could not read: IsStorableText
-// of StoredText.h) takes the key's default, so that nothing read can make a later save refuse.
-// Every value so changed is listed in one warning per file ("key=<text> -> <kept>", control
-// characters of the text shown as \xNN, an empty text kept as ""), so that nothing the file
-// holds is replaced unseen.
+// of limits/StoredText.h) takes the key's default, so that nothing read can make a later save
+// refuse. Every value so changed is listed in one warning per file ("key=<text> -> <kept>",
+// control characters of the text shown as \xNN, an empty text kept as ""), so that nothing the
+// file holds is replaced unseen.
 //
 // Refused loads change nothing: an existing file holding none of the keys of its kind (message
 // 269), and a .prm whose unique word the signal dialog would refuse (message 141).
@@ -114,7 +106,7 @@ public:
     // Every key's default into the targets, as a first start without a file has them.
     static void LoadDefaults(TStoreTargets targets);
 
-    // True for a file that holds the "Decoder" section and no other: a decoder file.
+    // True for a file that holds the "Decoder" section (in any case) and no other: a decoder file.
     static bool IsDecoderFile(const TIniFile& ini);
 
 private:

@@ -1,6 +1,7 @@
-// The key filter every number and hex field of the program installs: it lets every editing key
-// and shortcut through to the line edit and drops only the printable characters the field cannot
-// hold (FieldKeys.h), showing the field's message for those its rule refuses. A field with a
+// The key filter every number and hex field of the program installs, and the one place that acts
+// on a field rule's verdict (TFieldChar): it lets every editing key and shortcut through to the
+// line edit and drops only the printable characters the field cannot hold (base/FieldKeys.h),
+// showing the field's message for those its rule refuses. A field with a
 // typing limit keeps its TTypingRoom: a text the program sets (setText, clear) starts it
 // afresh, every edit of the operator's counts as held.
 #ifndef PROGRAM_UI_FIELDKEYFILTER_H
@@ -11,7 +12,7 @@
 #include <functional>
 #include <unordered_map>
 
-#include "forms/FieldKeys.h"
+#include "base/FieldKeys.h"
 
 class QLineEdit;
 
@@ -21,8 +22,9 @@ class TFieldKeyFilter final : public QObject {
 public:
     using TRule = std::function<TFieldChar(char32_t)>;
 
-    // `rule` judges one printable character; `refused` shows the field's message (it runs inside
-    // the key event, after the character was dropped). `typingLimit` 0: no limit.
+    // `rule` judges one printable character (a core unit's key rule); `refused` shows the field's
+    // message (it runs inside the key event, after the character was dropped); empty: a refused
+    // character is dropped without a message. `typingLimit` 0: no limit.
     TFieldKeyFilter(QObject* parent, TRule rule, std::function<void()> refused, int typingLimit = 0);
 
     // Filters the keys of `edit` from now on (one filter may serve several edits, each with a

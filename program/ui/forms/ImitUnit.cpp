@@ -25,10 +25,8 @@ TfmImit::TfmImit(TDialogLinks links, QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::WindowStaysOnTopHint);
     // The carrier and clock edits take digits and the decimal separator (the texts the dialog
-    // writes there); other characters are dropped.
-    auto* keys = new TFieldKeyFilter(
-        this, [](char32_t c) { return FilterNumericKey(c) == TKeyVerdict::Insert ? TFieldChar::Take : TFieldChar::Drop; },
-        {});
+    // writes there); other characters are dropped without a message.
+    auto* keys = new TFieldKeyFilter(this, [](char32_t c) { return FilterNumericKey(c); }, {});
     keys->Watch(ui->Edit2);
     keys->Watch(ui->Edit3);
     connect(ui->bPath, &QPushButton::clicked, this, [this] { Guarded([this] { bPathClick(); }); });

@@ -46,7 +46,7 @@ TMainDecoderTab::TMainDecoderTab(Ui::TfmMain& ui, TZandoHWClass& board, TDecoder
       digits_(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this)),
       // Five hex digits typed at most; a longer value from a file is shown whole and edited in place.
       hexKeys_(new TFieldKeyFilter(
-          this, [](char32_t ch) { return HexKeyAccepted(ch) ? TFieldChar::Take : TFieldChar::Refuse; },
+          this, HexFieldKey,
           [] {
               Guarded([] {
                   WarningBox(ProgramMessage(kMsgHexOnly));
@@ -92,9 +92,7 @@ template <typename TField>
 void TMainDecoderTab::ConnectDecimal(QLineEdit* edit, int typingLimit, uint32_t max, TField& field) {
     edit->setValidator(digits_);
     // The validator keeps letters out silently; the filter holds the typing limit.
-    auto* keys = new TFieldKeyFilter(
-        this, [](char32_t ch) { return ch >= U'0' && ch <= U'9' ? TFieldChar::Take : TFieldChar::Drop; }, {},
-        typingLimit);
+    auto* keys = new TFieldKeyFilter(this, DecimalFieldKey, {}, typingLimit);
     keys->Watch(edit);
     connect(edit, &QLineEdit::returnPressed, this, [this, edit, max, &field] {
         Guarded([&] { DecimalEntered(edit, max, [&field](uint32_t v) { field = static_cast<TField>(v); }); });

@@ -109,7 +109,7 @@ void TMainDemodControls::ConnectSwitches() {
 
 void TMainDemodControls::ConnectFrequencies() {
     auto* keys = new TFieldKeyFilter(
-        this, [](char32_t ch) { return FilterNumericKey(ch) == TKeyVerdict::Refuse ? TFieldChar::Refuse : TFieldChar::Take; },
+        this, [](char32_t ch) { return FilterNumericKey(ch); },
         [] {
             Guarded([] { Dialogs().MessageBox(ProgramMessage(kMsgOnlyNumbers), {}, TMsgIcon::Information, TMsgButtons::Ok); });
         });

@@ -90,7 +90,7 @@ TfmOptions::TfmOptions(TDialogLinks links, QWidget* parent)
     for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
     // The fields' own key filters run before the preview (the last installed filter runs first).
     auto* limitKeys = new TFieldKeyFilter(
-        this, [](char32_t c) { return FilterLimitKey(c) == TLimitKey::Refuse ? TFieldChar::Refuse : TFieldChar::Take; },
+        this, FilterLimitKey,
         [this] {
             Guarded([this] {
                 const TStringsClass* strings = links_.Strings();
@@ -100,8 +100,7 @@ TfmOptions::TfmOptions(TDialogLinks links, QWidget* parent)
         });
     limitKeys->Watch(ui->edMaxARU2);
     // Register addresses and values: eight hex digits typed at most, other characters dropped.
-    auto* registerKeys = new TFieldKeyFilter(
-        this, [](char32_t c) { return RegisterKeyPasses(c) ? TFieldChar::Take : TFieldChar::Drop; }, {}, 8);
+    auto* registerKeys = new TFieldKeyFilter(this, RegisterKey, {}, 8);
     for (QLineEdit* edit : {ui->edWriteAdr, ui->edWriteVal, ui->edReadAdr}) registerKeys->Watch(edit);
 }
 

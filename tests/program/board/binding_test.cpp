@@ -162,7 +162,7 @@ TEST_F(ProgramBindingErrors, UnknownModelLeavesEveryEntryUnbound) {
     EXPECT_TRUE(Zando.CreateDeviceInstance.Bound());
     LoadDeviceLibrary(7);
     EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Device type not recognized! DLL library not load!"});
-    EXPECT_EQ(UnboundEntries().size(), Zando.All().size());
+    for (const TEntryBase* entry : Zando.All()) EXPECT_FALSE(entry->Bound()) << entry->Name();
     uint8_t n = 0;
     EXPECT_THROW(Zando.CreateDeviceInstance(&n), EUnboundEntry);
 }

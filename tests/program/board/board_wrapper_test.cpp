@@ -30,8 +30,6 @@ using program_test::TModelCase;
 
 namespace {
 
-std::string CaseName(const ::testing::TestParamInfo<TModelCase>& info) { return info.param.name; }
-
 class BoardWords : public BoardWrapperTest, public ::testing::WithParamInterface<TModelCase> {
 protected:
     void SetUp() override {
@@ -390,8 +388,8 @@ TEST_P(BoardWords, ModulationWord) {
     EXPECT_EQ(rivak::Demodulator::state(GetParam().board)->modulation_word, 0xCFu);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, BoardWords, ::testing::ValuesIn(kModelCases), CaseName);
-INSTANTIATE_TEST_SUITE_P(Models, BoardWordsTraced, ::testing::ValuesIn(kModelCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Models, BoardWords, ::testing::ValuesIn(kModelCases), program_test::ModelCaseName);
+INSTANTIATE_TEST_SUITE_P(Models, BoardWordsTraced, ::testing::ValuesIn(kModelCases), program_test::ModelCaseName);
 
 // ---- filter files ----
 

@@ -91,7 +91,7 @@ TEST(DisplayFormats, ModKindRules) {
     EXPECT_FALSE(TFormat0Rules::ForModKind(1, true).QFromWordB);
 }
 
-TEST(DisplayFormats, Formats1And2ReadEachWordsHalvesSignedAtAnyAlignment) {
+TEST(DisplayFormats, Format1ReadsEachWordsHalvesSignedAtAnyAlignment) {
     struct Case {
         uint32_t word;
         TIQSample format1;  // I low half, Q high half
@@ -106,20 +106,11 @@ TEST(DisplayFormats, Formats1And2ReadEachWordsHalvesSignedAtAnyAlignment) {
     std::vector<std::byte> bytes(1 + 4 * std::size(cases) + 3);
     for (size_t k = 0; k < std::size(cases); ++k) std::memcpy(bytes.data() + 1 + 4 * k, &cases[k].word, 4);
     const std::span<const std::byte> words = std::span<const std::byte>(bytes).subspan(1);
-    std::vector<float> adc(2 * std::size(cases));
-    EXPECT_EQ(prog::UnpackFormat2(words, adc, 2.0f), adc.size());  // a part word at the end is no word
     for (size_t k = 0; k < std::size(cases); ++k) {
         const Case& c = cases[k];
         EXPECT_EQ(prog::LoadWord(words, k), c.word) << k;
         EXPECT_EQ(prog::Format1Sample(c.word), c.format1) << k;
-        // Format 2 takes the same halves as two samples, the low one first.
-        EXPECT_FLOAT_EQ(adc[2 * k], c.format1.I / 2.0f) << k;
-        EXPECT_FLOAT_EQ(adc[2 * k + 1], c.format1.Q / 2.0f) << k;
     }
-    // An odd count takes the earlier half of the last word; a divisor of 0 divides by 1.
-    std::vector<float> three(3);
-    EXPECT_EQ(prog::UnpackFormat2(words, three, 0.0f), 3u);
-    EXPECT_EQ(three, (std::vector<float>{-1, -32768, 1}));
 }
 
 TEST(DisplayFormats, CopyWordsKeepsTheWholeWordsAndReusesTheVector) {

@@ -22,8 +22,6 @@ using program_test::BoardWrapperTest;
 using program_test::kModelCases;
 using program_test::TModelCase;
 
-std::string CaseName(const ::testing::TestParamInfo<TModelCase>& info) { return info.param.name; }
-
 class DecoderApplyTest : public BoardWrapperTest, public ::testing::WithParamInterface<TModelCase> {
 protected:
     DecoderApplyTest() { traceRegisters = true; }  // every test reads the words written
@@ -147,6 +145,6 @@ TEST_P(DecoderApplyTest, WithoutTheTabTheFieldsAreLoadedAsTheyAre) {
     EXPECT_TRUE(board->MasterStarted);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, DecoderApplyTest, ::testing::ValuesIn(kModelCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Models, DecoderApplyTest, ::testing::ValuesIn(kModelCases), program_test::ModelCaseName);
 
 }  // namespace

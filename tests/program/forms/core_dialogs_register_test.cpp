@@ -35,9 +35,9 @@ TEST(RegisterTexts, HexValueIsStrict) {
 
 TEST(RegisterTexts, EditsTakeHexDigitsBackspaceAndEnter) {
     for (const char32_t key : {U'0', U'9', U'A', U'F', U'a', U'f', char32_t{8}, char32_t{13}})
-        EXPECT_TRUE(RegisterKeyPasses(key)) << static_cast<uint32_t>(key);
+        EXPECT_EQ(RegisterKey(key), TFieldChar::Take) << static_cast<uint32_t>(key);
     for (const char32_t key : {U'G', U'g', U'x', U' ', U'-', char32_t{27}, U'Ф'})
-        EXPECT_FALSE(RegisterKeyPasses(key)) << static_cast<uint32_t>(key);
+        EXPECT_EQ(RegisterKey(key), TFieldChar::Drop) << static_cast<uint32_t>(key);
 }
 
 class RegisterPageTest : public BoardWrapperTest, public ::testing::WithParamInterface<TModelCase> {
@@ -129,7 +129,6 @@ TEST_P(RegisterPageTest, PollingStopsAtAFailureInsteadOfReportingItTenTimesASeco
     EXPECT_TRUE(page.TogglePoll()) << "a new poll can start";
 }
 
-std::string CaseName(const ::testing::TestParamInfo<TModelCase>& info) { return info.param.name; }
-INSTANTIATE_TEST_SUITE_P(Models, RegisterPageTest, ::testing::ValuesIn(kModelCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Models, RegisterPageTest, ::testing::ValuesIn(kModelCases), program_test::ModelCaseName);
 
 }  // namespace

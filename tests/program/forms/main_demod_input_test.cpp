@@ -16,13 +16,13 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-std::string Named(TKeyVerdict v) {
+std::string Named(TFieldChar v) {
     switch (v) {
-        case TKeyVerdict::Insert:
-            return "Insert";
-        case TKeyVerdict::Apply:
-            return "Apply";
-        case TKeyVerdict::Refuse:
+        case TFieldChar::Take:
+            return "Take";
+        case TFieldChar::Drop:
+            return "Drop";
+        case TFieldChar::Refuse:
             return "Refuse";
     }
     return "?";
@@ -31,28 +31,28 @@ std::string Named(TKeyVerdict v) {
 struct KeyCase {
     char16_t sep;
     char32_t ch;
-    TKeyVerdict verdict;
+    TFieldChar verdict;
 };
 
 TEST(ProgramDemodInput, NumericKeyFilterTakesDigitsTheSeparatorBackspaceAndEnter) {
     const KeyCase cases[] = {
-        {u',', U'0', TKeyVerdict::Insert},   {u',', U'9', TKeyVerdict::Insert},
-        {u',', U',', TKeyVerdict::Insert},   {u',', 8, TKeyVerdict::Insert},
-        {u',', 13, TKeyVerdict::Apply},      {u',', U'.', TKeyVerdict::Refuse},  // the other separator
-        {u',', U'-', TKeyVerdict::Refuse},   {u',', U'+', TKeyVerdict::Refuse},
-        {u',', U'e', TKeyVerdict::Refuse},   {u',', U'E', TKeyVerdict::Refuse},
-        {u',', U' ', TKeyVerdict::Refuse},   {u',', U'a', TKeyVerdict::Refuse},
-        {u',', 0xA0, TKeyVerdict::Refuse},   {u',', U'Б', TKeyVerdict::Refuse},
-        {u',', 0x0663, TKeyVerdict::Refuse},  // an Arabic-Indic digit three
-        {u',', 0x1F600, TKeyVerdict::Refuse},
-        {u'.', U'.', TKeyVerdict::Insert},   {u'.', U',', TKeyVerdict::Refuse},
-        {u'.', U'5', TKeyVerdict::Insert},
+        {u',', U'0', TFieldChar::Take},   {u',', U'9', TFieldChar::Take},
+        {u',', U',', TFieldChar::Take},   {u',', 8, TFieldChar::Take},
+        {u',', 13, TFieldChar::Take},      {u',', U'.', TFieldChar::Refuse},  // the other separator
+        {u',', U'-', TFieldChar::Refuse},   {u',', U'+', TFieldChar::Refuse},
+        {u',', U'e', TFieldChar::Refuse},   {u',', U'E', TFieldChar::Refuse},
+        {u',', U' ', TFieldChar::Refuse},   {u',', U'a', TFieldChar::Refuse},
+        {u',', 0xA0, TFieldChar::Refuse},   {u',', U'Б', TFieldChar::Refuse},
+        {u',', 0x0663, TFieldChar::Refuse},  // an Arabic-Indic digit three
+        {u',', 0x1F600, TFieldChar::Refuse},
+        {u'.', U'.', TFieldChar::Take},   {u'.', U',', TFieldChar::Refuse},
+        {u'.', U'5', TFieldChar::Take},
         // A separator above code 255 is still the separator.
-        {u'\u066B', 0x066B, TKeyVerdict::Insert}, {u'\u066B', U'.', TKeyVerdict::Refuse},
+        {u'\u066B', 0x066B, TFieldChar::Take}, {u'\u066B', U'.', TFieldChar::Refuse},
         // A separator that cannot serve counts as '.', the way numbers are read and written.
-        {u'-', U'.', TKeyVerdict::Insert},   {u'-', U'-', TKeyVerdict::Refuse},
-        {u'5', U'.', TKeyVerdict::Insert},   {u' ', U' ', TKeyVerdict::Refuse},
-        {u'\t', U'.', TKeyVerdict::Insert},
+        {u'-', U'.', TFieldChar::Take},   {u'-', U'-', TFieldChar::Refuse},
+        {u'5', U'.', TFieldChar::Take},   {u' ', U' ', TFieldChar::Refuse},
+        {u'\t', U'.', TFieldChar::Take},
     };
     for (const KeyCase& c : cases)
         EXPECT_EQ(Named(FilterNumericKey(c.ch, c.sep)), Named(c.verdict))
@@ -138,14 +138,14 @@ TEST(ProgramDemodInput, ClockAndStepOnEnter) {
 TEST(ProgramDemodInput, OverloadsWithoutASeparatorUseTheProgramSeparator) {
     const char16_t saved = DecimalSep;
     DecimalSep = u',';
-    EXPECT_EQ(FilterNumericKey(U','), TKeyVerdict::Insert);
-    EXPECT_EQ(FilterNumericKey(U'.'), TKeyVerdict::Refuse);
+    EXPECT_EQ(FilterNumericKey(U','), TFieldChar::Take);
+    EXPECT_EQ(FilterNumericKey(U'.'), TFieldChar::Refuse);
     EXPECT_EQ(CarrierOnEnter("1000000,25", 0).Value, 1000000.25);
     EXPECT_EQ(ClockOnEnter("12,5").Value, 12.5);
     EXPECT_EQ(StepOnEnter("0,5").Value, 0.5);
     DecimalSep = u'.';
-    EXPECT_EQ(FilterNumericKey(U'.'), TKeyVerdict::Insert);
-    EXPECT_EQ(FilterNumericKey(U','), TKeyVerdict::Refuse);
+    EXPECT_EQ(FilterNumericKey(U'.'), TFieldChar::Take);
+    EXPECT_EQ(FilterNumericKey(U','), TFieldChar::Refuse);
     DecimalSep = saved;
 }
 

@@ -14,23 +14,21 @@ namespace {
 constexpr uint8_t kFormatIQ16 = 1;
 constexpr uint8_t kFormatADC = 2;
 
-bool IsDigit(char32_t ch) { return ch >= U'0' && ch <= U'9'; }
-
 std::string UsredText(uint16_t v) { return std::to_string(v); }
 
 }  // namespace
 
-TPanKey FilterPanoramaKey(TPanEdit edit, char32_t ch) {
-    if (IsDigit(ch) || ch == 8 || ch == 13 || ch == 27) return TPanKey::Pass;
-    if (ch == U'+') return TPanKey::Swallow;
+TFieldChar FilterPanoramaKey(TPanEdit edit, char32_t ch) {
+    if (IsDigitChar(ch) || ch == kKeyBackspace || ch == kKeyEnter || ch == kKeyEscape) return TFieldChar::Take;
+    if (ch == U'+') return TFieldChar::Drop;
     if (ch == U'-') {
         switch (edit) {
-        case TPanEdit::OporaCoarse: return TPanKey::Pass;
-        case TPanEdit::OporaFine: return TPanKey::Refuse;
-        default: return TPanKey::Swallow;
+        case TPanEdit::OporaCoarse: return TFieldChar::Take;
+        case TPanEdit::OporaFine: return TFieldChar::Refuse;
+        default: return TFieldChar::Drop;
         }
     }
-    return TPanKey::Refuse;
+    return TFieldChar::Refuse;
 }
 
 TPanoramaControl::TPanoramaControl(TZandoHWClass& board, TDisplayHandover& handover, TDisplayCapture& capture,

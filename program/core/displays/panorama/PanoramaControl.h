@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/FieldKeys.h"
 #include "displays/DisplayCapture.h"
 #include "displays/DisplayHandover.h"
 #include "displays/panorama/PanoramaAxes.h"
@@ -64,13 +65,12 @@ inline constexpr int kFineRequestMs = 100;
 inline constexpr size_t kWaterfallRows = 512;
 inline constexpr size_t kWaterfallWidth = kFinePoints / 4;
 
-// The key filter of the averaging and reference edits.
-enum class TPanKey { Pass, Swallow, Refuse };
-// ch: the typed character. Digits, Backspace (8), Enter (13) and Escape (27) pass; '+' is
-// swallowed; '-' passes in the coarse reference edit and is swallowed in the averaging and centre
-// edits and refused (message 10) in the fine reference edit; everything else is refused.
+// The key filter of the averaging, reference and centre edits.
+// ch: the typed character. Digits, Backspace (8), Enter (13) and Escape (27) are taken; '+' is
+// dropped; '-' is taken in the coarse reference edit, dropped in the averaging and centre edits
+// and refused (message 10) in the fine reference edit; everything else is refused.
 enum class TPanEdit { Usred, OporaCoarse, OporaFine, Centre };
-TPanKey FilterPanoramaKey(TPanEdit edit, char32_t ch);
+TFieldChar FilterPanoramaKey(TPanEdit edit, char32_t ch);
 
 // What an edit shows after Enter, and the message to show (if any) with a beep.
 struct TEditOutcome {

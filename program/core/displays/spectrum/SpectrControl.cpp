@@ -24,18 +24,18 @@ uint32_t SizeOfItem(int item) {
     return item >= 0 && item < kSizeItems ? kSpectrumMinSize << item : kSpectrumMinSize;
 }
 
-TKeyVerdict UsredKey(char32_t key) {
-    if (key == U'+' || key == U'-') return TKeyVerdict::Swallow;
-    if (key == kKeyBackspace || key == kKeyEnter || key == kKeyEscape || (key >= U'0' && key <= U'9'))
-        return TKeyVerdict::Pass;
-    return TKeyVerdict::Warn;
+TFieldChar UsredKey(char32_t key) {
+    if (key == U'+' || key == U'-') return TFieldChar::Drop;
+    if (key == kKeyBackspace || key == kKeyEnter || key == kKeyEscape || IsDigitChar(key))
+        return TFieldChar::Take;
+    return TFieldChar::Refuse;
 }
 
-TKeyVerdict ReferenceKey(char32_t key) {
-    if (key == U'+') return TKeyVerdict::Swallow;
-    if (key == kKeyBackspace || key == kKeyEnter || key == kKeyEscape || key == U'-' || (key >= U'0' && key <= U'9'))
-        return TKeyVerdict::Pass;
-    return TKeyVerdict::Warn;
+TFieldChar ReferenceKey(char32_t key) {
+    if (key == U'+') return TFieldChar::Drop;
+    if (key == kKeyBackspace || key == kKeyEnter || key == kKeyEscape || key == U'-' || IsDigitChar(key))
+        return TFieldChar::Take;
+    return TFieldChar::Refuse;
 }
 
 std::optional<uint16_t> ParseUsred(std::string_view text) {

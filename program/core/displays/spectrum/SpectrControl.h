@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/FieldKeys.h"
 #include "displays/DisplayCapture.h"
 #include "displays/ReplayPacing.h"
 #include "displays/spectrum/SpectrTuning.h"
@@ -48,13 +49,11 @@ inline constexpr int kSizeItems = 6;
 inline constexpr int kDefaultSizeItem = 4;  // 16384
 uint32_t SizeOfItem(int item);  // items out of the list give 1024
 
-// What a number field does with a typed character.
-enum class TKeyVerdict { Pass, Swallow, Warn };
-inline constexpr char32_t kKeyBackspace = 8, kKeyEnter = 13, kKeyEscape = 27;
-// Averaging field: '+' and '-' swallowed; backspace, Enter, Escape and digits pass; others warn.
-TKeyVerdict UsredKey(char32_t key);
-// Reference field: '+' swallowed; backspace, Enter, Escape, '-' and digits pass; others warn.
-TKeyVerdict ReferenceKey(char32_t key);
+// What the number fields do with a typed character (Refuse: the field warns, kMsgOnlyNumbers).
+// Averaging field: '+' and '-' dropped; backspace, Enter, Escape and digits taken; others refused.
+TFieldChar UsredKey(char32_t key);
+// Reference field: '+' dropped; backspace, Enter, Escape, '-' and digits taken; others refused.
+TFieldChar ReferenceKey(char32_t key);
 
 // The averaging depth of a text: an integer (optional blanks around, optional sign, 32 bits)
 // taken to 16 bits, 0 giving 1 and values above 256 giving 256; nullopt when it is no integer.

@@ -1,6 +1,9 @@
 // Each loop is written once, as an always-inlined body without calls or branches that the
-// compiler vectorises, and instantiated twice: in a plain function for the baseline and in one
-// compiled for AVX2 and FMA, where the same body vectorises over 256-bit registers.
+// compiler vectorises, and instantiated once per path: in a plain function for the baseline and in
+// functions compiled for AVX2 and FMA and for AVX-512, where the same body vectorises over wider
+// registers. Four loops the compiler vectorises poorly (the levels of interleaved values and the
+// running averages) are written out in intrinsics for the two wide paths (wide, wide512); their
+// bodies serve the baseline and the tails of the wide loops only.
 #pragma GCC optimize("vect-cost-model=dynamic")
 
 #include "displays/spectrum/SpectrumKernels.h"
@@ -125,26 +128,14 @@ ZANDO_KERNEL void ScaleBody(float* v, float scale, size_t n) {
 // compiled for.
 #define ZANDO_KERNEL_SET(ns, attributes)                                                                       \
     namespace ns {                                                                                             \
-    [[maybe_unused]] attributes void IQ16Windowed(const std::byte* w, const float* win, float* out, size_t n) { \
-        IQ16WindowedBody(w, win, out, n);                                                                      \
-    }                                                                                                          \
     attributes void Real16Windowed(const std::byte* w, const float* win, float* out, size_t n) {              \
         Real16WindowedBody(w, win, out, n);                                                                    \
     }                                                                                                          \
     attributes void JoinWindowed(const float* re, const float* im, const float* win, float* out, size_t n) {  \
         JoinWindowedBody(re, im, win, out, n);                                                                 \
     }                                                                                                          \
-    [[maybe_unused]] attributes void LevelsDbInterleaved(const float* v, float* db, size_t n) { LevelsDbInterleavedBody(v, db, n); } \
     attributes void LevelsDbSplit(const float* re, const float* im, float* db, size_t n) {                    \
         LevelsDbSplitBody(re, im, db, n);                                                                      \
-    }                                                                                                          \
-    [[maybe_unused]] attributes void Accumulate(const float* in, float* slot, double* sum, float* out, double scale, float ref, \
-                               size_t n) {                                                                     \
-        AccumulateBody(in, slot, sum, out, scale, ref, n);                                                     \
-    }                                                                                                          \
-    [[maybe_unused]] attributes void LevelsAccumulate(const float* v, float* slot, double* sum, float* out, double scale,       \
-                                     float ref, size_t n) {                                                    \
-        LevelsAccumulateBody(v, slot, sum, out, scale, ref, n);                                                \
     }                                                                                                          \
     attributes void Average(const double* sum, float* out, double scale, float ref, size_t n) {                \
         AverageBody(sum, out, scale, ref, n);                                                                  \
@@ -160,6 +151,17 @@ ZANDO_KERNEL_SET(avx512, __attribute__((target("avx512f,avx2,fma"))))
 
 #undef ZANDO_KERNEL_SET
 
+// The baseline of the four loops the wide paths write out in intrinsics.
+namespace plain {
+void IQ16Windowed(const std::byte* w, const float* win, float* out, size_t n) { IQ16WindowedBody(w, win, out, n); }
+void LevelsDbInterleaved(const float* v, float* db, size_t n) { LevelsDbInterleavedBody(v, db, n); }
+void Accumulate(const float* in, float* slot, double* sum, float* out, double scale, float ref, size_t n) {
+    AccumulateBody(in, slot, sum, out, scale, ref, n);
+}
+void LevelsAccumulate(const float* v, float* slot, double* sum, float* out, double scale, float ref, size_t n) {
+    LevelsAccumulateBody(v, slot, sum, out, scale, ref, n);
+}
+}  // namespace plain
 
 // The levels written out in AVX2 intrinsics: the compiler's own vectorisation of PowerDb over
 // interleaved input spends most of its time shuffling. Eight bins a step: the squares of two
@@ -339,7 +341,7 @@ __attribute__((target("avx512f,avx2,fma"))) void LevelsDbInterleaved(const float
 __attribute__((target("avx512f,avx2,fma"))) void Accumulate(const float* in, float* slot, double* sum, float* out,
                                                            double scale, float reference, size_t n) {
     if (out == nullptr) {
-        avx512::Accumulate(in, slot, sum, out, scale, reference, n);
+        AccumulateBody(in, slot, sum, out, scale, reference, n);
         return;
     }
     const __m512 s = _mm512_set1_ps(static_cast<float>(scale));

@@ -115,13 +115,6 @@ TAlignedArray<std::complex<float>> AlignedComplex(size_t n) {
     return TAlignedArray<std::complex<float>>(static_cast<std::complex<float>*>(p));
 }
 
-TAlignedArray<float> AlignedFloats(size_t n) {
-    void* p = fftwf_malloc(std::max<size_t>(n, 1) * sizeof(float));
-    if (p == nullptr) throw std::bad_alloc();
-    std::memset(p, 0, std::max<size_t>(n, 1) * sizeof(float));
-    return TAlignedArray<float>(static_cast<float*>(p));
-}
-
 TForwardTransform::TForwardTransform(uint32_t n) : n_(n), slot_(nullptr) {
     if (!IsSpectrumSize(n)) throw std::invalid_argument("transform length " + std::to_string(n) + " not supported");
     slot_ = &DisplayTransformPlanner().Slot(n);

@@ -103,7 +103,6 @@ struct TAlignedFree {
 template <class T>
 using TAlignedArray = std::unique_ptr<T[], TAlignedFree>;
 TAlignedArray<std::complex<float>> AlignedComplex(size_t n);
-TAlignedArray<float> AlignedFloats(size_t n);
 
 // The moving average of the last `depth` spectra of n values, kept as a ring and a running sum
 // (one subtraction and one addition per value and spectrum whatever the depth). The sum is held

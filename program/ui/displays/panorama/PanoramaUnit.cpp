@@ -316,14 +316,7 @@ void TfmPanorama::WatchEditKeys() {
     for (QLineEdit* edit : {ui->edUsred, ui->edOpora, ui->edCentrFreq}) {
         auto* keys = new TFieldKeyFilter(
             this,
-            [this, edit](char32_t c) {
-                switch (FilterPanoramaKey(EditOf(edit), c)) {
-                case TPanKey::Pass: return TFieldChar::Take;
-                case TPanKey::Swallow: return TFieldChar::Drop;
-                case TPanKey::Refuse: break;
-                }
-                return TFieldChar::Refuse;
-            },
+            [this, edit](char32_t c) { return FilterPanoramaKey(EditOf(edit), c); },
             [this] { Guarded([this] { ShowMessage(kMsgOnlyNumbers, TMsgIcon::Warning); }); });
         keys->Watch(edit);
     }

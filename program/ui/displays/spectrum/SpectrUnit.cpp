@@ -123,14 +123,9 @@ void TfmSpectr::keyPressEvent(QKeyEvent* event) {
 void TfmSpectr::WatchNumberKeys() {
     // Installed after the window's own filter, so they judge the characters first; the window
     // still sees Escape, F11 and F12.
-    const auto field = [](TKeyVerdict verdict) {
-        return verdict == TKeyVerdict::Pass ? TFieldChar::Take
-               : verdict == TKeyVerdict::Swallow ? TFieldChar::Drop
-                                                 : TFieldChar::Refuse;
-    };
     const auto refused = [this] { Guarded([this] { WarningBox(ProgramMessage(kMsgOnlyNumbers)); }); };
-    (new TFieldKeyFilter(this, [field](char32_t c) { return field(UsredKey(c)); }, refused))->Watch(ui->edUsred);
-    (new TFieldKeyFilter(this, [field](char32_t c) { return field(ReferenceKey(c)); }, refused))->Watch(ui->edRef);
+    (new TFieldKeyFilter(this, UsredKey, refused))->Watch(ui->edUsred);
+    (new TFieldKeyFilter(this, ReferenceKey, refused))->Watch(ui->edRef);
 }
 
 bool TfmSpectr::eventFilter(QObject* watched, QEvent* event) {

@@ -16,7 +16,7 @@ namespace {
 
 using namespace prog;
 
-constexpr double kBin = 186666.666666 / 32768;  // kHz: a coarse bin in every mode
+constexpr double kCoarseBin = 186666.666666 / 32768;  // kHz: a coarse bin in every mode
 
 // A spectrum whose every value is its own bin number, so a point's Y names the bin it took.
 std::vector<float> BinNumbers(size_t n) {
@@ -46,7 +46,7 @@ TEST(PanoramaAxes, EveryWorkingModeDrawsItsBinsAtTheirFrequencies) {
         const TCoarseGeometry g = CoarseGeometry(c.mode);
         ASSERT_EQ(g.Points, c.points);
         ASSERT_LE(g.Points, kCoarseWords);
-        EXPECT_NEAR(g.Step_X, kBin, 1e-4);
+        EXPECT_NEAR(g.Step_X, kCoarseBin, 1e-4);
         std::vector<double> x(g.Points), y(g.Points);
         CoarsePoints(g, centre, bins, x, y);
         EXPECT_DOUBLE_EQ(y.front(), double(c.firstBin));
@@ -162,14 +162,14 @@ TEST(PanoramaAxes, EditTextsAndKeys) {
     struct {
         TPanEdit edit;
         char32_t ch;
-        TPanKey verdict;
+        TFieldChar verdict;
     } const keys[] = {
-        {TPanEdit::Usred, U'5', TPanKey::Pass},       {TPanEdit::Usred, U'-', TPanKey::Swallow},
-        {TPanEdit::Usred, U'+', TPanKey::Swallow},    {TPanEdit::Usred, U'a', TPanKey::Refuse},
-        {TPanEdit::OporaCoarse, U'-', TPanKey::Pass}, {TPanEdit::OporaFine, U'-', TPanKey::Refuse},
-        {TPanEdit::OporaFine, U'+', TPanKey::Swallow}, {TPanEdit::Centre, U'-', TPanKey::Swallow},
-        {TPanEdit::Centre, 13, TPanKey::Pass},        {TPanEdit::Centre, 27, TPanKey::Pass},
-        {TPanEdit::Centre, U'.', TPanKey::Refuse},    {TPanEdit::Usred, 8, TPanKey::Pass},
+        {TPanEdit::Usred, U'5', TFieldChar::Take},       {TPanEdit::Usred, U'-', TFieldChar::Drop},
+        {TPanEdit::Usred, U'+', TFieldChar::Drop},    {TPanEdit::Usred, U'a', TFieldChar::Refuse},
+        {TPanEdit::OporaCoarse, U'-', TFieldChar::Take}, {TPanEdit::OporaFine, U'-', TFieldChar::Refuse},
+        {TPanEdit::OporaFine, U'+', TFieldChar::Drop}, {TPanEdit::Centre, U'-', TFieldChar::Drop},
+        {TPanEdit::Centre, 13, TFieldChar::Take},        {TPanEdit::Centre, 27, TFieldChar::Take},
+        {TPanEdit::Centre, U'.', TFieldChar::Refuse},    {TPanEdit::Usred, 8, TFieldChar::Take},
     };
     for (const auto& k : keys) EXPECT_EQ(FilterPanoramaKey(k.edit, k.ch), k.verdict) << int(k.ch);
 }

@@ -26,6 +26,7 @@
 #include "base/QtGuiPoster.h"
 #include "base/ProgramGlobals.h"
 #include "displays/panorama/WaterfallWidget.h"
+#include "text/StringsClassUnit.h"
 #include "board/ZandoRegisterMap.h"
 #include "board_wrapper_support.h"
 #include "displays/display_buffers.h"
@@ -262,6 +263,38 @@ TEST_F(PanoramaWindow, CentreEditTakesDigitsAndTunesTheRoundedCentreOnEnter) {
     panorama->close();
 }
 
+// Each edit's keys as its rule judges them: signs dropped or taken, anything else refused with
+// the warning; on the fine page the reference refuses the minus sign the coarse page takes.
+TEST_F(PanoramaWindow, EachEditKeepsItsOwnKeys) {
+    board->DemMode = prog::kDemModeLBand;
+    panorama->show();
+    const struct {
+        const char* edit;
+        const char* typed;
+        const char* shown;
+        size_t warnings;
+    } cases[] = {
+        {"edUsred", "1-2+3", "123", 0},     {"edUsred", "4a,5", "45", 2},
+        {"edOpora", "-1+2", "-12", 0},      {"edOpora", "3.5x", "35", 2},
+        {"edCentrFreq", "9-5+5", "955", 0}, {"edCentrFreq", "1e3", "13", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.edit) + " <- " + c.typed);
+        auto* edit = qobject_cast<QLineEdit*>(&Widget(c.edit));
+        ASSERT_NE(edit, nullptr);
+        dialogs.boxes.clear();
+        edit->clear();
+        QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+        EXPECT_EQ(edit->text().toStdString(), c.shown);
+        ASSERT_EQ(dialogs.boxes.size(), c.warnings);
+        for (const auto& box : dialogs.boxes) {
+            EXPECT_EQ(box.icon, prog::TMsgIcon::Warning);
+            EXPECT_EQ(box.text, prog::ProgramMessage(prog::kMsgOnlyNumbers));
+        }
+    }
+    panorama->close();
+}
+
 TEST_F(PanoramaWindow, FinePageShowsACarrierOnItsSideOfTheCentre) {
     board->DemMode = prog::kDemModeLBand;
     ASSERT_NO_FATAL_FAILURE(ShowCoarse());
@@ -273,6 +306,16 @@ TEST_F(PanoramaWindow, FinePageShowsACarrierOnItsSideOfTheCentre) {
     // The fine page's own averaging and reference; no centre or speed.
     EXPECT_EQ(Enabled(), (std::vector<bool>{false, false, true, true}));
     EXPECT_EQ(EditText("edUsred"), "8");
+    // The fine reference takes no minus sign: the warning, the text as it was.
+    auto* reference = qobject_cast<QLineEdit*>(&Widget("edOpora"));
+    ASSERT_NE(reference, nullptr);
+    reference->clear();
+    dialogs.boxes.clear();
+    QTest::keyClicks(reference, "-5+");
+    EXPECT_EQ(reference->text().toStdString(), "5");
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, prog::ProgramMessage(prog::kMsgOnlyNumbers));
+    dialogs.boxes.clear();
     EXPECT_NEAR(board->SCCarrFreq, 1011500, 1e-6);
     EXPECT_NEAR(board->SCClockFreq, 5000, 1e-6);
     // The carrier 1 MHz above the tuned centre lies at -1 MHz of the (inverted) IQ data.

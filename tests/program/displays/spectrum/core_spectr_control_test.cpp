@@ -20,7 +20,7 @@
 
 namespace {
 
-using prog::TKeyVerdict;
+using prog::TFieldChar;
 using prog::TSpectrControl;
 
 // 16-bit IQ words of tones (transform bin, amplitude) over `samples` samples of an n-point grid.
@@ -196,14 +196,14 @@ TEST_F(SpectrControlTest, AveragingAndReferenceTextsAndTheirKeys) {
 
     struct KeyCase {
         char32_t key;
-        TKeyVerdict usred, reference;
+        TFieldChar usred, reference;
     };
     const KeyCase keys[] = {
-        {U'5', TKeyVerdict::Pass, TKeyVerdict::Pass},       {U'+', TKeyVerdict::Swallow, TKeyVerdict::Swallow},
-        {U'-', TKeyVerdict::Swallow, TKeyVerdict::Pass},    {prog::kKeyBackspace, TKeyVerdict::Pass, TKeyVerdict::Pass},
-        {prog::kKeyEnter, TKeyVerdict::Pass, TKeyVerdict::Pass}, {prog::kKeyEscape, TKeyVerdict::Pass, TKeyVerdict::Pass},
-        {U'a', TKeyVerdict::Warn, TKeyVerdict::Warn},       {U',', TKeyVerdict::Warn, TKeyVerdict::Warn},
-        {U'ж', TKeyVerdict::Warn, TKeyVerdict::Warn},
+        {U'5', TFieldChar::Take, TFieldChar::Take},       {U'+', TFieldChar::Drop, TFieldChar::Drop},
+        {U'-', TFieldChar::Drop, TFieldChar::Take},    {prog::kKeyBackspace, TFieldChar::Take, TFieldChar::Take},
+        {prog::kKeyEnter, TFieldChar::Take, TFieldChar::Take}, {prog::kKeyEscape, TFieldChar::Take, TFieldChar::Take},
+        {U'a', TFieldChar::Refuse, TFieldChar::Refuse},       {U',', TFieldChar::Refuse, TFieldChar::Refuse},
+        {U'ж', TFieldChar::Refuse, TFieldChar::Refuse},
     };
     for (const KeyCase& k : keys) {
         EXPECT_EQ(prog::UsredKey(k.key), k.usred) << static_cast<uint32_t>(k.key);

@@ -1,4 +1,4 @@
-#include "forms/FieldKeys.h"
+#include "base/FieldKeys.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "forms/FieldKeys.h"
+#include "base/FieldKeys.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
-// Which key presses a number or hex field judges at all. A field refuses only the printable
-// characters it cannot hold; every other key (Backspace, Delete, Tab, Backtab, Escape, Enter,
-// arrows, Home, End) and every shortcut (Ctrl+A, C, V, X, Z, Y and the like) does what it does in
-// any line edit. A pasted text is not judged here: the field reads it on Enter like a typed one.
+// Which key presses a number or hex field judges at all, and the one verdict every field's key
+// rule gives (TFieldChar). A field refuses only the printable characters it cannot hold; every
+// other key (Backspace, Delete, Tab, Backtab, Escape, Enter, arrows, Home, End) and every shortcut
+// (Ctrl+A, C, V, X, Z, Y and the like) does what it does in any line edit. A pasted text is not
+// judged here: the field reads it on Enter like a typed one.
 //
 // Pure functions, callable from any thread.
 #ifndef PROGRAM_CORE_FIELDKEYS_H
@@ -21,12 +22,24 @@ bool IsPrintableChar(char32_t ch);
 // code points; a press that types more than one character is judged by its first.
 std::optional<char32_t> JudgedChar(std::u32string_view text, bool commandModifier);
 
-// What a field does with a printable character.
+// What a field does with a character: the result of every field's key rule. The window's key
+// filter (ui/base/FieldKeyFilter.h) is the one place that acts on it.
 enum class TFieldChar {
-    Take,    // the edit inserts it
+    Take,    // the edit inserts it (or, for an editing key, does what it does)
     Drop,    // silently dropped (a sign the field ignores)
-    Refuse,  // dropped, and the field's message is shown
+    Refuse,  // dropped, and the field's message is shown (a field without one drops it silently)
 };
+
+// The editing keys' codes as the fields' rules name them. These never reach a rule through the
+// key filter (they are the edit's own); the rules take them all the same, as the key does.
+inline constexpr char32_t kKeyBackspace = 8, kKeyEnter = 13, kKeyEscape = 27;
+
+// '0'..'9' only (no other script's digits).
+constexpr bool IsDigitChar(char32_t ch) noexcept { return ch >= U'0' && ch <= U'9'; }
+// '0'..'9', 'A'..'F' and 'a'..'f' only.
+constexpr bool IsHexDigitChar(char32_t ch) noexcept {
+    return IsDigitChar(ch) || (ch >= U'A' && ch <= U'F') || (ch >= U'a' && ch <= U'f');
+}
 
 // A field's typing limit, one per field. The limit binds typing only, and only where typing
 // would make the text longer than anything the field has held since the program last set it:
