@@ -173,7 +173,7 @@ TEST_F(ProgramIniFile, ValuesReadAsTheWindowsReaderTakesThem) {
         {"4294967296", std::nullopt}, {"-2147483649", std::nullopt}, {"99999999999999999999", std::nullopt},
         {"0x100000000", std::nullopt}, {"1e3", std::nullopt},       {"", std::nullopt},
     };
-    for (const auto& [text, value] : wide) EXPECT_EQ(IniStrToWide(text), value) << text;
+    for (const auto& [text, value] : wide) EXPECT_EQ(prog::IniStrToWide(text), value) << text;
     // "True" is no number, so a boolean takes its default either way.
     EXPECT_FALSE(ini.ReadBool("T", "K17", false));
     // The store cuts a value to its field: 300 in a byte field is 44.
