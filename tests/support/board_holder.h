@@ -1,4 +1,4 @@
-// Another process holding a simulated board: rivak_board_holder (tests/rivak/board_holder.cpp)
+// Another process holding a simulated board: rivak_board_holder (tests/simulated_board/rivak/board_holder.cpp)
 // started with this process's environment, so that it shares the run folder of the boards' holds.
 #ifndef ZANDO_TESTS_BOARD_HOLDER_H
 #define ZANDO_TESTS_BOARD_HOLDER_H
