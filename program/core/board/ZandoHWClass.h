@@ -173,6 +173,9 @@ public:
     // Whether the driver's buffer table (GetBuffers) holds data channel `channel`: the driver
     // keeps counters and buffers for its CHCount channels only.
     bool HasChannel(uint32_t channel) const { return channel < DriverChannels; }
+    // The refusal of a capture on data channel `channel` that the driver lacks: message 275, the
+    // channel, then message 276 and DriverChannels ("<275>1 (<276>: 1)"), in the box's language.
+    std::string MissingChannelText(uint32_t channel) const;
     // Waits 500 ms: the board settles before a display takes the capture over.
     void SettleForCapture();
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "base/SystemDialogs.h"
+
 namespace prog {
 
 TDisplayCapture::TDisplayCapture(TZandoHWClass& board, TDisplayHost host) : board_(board), host_(std::move(host)) {}
@@ -14,7 +16,16 @@ size_t TDisplayCapture::Index(TDisplayKind kind) {
 
 void TDisplayCapture::Register(TDisplayKind kind, std::function<void()> close) { close_[Index(kind)] = std::move(close); }
 
-void TDisplayCapture::BeginOpen(TDisplayKind kind) {
+bool TDisplayCapture::CaptureAvailable() {
+    // A driver of fewer channels keeps no buffers for the IQ channel: a display would wait
+    // for buffers that never come.
+    if (board_.HasChannel(kIQDataChannel)) return true;
+    ErrorBox(board_.MissingChannelText(kIQDataChannel));
+    return false;
+}
+
+bool TDisplayCapture::BeginOpen(TDisplayKind kind) {
+    if (!CaptureAvailable()) return false;
     if (open_ && Index(*open_) != Index(kind)) {
         const TDisplayKind other = *open_;
         // Copied: the close may re-register.
@@ -27,6 +38,7 @@ void TDisplayCapture::BeginOpen(TDisplayKind kind) {
     if (host_.Settle) host_.Settle();
     if (host_.SettingsEnabled) host_.SettingsEnabled(false);
     open_ = kind;
+    return true;
 }
 
 void TDisplayCapture::TakeOver(TDisplayKind kind, const TCaptureRequest& request) {

@@ -3,9 +3,10 @@
 // when it opens (the values it overwrote are saved) and gives them back when it closes.
 //
 // Opening a display, in order:
-//   BeginOpen  closes the display that is open (its own close runs to its end, so the settings
-//              are back as before it), then runs the host's Settle (repaint, pause) and disables
-//              the settings menu item;
+//   BeginOpen  refuses when the driver has no IQ channel (the display then stays closed, and
+//              nothing of the board is touched); else closes the display that is open (its own
+//              close runs to its end, so the settings are back as before it), then runs the
+//              host's Settle (repaint, pause) and disables the settings menu item;
 //   TakeOver   saves Master, Mode, Format, writes the display's values and calls SetIQControl;
 //   TrackingOff  (the spectrum and the panorama, which look at the band around the carrier and
 //              must not have it pulled away) saves the tracking flags, sets both to 1 and calls
@@ -77,12 +78,18 @@ public:
     // The panorama registers as TDisplayKind::Panorama for all its pages. nullptr unregisters.
     void Register(TDisplayKind kind, std::function<void()> close);
 
-    // The start of opening `kind`: the open display, if another, is closed through its
+    // Whether the IQ capture can deliver: the board's driver has the IQ record thread's data
+    // channel. Otherwise shows message 275 (the channel and the driver's channel count) in an
+    // error box and gives false; nothing else happens.
+    bool CaptureAvailable();
+    // The start of opening `kind`. Refused (false) when the capture cannot deliver
+    // (CaptureAvailable, its box shown): nothing is closed, saved or written, and the display
+    // must not go on opening. Otherwise true: the open display, if another, is closed through its
     // registered close; should that close not give the capture back (not registered, or it
     // failed to), the settings are given back here, so the saved ones are always those from
     // before any display. Then Settle and the settings item disabled. `kind` counts as open from
     // here on.
-    void BeginOpen(TDisplayKind kind);
+    [[nodiscard]] bool BeginOpen(TDisplayKind kind);
     // Opening, the capture taken: saves Master, Mode, Format (once per opening: a second call keeps the
     // first saved values), writes `request` and calls SetIQControl.
     void TakeOver(TDisplayKind kind, const TCaptureRequest& request);

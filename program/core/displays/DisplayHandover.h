@@ -31,6 +31,9 @@
 
 namespace prog {
 
+// The board's data channel of the IQ capture, whose buffers the IQ record thread hands over.
+inline constexpr uint32_t kIQDataChannel = 1;
+
 // The displays in the order they are served.
 enum class TDisplayKind : uint8_t { VectDiag, Panorama, PanoramaFine, Spectr, Histo };
 inline constexpr size_t kDisplayKinds = 5;

@@ -13,7 +13,7 @@ namespace prog {
 
 class TRWThread_IQ final : public TRecordChannel {
 public:
-    static constexpr uint32_t kChannel = 1;
+    static constexpr uint32_t kChannel = kIQDataChannel;
     static constexpr uint32_t kWaitMs = 100;
 
     // Opens the channel event "Global\rivak<SlotNum>evnt1"; the thread starts with Resume.

@@ -1,10 +1,11 @@
 #include "record/RecordControl.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "limits/StoredText.h"
 #include "settings/ProgramSettings.h"
+#include "record/DMDRWThreadUnit.h"
+#include "record/IQRWThreadUnit.h"
 #include "record/RecordChannel.h"
 #include "base/ProgramGlobals.h"
 #include "record/RecordFile.h"
@@ -52,12 +53,9 @@ bool TRecordControl::Start(std::string_view nameText, std::string* sizeText) {
     }
     // A driver of fewer channels has no buffers or counter for the source's channel: nothing
     // could be recorded, and its thread must not read past what the driver keeps.
-    const uint32_t channel = CaptureOf(board_.WriteDemDec).IQChannel ? 1u : 0u;
+    const uint32_t channel = CaptureOf(board_.WriteDemDec).IQChannel ? TRWThread_IQ::kChannel : TRWThread_DMD::kChannel;
     if (board_.WriteDemDec <= kRecSourceDecoder && !board_.HasChannel(channel)) {
-        char detail[128];
-        std::snprintf(detail, sizeof detail, "%u (%s: %u)", static_cast<unsigned>(channel),
-                      ProgramMessage(kMsgDriverChannels).c_str(), static_cast<unsigned>(board_.DriverChannels));
-        ErrorBox(ProgramMessage(kMsgRecordNoChannel) + detail);
+        ErrorBox(board_.MissingChannelText(channel));
         return false;
     }
     bool started = false;

@@ -143,6 +143,8 @@ void TProgramWindows::OpenDisplay(QWidget* display) {
                              TMsgIcon::Information, TMsgButtons::Ok);
         return;
     }
+    // Refused here, so that the window never appears; its own opening would refuse too.
+    if (capture && !capture->CaptureAvailable()) return;
     display->show();
     display->raise();
     display->activateWindow();

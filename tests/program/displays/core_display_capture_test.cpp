@@ -23,6 +23,7 @@ protected:
         if (HasFatalFailure()) return;
         Open(kModelCases[1]);
         if (HasFatalFailure()) return;
+        board->GetBuffers();  // the driver's channels, which the displays' capture needs
         // Settings from before any display: not those any display writes.
         board->ControlIQ.Master = 0;
         board->ControlIQ.Mode = 1;
@@ -44,7 +45,7 @@ protected:
     }
 
     void OpenHisto() {
-        capture->BeginOpen(TDisplayKind::Histo);
+        ASSERT_TRUE(capture->BeginOpen(TDisplayKind::Histo));
         capture->TakeOver(TDisplayKind::Histo, {1, 0, 0, std::nullopt, std::nullopt});
         capture->Opened(TDisplayKind::Histo);
     }
@@ -54,7 +55,7 @@ protected:
         capture->Closed(TDisplayKind::Histo);
     }
     void OpenVect() {
-        capture->BeginOpen(TDisplayKind::VectDiag);
+        ASSERT_TRUE(capture->BeginOpen(TDisplayKind::VectDiag));
         capture->TakeOver(TDisplayKind::VectDiag, {1, 0, 0, std::nullopt, 0});
         capture->Opened(TDisplayKind::VectDiag);
     }
@@ -124,7 +125,7 @@ TEST_F(DisplayCaptureTest, AnOpenDisplayWithoutACloseIsGivenBackByTheNextOpening
 }
 
 TEST_F(DisplayCaptureTest, TheSpectrumsSingleModeAndTheOneSavedSet) {
-    capture->BeginOpen(TDisplayKind::Spectr);
+    ASSERT_TRUE(capture->BeginOpen(TDisplayKind::Spectr));
     capture->TakeOver(TDisplayKind::Spectr, {1, 1, 1, 0, std::nullopt});
     capture->TakeOver(TDisplayKind::Spectr, {1, 1, 1, 1, std::nullopt});  // keeps the first saved set
     EXPECT_EQ(capture->Saved(TDisplayKind::Spectr), (prog::TSavedCapture{0, 1, 2}));
@@ -155,7 +156,7 @@ TEST_F(DisplayCaptureTest, TrackingIsOffWhileADisplayThatAsksForItIsOpenAndComes
         board->SCClockFreqMon = c.clockFreqMon;
         board->SetKindOFModulation();
         const uint32_t writes = Writes(modulation);
-        capture->BeginOpen(c.kind);
+        ASSERT_TRUE(capture->BeginOpen(c.kind));
         capture->TakeOver(c.kind, {1, 1, 1, std::nullopt, std::nullopt});
         if (c.trackingOff) {
             capture->TrackingOff(c.kind);
@@ -185,7 +186,7 @@ TEST_F(DisplayCaptureTest, TrackingIsOffWhileADisplayThatAsksForItIsOpenAndComes
 TEST_F(DisplayCaptureTest, TrackingComesBackWhenTheNextOpeningGivesBackForADisplayThatDidNotClose) {
     board->SCCarrMon = 0;
     board->SCClockFreqMon = 0;
-    capture->BeginOpen(TDisplayKind::Spectr);  // the spectrum registered no close here
+    ASSERT_TRUE(capture->BeginOpen(TDisplayKind::Spectr));  // the spectrum registered no close here
     capture->TakeOver(TDisplayKind::Spectr, {1, 1, 1, 0, std::nullopt});
     capture->TrackingOff(TDisplayKind::Spectr);
     capture->Opened(TDisplayKind::Spectr);

@@ -32,6 +32,9 @@
 #include "text/StringsClassUnit.h"
 #include "board/DecoderUnit.h"
 #include "board/ZandoHWClass.h"
+#include "board/ZandoRegisterMap.h"
+#include "driver_registry.h"
+#include "register_trace.h"
 #include "rivak/control.h"
 #include "rivak/demodulator.h"
 #include "ui_Main.h"
@@ -651,5 +654,111 @@ TEST_F(MainWindowRunning, ACarrierTheConvertorRefusesIsNeverShownOrSavedAsInForc
     const std::string saved((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_NE(saved.find("SCCarrFreq=1000000\r\n"), std::string::npos) << saved;
 }
+
+}  // namespace
+
+namespace {
+
+// The signal displays on a driver of `channels` data channels, through the Viewing menu as the
+// operator opens them; the register trace shows what reached the board.
+class DisplaysOnDriverChannels : public MainWindowRunning, public ::testing::WithParamInterface<uint32_t> {
+protected:
+    void SetUp() override {
+        MainWindowRunning::SetUp();
+        if (HasFatalFailure()) return;
+        trace = std::make_unique<program_test::TTraceFile>(dir_);
+        ASSERT_TRUE(zando_test::use_driver_registry((dir_ / "rivak.reg").string(),
+                                                    zando_test::registry_dword("CHCount", GetParam())));
+        std::string error;
+        ASSERT_TRUE(rivak::Control::reload(&error)) << error;
+    }
+    void TearDown() override {
+        MainWindowRunning::TearDown();
+        trace.reset();
+        ::unsetenv("ZANDO_REGISTRY");
+    }
+
+    struct Display {
+        const char* name;
+        QAction* Ui::TfmMain::*item;
+        QWidget* (*window)(prog::TProgramWindows&);
+    };
+    static constexpr Display kDisplays[] = {
+        {"vector diagram", &Ui::TfmMain::mVectDiag, [](prog::TProgramWindows& w) -> QWidget* { return w.fmVectDiag.get(); }},
+        {"panorama", &Ui::TfmMain::mPanorama, [](prog::TProgramWindows& w) -> QWidget* { return w.fmPanorama.get(); }},
+        {"spectrum", &Ui::TfmMain::mSpectr, [](prog::TProgramWindows& w) -> QWidget* { return w.fmSpectr.get(); }},
+        {"histogram", &Ui::TfmMain::mHistogramm, [](prog::TProgramWindows& w) -> QWidget* { return w.fmHistogramm.get(); }},
+    };
+    uint32_t IQIndex() const { return DemBase + reg::kIQControl; }
+
+    std::unique_ptr<program_test::TTraceFile> trace;
+};
+
+// Without the IQ channel every display is refused with the channel and the driver's count, opens
+// no window and writes nothing of its take-over; the menu opens the next one just the same (and
+// a window shown by other means closes at once). With both channels each opens and takes over.
+TEST_P(DisplaysOnDriverChannels, ADisplayOpensOnlyWhenTheDriverHasTheIQChannel) {
+    const bool refused = GetParam() < 2;
+    Start();
+    ASSERT_EQ(board().DriverChannels, GetParam());
+    ASSERT_NE(windows->capture, nullptr);
+    const std::string refusal = Msg(kMsgRecordNoChannel) + "1 (" + Msg(kMsgDriverChannels) + ": 1)";
+    const TControlIQ before = board().ControlIQ;
+    const uint8_t carrMon = board().SCCarrMon, clockMon = board().SCClockFreqMon;
+    for (const Display& d : kDisplays) {
+        SCOPED_TRACE(d.name);
+        QWidget* window = d.window(*windows);
+        ASSERT_NE(window, nullptr);
+        dialogs.boxes.clear();
+        trace->Mark();
+        (mainWindow().Form().*d.item)->trigger();
+        if (!refused) {
+            EXPECT_TRUE(window->isVisible());
+            EXPECT_TRUE(windows->capture->Open().has_value());
+            EXPECT_FALSE(program_test::ValuesAt(trace->Read(), 0, IQIndex()).empty()) << "the capture taken over";
+            EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
+            window->close();
+            EXPECT_FALSE(windows->capture->Open().has_value());
+            continue;
+        }
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text, refusal);
+        EXPECT_EQ(dialogs.boxes[0].icon, TMsgIcon::Error);
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_FALSE(windows->capture->Open().has_value());
+        EXPECT_TRUE(trace->Read().empty()) << "nothing reached the board";
+        EXPECT_FALSE(mainWindow().ShowEn);
+        EXPECT_TRUE(mainWindow().Form().mConfig->isEnabled());
+
+        // Shown by other means than the menu, the window refuses as well and closes at once.
+        dialogs.boxes.clear();
+        window->show();
+        ASSERT_TRUE(WaitFor([&] { return !window->isVisible(); }));
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text, refusal);
+        EXPECT_TRUE(program_test::ValuesAt(trace->Read(), 0, IQIndex()).empty());
+        EXPECT_TRUE(program_test::ValuesAt(trace->Read(), 0, DemBase + reg::kModulation).empty());
+        EXPECT_FALSE(windows->capture->Open().has_value());
+        EXPECT_FALSE(mainWindow().ShowEn);
+        EXPECT_TRUE(mainWindow().Form().mConfig->isEnabled());
+    }
+    // The capture and the tracking are as they were: nothing was saved that a close would give back.
+    EXPECT_EQ(board().ControlIQ.Master, before.Master);
+    EXPECT_EQ(board().ControlIQ.Mode, before.Mode);
+    EXPECT_EQ(board().ControlIQ.Format, before.Format);
+    EXPECT_EQ(board().SCCarrMon, carrMon);
+    EXPECT_EQ(board().SCClockFreqMon, clockMon);
+    // No record thread waits for a hand-over that no display will serve.
+    if (refused) {
+        EXPECT_FALSE(mainWindow().IQRWThreadObj()->Handover().Requested());
+    }
+    mainWindow().close();
+    EXPECT_FALSE(mainWindow().DeviceOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, DisplaysOnDriverChannels, ::testing::Values(1u, 2u),
+                         [](const ::testing::TestParamInfo<uint32_t>& info) {
+                             return std::to_string(info.param) + "Channels";
+                         });
 
 }  // namespace

@@ -51,7 +51,9 @@ TPanoramaControl::TPanoramaControl(TZandoHWClass& board, TDisplayHandover& hando
 
 // ---- opening and closing ----
 
-void TPanoramaControl::Open() {
+bool TPanoramaControl::Open() {
+    // Refused before anything of the panorama or the board changes.
+    if (!capture_.BeginOpen(TDisplayKind::Panorama)) return false;
     WFallEnabled = false;
     handover_.PanoramaGoP = false;
     handover_.PanoramaGo = true;
@@ -61,7 +63,6 @@ void TPanoramaControl::Open() {
     replay_.Stop();
     OldCarrFreq = board_.SCCarrFreq;
     OldClockFreq = board_.SCClockFreq;
-    capture_.BeginOpen(TDisplayKind::Panorama);
     RefSpeed = settings_.RefSpeed;
     ViewBand = settings_.ViewBand;
     UsredNew = std::clamp<uint16_t>(settings_.UsredNew, kUsredLow, kUsredHigh);
@@ -85,6 +86,7 @@ void TPanoramaControl::Open() {
     Setted = false;
     open_ = true;
     capture_.Opened(TDisplayKind::Panorama);
+    return true;
 }
 
 void TPanoramaControl::Close() {

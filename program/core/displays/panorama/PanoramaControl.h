@@ -90,8 +90,10 @@ public:
     // ---- opening and closing ----
     // The show event's work (the window disables mConfig etc. through the capture's host): takes
     // the capture over, tuning for the working mode, every coarse value from the settings, a new
-    // coarse average. The window then starts the refresh timer at RefreshInterval().
-    void Open();
+    // coarse average. The window then starts the refresh timer at RefreshInterval(). False when
+    // the capture refused the opening (TDisplayCapture::BeginOpen, its box shown): nothing
+    // changed, and the window closes again.
+    [[nodiscard]] bool Open();
     // The close event's work: flags down, capture and tracking back, carrier and clock applied
     // (from the markers if set, else those from before the opening). Nothing when not open.
     void Close();

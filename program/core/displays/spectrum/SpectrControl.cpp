@@ -85,9 +85,9 @@ bool TSpectrControl::EnterReference(std::string_view text) {
 
 // ---- opening and closing ----
 
-void TSpectrControl::Open(const std::function<void()>& beforeOpened) {
+bool TSpectrControl::Open(const std::function<void()>& beforeOpened) {
     TZandoHWClass& board = Board();
-    capture_.BeginOpen(TDisplayKind::Spectr);
+    if (!capture_.BeginOpen(TDisplayKind::Spectr)) return false;
     board.ARU2Spectr = true;
     board.SetARU2();
     TCaptureRequest request;
@@ -101,6 +101,7 @@ void TSpectrControl::Open(const std::function<void()>& beforeOpened) {
     open_ = true;
     if (beforeOpened) beforeOpened();
     capture_.Opened(TDisplayKind::Spectr);
+    return true;
 }
 
 void TSpectrControl::Close(const std::function<void()>& beforeClosed) {

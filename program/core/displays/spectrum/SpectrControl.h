@@ -90,8 +90,10 @@ public:
     // Opening, after the window's own part (marker flag, focus): the other display closed, the
     // settings item disabled, second gain stage in spectrum mode, capture taken over (master on,
     // spectrum mode, 16-bit IQ, one-shot off), tracking off; then `beforeOpened` (the window
-    // repaints and starts its request timer), then ShowEn.
-    void Open(const std::function<void()>& beforeOpened = {});
+    // repaints and starts its request timer), then ShowEn. False when the capture refused the
+    // opening (TDisplayCapture::BeginOpen, its box shown): nothing changed, `beforeOpened` not
+    // run, and the window closes again.
+    [[nodiscard]] bool Open(const std::function<void()>& beforeOpened = {});
     // Closing: gain stage back, capture given back (one-shot off), tracking back, demodulator page
     // refreshed, then `beforeClosed` (the window stops its timer), the settings item enabled and
     // ShowEn cleared. Nothing when not open.

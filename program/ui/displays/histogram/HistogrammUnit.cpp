@@ -7,6 +7,7 @@
 #include <QShowEvent>
 #include <qcustomplot.h>
 
+#include "displays/DisplayRefusal.h"
 #include "displays/IQWordFormats.h"
 #include "base/SystemDialogs.h"
 #include "ui_HistogrammUnit.h"
@@ -109,7 +110,10 @@ bool TfmHistogramm::eventFilter(QObject* watched, QEvent* event) {
 
 void TfmHistogramm::FormShow() {
     if (open_) return;
-    capture_.BeginOpen(TDisplayKind::Histo);
+    if (!capture_.BeginOpen(TDisplayKind::Histo)) {
+        CloseRefused(*this);
+        return;
+    }
     open_ = true;
     histogram_.Clear();
     capture_.TakeOver(TDisplayKind::Histo, TCaptureRequest{1, 0, 0, std::nullopt, std::nullopt});

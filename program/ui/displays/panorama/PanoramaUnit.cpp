@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QShowEvent>
 
+#include "displays/DisplayRefusal.h"
 #include "text/RealText.h"
 #include "text/StringsClassUnit.h"
 #include "base/SystemDialogs.h"
@@ -125,7 +126,10 @@ void TfmPanorama::FormShow() {
     ui->pgPan->setCurrentIndex(0);
     pageGuard_ = false;
     page_ = 0;
-    control_.Open();
+    if (!control_.Open()) {
+        CloseRefused(*this);
+        return;
+    }
     for (QWidget* w : {static_cast<QWidget*>(ui->cbSpeed), static_cast<QWidget*>(ui->edUsred),
                        static_cast<QWidget*>(ui->edOpora), static_cast<QWidget*>(ui->edCentrFreq),
                        static_cast<QWidget*>(ui->sbCarrFreq)})

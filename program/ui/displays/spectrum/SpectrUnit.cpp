@@ -8,6 +8,7 @@
 
 #include <qcustomplot.h>
 
+#include "displays/DisplayRefusal.h"
 #include "base/FieldKeyFilter.h"
 #include "text/StringsClassUnit.h"
 #include "base/SystemDialogs.h"
@@ -78,11 +79,12 @@ void TfmSpectr::showEvent(QShowEvent* event) {
     Guarded([this] {
         chart_->EndDrag();
         ui->SpectrScope->setFocus();
-        display_.Open([this] {
+        const bool opened = display_.Open([this] {
             repaint();
             TimerRefresh.start();
             TimerPaint.start();
         });
+        if (!opened) CloseRefused(*this);
     });
 }
 

@@ -5,6 +5,7 @@
 #include <QResizeEvent>
 #include <QShowEvent>
 
+#include "displays/DisplayRefusal.h"
 #include "displays/vectdiag/ConstellationWidget.h"
 #include "displays/IQWordFormats.h"
 #include "base/ProgramGlobals.h"
@@ -98,7 +99,10 @@ void TfmVectDiag::FormResize() {
 
 void TfmVectDiag::FormShow() {
     if (open_) return;
-    capture_.BeginOpen(TDisplayKind::VectDiag);
+    if (!capture_.BeginOpen(TDisplayKind::VectDiag)) {
+        CloseRefused(*this);
+        return;
+    }
     open_ = true;
     capture_.TakeOver(TDisplayKind::VectDiag, TCaptureRequest{1, 0, 0, std::nullopt, 0});
     cbQamGridClick();

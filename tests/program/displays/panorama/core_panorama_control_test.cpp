@@ -37,6 +37,7 @@ protected:
         if (HasFatalFailure()) return;
         Open(kModelCases[0]);
         if (HasFatalFailure()) return;
+        board->GetBuffers();  // the driver's channels, which the displays' capture needs
         handover = std::make_unique<TDisplayHandover>(
             gui, [] { return THandoverContext{}; }, [](const std::string&) {});
         capture = std::make_unique<TDisplayCapture>(*board);
@@ -67,7 +68,7 @@ protected:
 };
 
 TEST_F(PanoramaControlTest, OpeningTakesTheCaptureAndClosingGivesEverythingBack) {
-    control->Open();
+    ASSERT_TRUE(control->Open());
     EXPECT_EQ(board->ControlIQ.Master, 1);
     EXPECT_EQ(board->ControlIQ.Mode, 1);
     EXPECT_EQ(board->ControlIQ.Format, 2);
@@ -98,7 +99,7 @@ TEST_F(PanoramaControlTest, OpeningTakesTheCaptureAndClosingGivesEverythingBack)
 }
 
 TEST_F(PanoramaControlTest, MarkersSetCarrierAndClockOnlyWhenTheWindowCloses) {
-    control->Open();
+    ASSERT_TRUE(control->Open());
     EXPECT_EQ(control->SetFromMarkers(false, 0, 0), kMsgTwoMarkers);
     EXPECT_EQ(control->SetFromMarkers(true, 1005000, 1005050), kMsgClockRange);
     EXPECT_EQ(control->SetFromMarkers(true, 1005000, 1011000), kMsgClockRange);
@@ -111,7 +112,7 @@ TEST_F(PanoramaControlTest, MarkersSetCarrierAndClockOnlyWhenTheWindowCloses) {
 }
 
 TEST_F(PanoramaControlTest, FinePagesTuneToTheCoarseViewAndRefuseBadBandsUnchanged) {
-    control->Open();
+    ASSERT_TRUE(control->Open());
     struct {
         double width;
         std::optional<TMsg> fine, waterfall;
@@ -149,7 +150,7 @@ TEST_F(PanoramaControlTest, FinePagesTuneToTheCoarseViewAndRefuseBadBandsUnchang
 
 TEST_F(PanoramaControlTest, WorkingModeChangeWhileOpenResizesThePointsAndNeverOverrunsThem) {
     board->DemMode = kDemModeIf70;
-    control->Open();
+    ASSERT_TRUE(control->Open());
     const std::vector<std::byte> buffer(32768 * 4);
     control->TakeCoarse(buffer);
     EXPECT_EQ(control->CoarseX().size(), 8192u);
@@ -190,7 +191,7 @@ TEST_F(PanoramaControlTest, EachWorkingModeShowsACarrierAtItsInputAtItsFrequency
     for (const auto& c : cases) {
         SCOPED_TRACE(c.carrier);
         board->DemMode = c.mode;
-        control->Open();
+        ASSERT_TRUE(control->Open());
         if (c.mode == kDemModeLBand) {
             EXPECT_EQ(Written(DemBase + reg::kCarrierNco), CarrierNcoWord(1000000)) << "the convertor at the centre";
         }
@@ -211,18 +212,18 @@ TEST_F(PanoramaControlTest, EveryOpeningStartsTheCoarseAverageAfresh) {
         const uint32_t word = (w % 2 ? 0x40004000u : 0xC000C000u);  // a square wave at fs/4
         std::memcpy(tone.data() + 4 * w, &word, 4);
     }
-    control->Open();
+    ASSERT_TRUE(control->Open());
     control->TakeCoarse(tone);
     const std::vector<double> first(control->CoarseY().begin(), control->CoarseY().end());
     for (int i = 0; i < 5; ++i) control->TakeCoarse(tone);
     control->Close();
-    control->Open();
+    ASSERT_TRUE(control->Open());
     control->TakeCoarse(tone);
     EXPECT_EQ(std::vector<double>(control->CoarseY().begin(), control->CoarseY().end()), first);
 }
 
 TEST_F(PanoramaControlTest, FineViewShowsAToneOnItsSideAndMarkersAroundItTakeIt) {
-    control->Open();
+    ASSERT_TRUE(control->Open());
     ASSERT_EQ(control->EnterFine(1004000, 1006000), std::nullopt);
     // A carrier 300 kHz above the tuned centre lies at -300 kHz of the (inverted) IQ data.
     const double clock = board->SCClockFreq;
@@ -244,7 +245,7 @@ TEST_F(PanoramaControlTest, FinePageAndWaterfallShowAToneAtItsLevelFromTheFirstB
     double gain = 0;
     for (float w : BlackmanWindow(kFineSize)) gain += w;
     const double level = 20 * std::log10(8000.0 / 16384 * gain / kFineSize);
-    control->Open();
+    ASSERT_TRUE(control->Open());
     ASSERT_EQ(control->EnterFine(1004000, 1006000), std::nullopt);  // averaging 8
     const double clock = board->SCClockFreq;
     const double tone = -1000 * 2 * clock / kFineSize;
@@ -261,7 +262,7 @@ TEST_F(PanoramaControlTest, FinePageAndWaterfallShowAToneAtItsLevelFromTheFirstB
 }
 
 TEST_F(PanoramaControlTest, WaterfallTakesOneRowPerBufferAndTheFinePageReplaysLaterBlocks) {
-    control->Open();
+    ASSERT_TRUE(control->Open());
     ASSERT_EQ(control->EnterWaterfall(1000000, 1005200), std::nullopt);
     const auto buffer = IqTone(100, 2 * 5200);
     for (int i = 0; i < 5; ++i) control->TakeFine(buffer, 5200);
@@ -283,7 +284,7 @@ TEST_F(PanoramaControlTest, WaterfallTakesOneRowPerBufferAndTheFinePageReplaysLa
 }
 
 TEST_F(PanoramaControlTest, EditsClampAndRefuseAsTheWindowShowsThem) {
-    control->Open();
+    ASSERT_TRUE(control->Open());
     TEditOutcome out = control->EnterCentre("955");
     EXPECT_EQ(out.Message, std::nullopt);
     EXPECT_EQ(out.Text, "960");

@@ -48,6 +48,7 @@ protected:
         if (HasFatalFailure()) return;
         Open(program_test::kModelCases[0]);
         if (HasFatalFailure()) return;
+        board->GetBuffers();  // the driver's channels, which the displays' capture needs
         prog::TDisplayHost host;
         host.Settle = [this] { events.push_back("settle"); };
         host.SettingsEnabled = [this](bool on) { events.push_back(on ? "settings on" : "settings off"); };
@@ -96,7 +97,7 @@ TEST_F(SpectrControlTraced, OpeningTakesTheCaptureAndTrackingOverAndClosingGives
     board->SCCarrMon = 0;
     board->SCClockFreqMon = 1;
     trace->Mark();
-    display->Open([this] { events.push_back("timer on"); });
+    ASSERT_TRUE(display->Open([this] { events.push_back("timer on"); }));
     EXPECT_TRUE(display->IsOpen());
     EXPECT_TRUE(board->ARU2Spectr);
     EXPECT_EQ(board->ControlIQ.Master, 1);
@@ -129,7 +130,7 @@ TEST_F(SpectrControlTraced, OpeningTakesTheCaptureAndTrackingOverAndClosingGives
 }
 
 TEST_F(SpectrControlTest, TheOneShotCaptureRunsAbove2000KHzAndEndsWhenTheClockComesDown) {
-    display->Open();
+    ASSERT_TRUE(display->Open());
     const uint32_t iq = prog::DemBase + prog::reg::kIQControl;
     board->SCClockFreq = 2500;
     display->RequestTick();
@@ -326,7 +327,7 @@ namespace {
 // edges.
 TEST_F(SpectrControlTest, TheFourthPowerOfAQpskCarrierShowsItsLineAndTheEstimatesFindCarrierAndClock) {
     constexpr double kSymbolKHz = 1000;
-    display->Open();
+    ASSERT_TRUE(display->Open());
     display->SelectHarm(2);  // "4"
     display->EnterUsred("8");
     uint32_t seed = 1;
