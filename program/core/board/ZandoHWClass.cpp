@@ -283,11 +283,11 @@ const uint32_t* TZandoHWClass::ChannelCounter(uint32_t channel) {
     return &info.Channels[channel].Counter;
 }
 
-std::string TZandoHWClass::MissingChannelText(uint32_t channel) const {
+std::string TZandoHWClass::MissingChannelText(TMsg lead, uint32_t channel) const {
     char detail[128];
     std::snprintf(detail, sizeof detail, "%u (%s: %u)", static_cast<unsigned>(channel),
                   ProgramMessage(kMsgDriverChannels).c_str(), static_cast<unsigned>(DriverChannels));
-    return ProgramMessage(kMsgRecordNoChannel) + detail;
+    return ProgramMessage(lead) + detail;
 }
 
 void TZandoHWClass::SettleForCapture() { zp_sleep_ms(500); }

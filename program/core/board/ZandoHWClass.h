@@ -27,6 +27,7 @@
 #include <string_view>
 
 #include "board/BitClassUnit.h"
+#include "text/MessageNumbers.h"
 #include "tervio/rivak_types.h"
 
 namespace prog {
@@ -173,9 +174,10 @@ public:
     // Whether the driver's buffer table (GetBuffers) holds data channel `channel`: the driver
     // keeps counters and buffers for its CHCount channels only.
     bool HasChannel(uint32_t channel) const { return channel < DriverChannels; }
-    // The refusal of a capture on data channel `channel` that the driver lacks: message 275, the
-    // channel, then message 276 and DriverChannels ("<275>1 (<276>: 1)"), in the box's language.
-    std::string MissingChannelText(uint32_t channel) const;
+    // The refusal of a capture on data channel `channel` that the driver lacks: the message
+    // `lead` (275 for a recording, 278 for a display), the channel, then message 276 and
+    // DriverChannels ("<275>1 (<276>: 1)"), in the box's language.
+    std::string MissingChannelText(TMsg lead, uint32_t channel) const;
     // Waits 500 ms: the board settles before a display takes the capture over.
     void SettleForCapture();
 

@@ -20,7 +20,7 @@ bool TDisplayCapture::CaptureAvailable() {
     // A driver of fewer channels keeps no buffers for the IQ channel: a display would wait
     // for buffers that never come.
     if (board_.HasChannel(kIQDataChannel)) return true;
-    ErrorBox(board_.MissingChannelText(kIQDataChannel));
+    ErrorBox(board_.MissingChannelText(kMsgDisplayNoChannel, kIQDataChannel));
     return false;
 }
 

@@ -55,7 +55,7 @@ bool TRecordControl::Start(std::string_view nameText, std::string* sizeText) {
     // could be recorded, and its thread must not read past what the driver keeps.
     const uint32_t channel = CaptureOf(board_.WriteDemDec).IQChannel ? TRWThread_IQ::kChannel : TRWThread_DMD::kChannel;
     if (board_.WriteDemDec <= kRecSourceDecoder && !board_.HasChannel(channel)) {
-        ErrorBox(board_.MissingChannelText(channel));
+        ErrorBox(board_.MissingChannelText(kMsgRecordNoChannel, channel));
         return false;
     }
     bool started = false;

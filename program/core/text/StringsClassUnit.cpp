@@ -267,6 +267,10 @@ constexpr TMessageRow kLaterRows[] = {
     // "не более" / "at most", for message 268.
     {277, "не более",
      "at most"},
+    // A display whose IQ data channel the board's driver lacks (the channel, then message 276 and
+    // the driver's channel count follow); the display does not open.
+    {278, "E278 У драйвера платы нет канала данных IQ для отображения! Окно не открыто: канал ",
+     "E278 The board's driver has no IQ data channel for the displays! Display not opened: channel "},
 };
 
 constexpr std::array<std::string_view, kMessageCount> BuildTable(bool russian) {

@@ -702,7 +702,7 @@ TEST_P(DisplaysOnDriverChannels, ADisplayOpensOnlyWhenTheDriverHasTheIQChannel) 
     Start();
     ASSERT_EQ(board().DriverChannels, GetParam());
     ASSERT_NE(windows->capture, nullptr);
-    const std::string refusal = Msg(kMsgRecordNoChannel) + "1 (" + Msg(kMsgDriverChannels) + ": 1)";
+    const std::string refusal = Msg(kMsgDisplayNoChannel) + "1 (" + Msg(kMsgDriverChannels) + ": 1)";
     const TControlIQ before = board().ControlIQ;
     const uint8_t carrMon = board().SCCarrMon, clockMon = board().SCClockFreqMon;
     for (const Display& d : kDisplays) {
