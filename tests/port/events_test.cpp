@@ -5,11 +5,15 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "event_tool_process.h"
 #include "zport/zport.h"
@@ -364,6 +368,41 @@ TEST(ZportSharedEvents, ManualResetStaysSignalledForEveryProcess) {
     EventTool tool({"wait", "zport-test-manual", "0"});
     ASSERT_TRUE(tool.started());
     EXPECT_EQ(tool.exit_code(), 2);
+}
+
+// The shared-memory file of a named-event session, named as zport.h says.
+std::string session_object(const std::string& session) {
+    uint64_t hash = 0xcbf29ce484222325ull;  // 64-bit FNV-1a
+    for (const char c : session) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ull;
+    }
+    char path[128];
+    std::snprintf(path, sizeof path, "/dev/shm/zport-events-%u-%016llx", static_cast<unsigned>(::geteuid()),
+                  static_cast<unsigned long long>(hash));
+    return path;
+}
+
+TEST(ZportSharedEvents, TheLastProcessOfASessionTakesItsObjectAway) {
+    const std::string session = "zport-test-leave-" + std::to_string(::getpid());
+    const std::string object = session_object(session);
+    // The waiter's child, forked without exec, ends by exit() before the waiter says it is ready.
+    EventTool waiter({"--session", session, "wait", "zport-test-leave", std::to_string(kMustSucceedMs), "fork"});
+    ASSERT_TRUE(waiter.started());
+    ASSERT_TRUE(waiter.ready());
+    EXPECT_EQ(::access(object.c_str(), F_OK), 0) << object << " went with a forked child";
+    {
+        EventTool other({"--session", session, "set", "zport-test-other"});
+        ASSERT_TRUE(other.started());
+        EXPECT_EQ(other.exit_code(), 1);
+    }
+    EXPECT_EQ(::access(object.c_str(), F_OK), 0) << object << " went while another process used it";
+    // Still the waiter's object: a later process of the session reaches the wait.
+    EventTool setter({"--session", session, "set", "zport-test-leave"});
+    ASSERT_TRUE(setter.started());
+    EXPECT_EQ(setter.exit_code(), 0);
+    EXPECT_EQ(waiter.exit_code(), 0);
+    EXPECT_NE(::access(object.c_str(), F_OK), 0) << object << " left behind by the session's last process";
 }
 
 TEST(ZportSharedEvents, NamesTooLongAreRefused) {

@@ -131,55 +131,117 @@ bool init_mutex(pthread_mutex_t& mutex) {
     return done;
 }
 
-// Maps the object, making or repairing it under an flock(2): a process that died while making
-// it held the flock only as long as it lived, and left `ready` clear.
-Hub* map_hub() {
-    char name[96];
-    object_name(name, sizeof name);
-    const int fd = ::shm_open(name, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        zp_set_last_error(errno == EACCES ? ZP_ERROR_ACCESS_DENIED : ZP_ERROR_GEN_FAILURE);
+// The object this process uses, kept open for the process: its read lock on byte 0 (an open-file
+// lock, so that it converts atomically) tells the others that the object is still in use.
+char g_object[96];
+int g_object_fd = -1;
+pid_t g_object_pid = 0;
+
+// Maps the open object, making or repairing it. Caller holds its flock(2): a process that died
+// while making it held the flock only as long as it lived, and left `ready` clear.
+Hub* map_locked(int fd, const struct stat& info) {
+    if (info.st_uid != ::geteuid() || (info.st_mode & 077) != 0) {
+        // Only our own object, closed to everyone else: another user could have made one in our name.
+        zp_set_last_error(ZP_ERROR_ACCESS_DENIED);
         return nullptr;
     }
-    Hub* hub = nullptr;
-    struct stat info{};
-    // Only our own object, closed to everyone else: another user could have made one in our name.
-    if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &info) != 0 || info.st_uid != ::geteuid() ||
-        (info.st_mode & 077) != 0) {
-        zp_set_last_error(ZP_ERROR_ACCESS_DENIED);
-    } else if (info.st_size != 0 && info.st_size != static_cast<off_t>(sizeof(Hub))) {
+    if (!S_ISREG(info.st_mode) || (info.st_size != 0 && info.st_size != static_cast<off_t>(sizeof(Hub)))) {
         zp_set_last_error(ZP_ERROR_GEN_FAILURE);  // another layout: not ours to change
-    } else if (info.st_size == 0 && ::ftruncate(fd, sizeof(Hub)) != 0) {
-        zp_set_last_error(ZP_ERROR_NOT_ENOUGH_MEMORY);
-    } else {
-        void* memory = ::mmap(nullptr, sizeof(Hub), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-        if (memory == MAP_FAILED) {
-            zp_set_last_error(ZP_ERROR_NOT_ENOUGH_MEMORY);
-        } else {
-            hub = static_cast<Hub*>(memory);
-            if (hub->ready.load(std::memory_order_acquire) == 0) {
-                // Zero-filled by ftruncate, or left half-made: made anew.
-                std::memset(static_cast<void*>(hub), 0, sizeof(Hub));
-                hub->magic = kMagic;
-                hub->size = sizeof(Hub);
-                if (init_mutex(hub->mutex)) {
-                    hub->ready.store(1, std::memory_order_release);
-                } else {
-                    zp_set_last_error(ZP_ERROR_GEN_FAILURE);
-                    ::munmap(memory, sizeof(Hub));
-                    hub = nullptr;
-                }
-            } else if (hub->magic != kMagic || hub->size != sizeof(Hub)) {
-                zp_set_last_error(ZP_ERROR_GEN_FAILURE);
-                ::munmap(memory, sizeof(Hub));
-                hub = nullptr;
-            }
-        }
+        return nullptr;
     }
-    // Unlocked by hand: the mapping keeps the open file, and the flock with it, past the close.
-    ::flock(fd, LOCK_UN);
-    ::close(fd);
+    // Every page backed now: a page of a full tmpfs would otherwise fault (SIGBUS) at first touch.
+    if (::posix_fallocate(fd, 0, sizeof(Hub)) != 0) {
+        zp_set_last_error(ZP_ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    void* memory = ::mmap(nullptr, sizeof(Hub), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (memory == MAP_FAILED) {
+        zp_set_last_error(ZP_ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    Hub* hub = static_cast<Hub*>(memory);
+    if (hub->ready.load(std::memory_order_acquire) == 0) {
+        // Zero-filled when new, or left half-made: made anew.
+        std::memset(static_cast<void*>(hub), 0, sizeof(Hub));
+        hub->magic = kMagic;
+        hub->size = sizeof(Hub);
+        if (!init_mutex(hub->mutex)) {
+            zp_set_last_error(ZP_ERROR_GEN_FAILURE);
+            ::munmap(memory, sizeof(Hub));
+            return nullptr;
+        }
+        hub->ready.store(1, std::memory_order_release);
+    } else if (hub->magic != kMagic || hub->size != sizeof(Hub)) {
+        zp_set_last_error(ZP_ERROR_GEN_FAILURE);
+        ::munmap(memory, sizeof(Hub));
+        return nullptr;
+    }
     return hub;
+}
+
+bool byte_lock(int fd, short type) {
+    struct flock lock{};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 1;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+// At exit: the last process using the object takes its name away, so that sessions of short-lived
+// processes leave nothing behind (nothing is lost: no process holds any of its events).
+void leave_object() {
+    // A child forked without exec shares the parent's open file and lock: not its to decide.
+    if (::getpid() != g_object_pid || ::flock(g_object_fd, LOCK_EX) != 0) return;
+    struct stat info{};
+    if (byte_lock(g_object_fd, F_WRLCK)) {
+        if (::fstat(g_object_fd, &info) == 0 && info.st_nlink != 0) ::shm_unlink(g_object);
+    } else {
+        // Others use it: this process's mark goes now, not with its open files at the very end,
+        // so that the last of several processes ending together still finds itself the last.
+        byte_lock(g_object_fd, F_UNLCK);
+    }
+    ::flock(g_object_fd, LOCK_UN);
+}
+
+// Opens and maps this user's object and marks it in use by this process. The flock serializes
+// this with leave_object(): an object whose name went between our open and our lock is opened anew.
+Hub* map_hub() {
+    object_name(g_object, sizeof g_object);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const int fd = ::shm_open(g_object, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            zp_set_last_error(errno == EACCES ? ZP_ERROR_ACCESS_DENIED : ZP_ERROR_GEN_FAILURE);
+            return nullptr;
+        }
+        struct stat info{};
+        if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &info) != 0) {
+            zp_set_last_error(ZP_ERROR_ACCESS_DENIED);
+            ::close(fd);
+            return nullptr;
+        }
+        if (info.st_nlink == 0) {
+            ::close(fd);  // and its flock
+            continue;
+        }
+        Hub* hub = map_locked(fd, info);
+        if (hub != nullptr && !byte_lock(fd, F_RDLCK)) {
+            zp_set_last_error(ZP_ERROR_GEN_FAILURE);
+            ::munmap(hub, sizeof(Hub));
+            hub = nullptr;
+        }
+        ::flock(fd, LOCK_UN);
+        if (hub == nullptr) {
+            ::close(fd);
+            return nullptr;
+        }
+        g_object_fd = fd;  // kept for the process, as the mapping is
+        g_object_pid = ::getpid();
+        std::atexit(leave_object);
+        return hub;
+    }
+    zp_set_last_error(ZP_ERROR_GEN_FAILURE);
+    return nullptr;
 }
 
 bool has_live_holder(Hub::Event& event) {
@@ -212,7 +274,13 @@ SharedEvents* SharedEvents::instance() {
 SharedEvents::Lock::Lock(SharedEvents& events) : events_(events) {
     const int result = pthread_mutex_lock(&events.hub_->mutex);
     // Its holder died: every record is valid by itself (see the header), so the table goes on.
-    if (result == EOWNERDEAD) pthread_mutex_consistent(&events.hub_->mutex);
+    if (result == EOWNERDEAD) {
+        pthread_mutex_consistent(&events.hub_->mutex);
+        // It may have died inside a set, having woken only some of the waits on the event.
+        for (Hub::Slot& slot : events.hub_->slots) {
+            if (slot.used != 0) wake(slot.word);
+        }
+    }
 }
 
 SharedEvents::Lock::~Lock() { pthread_mutex_unlock(&events_.hub_->mutex); }

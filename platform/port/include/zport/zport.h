@@ -71,9 +71,10 @@ enum zp_event_kind {
  * Named auto-reset and manual-reset events are shared by the processes of one user that have
  * the same ZANDO_EVENT_SESSION (unset or empty is a session too): any of them can open, set,
  * reset and wait on the event, and an auto-reset signal is taken by one wait of one process.
- * They live in the shared-memory object "/zport-events-<uid>[-<session hash>]" (mode 0600, made
- * on first use, never unlinked); an event goes away when no process holds a handle of it any
- * more, also when the holders died, so its state never outlives them. A named counting event
+ * They live in the shared-memory object "/zport-events-<uid>[-<session hash>]" (mode 0600; the
+ * hash is the session text's 64-bit FNV-1a in 16 lower-case hex digits), made on first use and
+ * unlinked when the last process using it ends by exit(); an event goes away when no process
+ * holds a handle of it any more, also when the holders died, so its state never outlives them. A named counting event
  * stays in its process (its counts are per handle), unless the name is shared already.
  * A process forked without exec must not go on using named events of its parent.
  * Returns a new handle; NULL with the last error set when out of memory (or
