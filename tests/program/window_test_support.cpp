@@ -1,5 +1,7 @@
 #include "window_test_support.h"
 
+#include <QMouseEvent>
+
 #include <atomic>
 #include <stop_token>
 #include <thread>
@@ -69,6 +71,11 @@ void ProgramWindowTest::doubleClick(int row, int col) {
 void ProgramWindowTest::click(QWidget& window, const char* button) {
     QAbstractButton* b = control<QAbstractButton>(window, button);
     if (b) QTest::mouseClick(b, Qt::LeftButton);
+}
+
+void SendMouse(QWidget& widget, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, at, widget.mapToGlobal(at), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &e);
 }
 
 void LiveDisplayTest::StartIQ(uint8_t slot) {

@@ -53,6 +53,10 @@ void EnsureApplication();
 // the hand-over was not served within a generous bound.
 bool HandOver(prog::TDisplayHandover& handover, std::span<const std::byte> buffer);
 
+// Sends `widget` one mouse event at `at` (its own coordinates), as a pointer held over it gives
+// them: QTest's clicks cannot move with a button held.
+void SendMouse(QWidget& widget, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons);
+
 class ProgramWindowTest : public ProgramTest {
 protected:
     void SetUp() override;

@@ -111,8 +111,6 @@ public:
 
     // ---- view ----
     const TAxisRange& View() const noexcept { return view_; }
-    // The data's X extent: the full view ({-1, 1} before any point).
-    const TAxisRange& Extent() const noexcept { return extent_; }
     // The operator moved the view away from the full one (it no longer follows the data).
     bool Zoomed() const noexcept { return zoom_.Zoomed() || moving_; }
     bool CanUndo() const noexcept { return zoom_.CanUndo(); }
@@ -154,7 +152,7 @@ private:
         h.Reset({-1, 1});
         return h;
     }();
-    TAxisRange extent_{-1, 1};
+    TAxisRange extent_{-1, 1};  // the data's X extent, the full view
     TAxisRange view_{-1, 1};
     bool moving_ = false;  // a pan moved the view and has not ended yet
 };

@@ -46,7 +46,6 @@ public:
     void SetXRange(double lo, double hi);
 
     // Markers: shown, and their positions.
-    const TPlotMarkers& Markers() const { return scope_.Markers; }
     bool TwoMarkers() const { return scope_.Markers.Two(); }
     bool Marker1Visible() const { return scope_.Markers.Visible1; }
     double Marker1() const { return scope_.Markers.X1; }

@@ -87,6 +87,11 @@ protected:
                                           [](const QCPGraphData& a, const QCPGraphData& b) { return a.value < b.value; });
         return top->key;
     }
+    // The point of the coarse plot at `kHz`, halfway up its axes.
+    QPointF CoarseAt(double kHz) {
+        const QCustomPlot& plot = *panorama->findChild<QCustomPlot*>(QStringLiteral("HardScope"));
+        return {plot.xAxis->coordToPixel(kHz), double(plot.axisRect()->center().y())};
+    }
     // Shows the window and hands it one buffer of what the ADC sees, then waits until the frame
     // clock painted the coarse view made of it.
     void ShowCoarse(double adcKHz = kLBandTone) {
@@ -177,21 +182,15 @@ TEST_F(PanoramaWindow, TwoMarkersAroundACarrierTuneTheDemodulatorToItWhenTheWind
 TEST_F(PanoramaWindow, RightDragLeavesTwoMarkersOnPointsAndALeftClickHidesThem) {
     board->DemMode = prog::kDemModeLBand;
     ASSERT_NO_FATAL_FAILURE(ShowCoarse());
-    auto* plot = panorama->findChild<QCustomPlot*>(QStringLiteral("HardScope"));
-    ASSERT_NE(plot, nullptr);
-    const double y = plot->axisRect()->center().y();
-    const QPointF from(plot->xAxis->coordToPixel(1004000), y), to(plot->xAxis->coordToPixel(1006000), y);
-    auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
-        QMouseEvent e(type, at, plot->mapToGlobal(at), button, buttons, Qt::NoModifier);
-        QApplication::sendEvent(plot, &e);
-    };
+    QCustomPlot& plot = *panorama->findChild<QCustomPlot*>(QStringLiteral("HardScope"));
+    const QPointF from = CoarseAt(1004000), to = CoarseAt(1006000);
     prog::TScopeChart& scope = panorama->HardScope();
-    send(QEvent::MouseButtonPress, from, Qt::RightButton, Qt::RightButton);
+    SendMouse(plot, QEvent::MouseButtonPress, from, Qt::RightButton, Qt::RightButton);
     EXPECT_TRUE(scope.Marker1Visible());
     EXPECT_FALSE(scope.TwoMarkers());
     EXPECT_TRUE(scope.Held());  // the picture waits while marking
-    send(QEvent::MouseMove, to, Qt::NoButton, Qt::RightButton);
-    send(QEvent::MouseButtonRelease, to, Qt::RightButton, Qt::NoButton);
+    SendMouse(plot, QEvent::MouseMove, to, Qt::NoButton, Qt::RightButton);
+    SendMouse(plot, QEvent::MouseButtonRelease, to, Qt::RightButton, Qt::NoButton);
     EXPECT_FALSE(scope.Held());
     ASSERT_TRUE(scope.TwoMarkers());
     // Each marker sits on a point of the plot, near where the pointer was.
@@ -200,8 +199,8 @@ TEST_F(PanoramaWindow, RightDragLeavesTwoMarkersOnPointsAndALeftClickHidesThem) 
         EXPECT_TRUE(std::find(xs.begin(), xs.end(), m) != xs.end()) << m;
     EXPECT_NEAR(scope.Marker1(), 1006000, 100);
     EXPECT_NEAR(scope.Marker2(), 1004000, 100);
-    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, from, Qt::LeftButton, Qt::NoButton);
+    SendMouse(plot, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(plot, QEvent::MouseButtonRelease, from, Qt::LeftButton, Qt::NoButton);
     EXPECT_FALSE(scope.Marker1Visible());
     EXPECT_FALSE(scope.TwoMarkers());
     panorama->close();
@@ -210,14 +209,8 @@ TEST_F(PanoramaWindow, RightDragLeavesTwoMarkersOnPointsAndALeftClickHidesThem) 
 TEST_F(PanoramaWindow, AMarkerDragEndsOnTheReleaseOfAnyButton) {
     board->DemMode = prog::kDemModeLBand;
     ASSERT_NO_FATAL_FAILURE(ShowCoarse());
-    auto* plot = panorama->findChild<QCustomPlot*>(QStringLiteral("HardScope"));
-    ASSERT_NE(plot, nullptr);
-    const double y = plot->axisRect()->center().y();
-    const QPointF from(plot->xAxis->coordToPixel(1004000), y), to(plot->xAxis->coordToPixel(1006000), y);
-    auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
-        QMouseEvent e(type, at, plot->mapToGlobal(at), button, buttons, Qt::NoModifier);
-        QApplication::sendEvent(plot, &e);
-    };
+    QCustomPlot& plot = *panorama->findChild<QCustomPlot*>(QStringLiteral("HardScope"));
+    const QPointF from = CoarseAt(1004000), to = CoarseAt(1006000);
     prog::TScopeChart& scope = panorama->HardScope();
     // Each drag ends with another button; the carrier handed over next is painted at once.
     const struct {
@@ -226,19 +219,19 @@ TEST_F(PanoramaWindow, AMarkerDragEndsOnTheReleaseOfAnyButton) {
     } cases[] = {{Qt::LeftButton, 1005000}, {Qt::MiddleButton, 1012500}, {Qt::RightButton, 1005000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
-        send(QEvent::MouseButtonPress, from, Qt::RightButton, Qt::RightButton);
-        send(QEvent::MouseMove, to, Qt::NoButton, Qt::RightButton);
+        SendMouse(plot, QEvent::MouseButtonPress, from, Qt::RightButton, Qt::RightButton);
+        SendMouse(plot, QEvent::MouseMove, to, Qt::NoButton, Qt::RightButton);
         ASSERT_TRUE(scope.Held());
         ASSERT_TRUE(scope.TwoMarkers());
         const double x1 = scope.Marker1(), x2 = scope.Marker2();
-        send(QEvent::MouseButtonRelease, to, c.button, Qt::MouseButtons(Qt::RightButton) & ~Qt::MouseButtons(c.button));
+        SendMouse(plot, QEvent::MouseButtonRelease, to, c.button, Qt::MouseButtons(Qt::RightButton) & ~Qt::MouseButtons(c.button));
         ASSERT_FALSE(scope.Held());
         EXPECT_TRUE(scope.TwoMarkers());
         EXPECT_EQ(scope.Marker1(), x1);
         EXPECT_EQ(scope.Marker2(), x2);
         ASSERT_TRUE(HandOver(iq->Handover(), AdcTone(kAdcKHz / 4 + c.carrier - 1000000)));
         ASSERT_TRUE(PumpUntil([&] { return std::abs(PaintedPeak(Painted("HardScope")) - c.carrier) <= kBin; }));
-        send(QEvent::MouseButtonRelease, to, Qt::RightButton, Qt::NoButton);
+        SendMouse(plot, QEvent::MouseButtonRelease, to, Qt::RightButton, Qt::NoButton);
     }
     panorama->close();
 }

@@ -33,6 +33,7 @@ namespace {
 using program_test::HandOver;
 using program_test::IqTone;
 using program_test::kModelCases;
+using program_test::SendMouse;
 
 // The scene's QPSK carrier (bursts, 1 Msymbol/s), kHz.
 constexpr double kQpskCarrier = 1005000;
@@ -264,25 +265,21 @@ TEST_F(SpectrumWindowTest, AMarkerDragEndsOnTheReleaseOfAnyButton) {
     QCustomPlot* scope = window->Scope();
     const QPointF from = scope->axisRect()->rect().center() - QPoint(100, 0);
     const QPointF to = scope->axisRect()->rect().center() + QPoint(100, 0);
-    const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
-        QMouseEvent e(type, at, scope->mapToGlobal(at), button, buttons, Qt::NoModifier);
-        QApplication::sendEvent(scope, &e);
-    };
     for (const Qt::MouseButton button : {Qt::LeftButton, Qt::MiddleButton, Qt::RightButton}) {
         SCOPED_TRACE(button);
-        send(QEvent::MouseButtonPress, from, Qt::RightButton, Qt::RightButton);
-        send(QEvent::MouseMove, to, Qt::NoButton, Qt::RightButton);
+        SendMouse(*scope, QEvent::MouseButtonPress, from, Qt::RightButton, Qt::RightButton);
+        SendMouse(*scope, QEvent::MouseMove, to, Qt::NoButton, Qt::RightButton);
         ASSERT_TRUE(window->Display().Scope.Held());
         const prog::TPlotMarkers dragged = window->Display().Scope.Markers;
         ASSERT_TRUE(dragged.Two());
-        send(QEvent::MouseButtonRelease, to, button, Qt::MouseButtons(Qt::RightButton) & ~Qt::MouseButtons(button));
+        SendMouse(*scope, QEvent::MouseButtonRelease, to, button, Qt::MouseButtons(Qt::RightButton) & ~Qt::MouseButtons(button));
         ASSERT_FALSE(window->Display().Scope.Held());
         // Both markers stay where the drag left them, and the spectra are painted again.
         EXPECT_TRUE(window->Display().Scope.Markers.Two());
         EXPECT_EQ(window->Display().Scope.Markers.X1, dragged.X1);
         EXPECT_EQ(window->Display().Scope.Markers.X2, dragged.X2);
         ASSERT_NO_FATAL_FAILURE(ShowBuffer(Tones({{-200, 8000}})));
-        send(QEvent::MouseButtonRelease, to, Qt::RightButton, Qt::NoButton);
+        SendMouse(*scope, QEvent::MouseButtonRelease, to, Qt::RightButton, Qt::NoButton);
     }
 }
 
@@ -311,9 +308,7 @@ TEST_F(SpectrumWindowTest, EstimatesFromMarkersAskFirstAndApplyOnlyOnOk) {
 
     // Two markers (a right drag): message 41 with the clock from the peaks near them.
     QTest::mousePress(scope, Qt::RightButton, Qt::NoModifier, left);
-    QMouseEvent move(QEvent::MouseMove, QPointF(right), scope->mapToGlobal(QPointF(right)), Qt::NoButton,
-                     Qt::RightButton, Qt::NoModifier);
-    QApplication::sendEvent(scope, &move);
+    SendMouse(*scope, QEvent::MouseMove, QPointF(right), Qt::NoButton, Qt::RightButton);
     QTest::mouseRelease(scope, Qt::RightButton, Qt::NoModifier, right);
     ASSERT_TRUE(window->Display().Scope.Markers.Two());
     const double clock = board->SCClockFreq;
