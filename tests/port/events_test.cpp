@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "event_tool_process.h"
+#include "eventually.h"
 #include "zport/zport.h"
 
 namespace {
@@ -328,9 +329,9 @@ TEST(ZportSharedEvents, OneSignalWakesOneWaiterAcrossProcesses) {
     ASSERT_TRUE(waits_blocked(1));
     // One signal: one of the two waiters takes it, whichever comes first, and clears the event.
     ASSERT_EQ(zp_event_set(named.get()), 1);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMustSucceedMs);
-    while (!done && !tool.ended() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-    ASSERT_TRUE(done || tool.ended()) << "no waiter took the signal";
+    ASSERT_TRUE(zando_test::eventually([&] { return done || tool.ended(); },
+                                       std::chrono::milliseconds(kMustSucceedMs)))
+        << "no waiter took the signal";
     EXPECT_EQ(zp_wait_one(named.get(), 0), ZP_WAIT_TIMEOUT) << "the taken signal stayed";
     // The second signal goes to the other waiter.
     ASSERT_EQ(zp_event_set(named.get()), 1);

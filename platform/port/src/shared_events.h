@@ -4,10 +4,11 @@
 //
 // The object "/zport-events-<uid>[-<session hash>]" (mode 0600) is made by the first process
 // that needs it; the last process using it that ends by exit() takes its name away (one that is
-// killed leaves it, to be reused). It holds no state of a process that has ended. An event record lists the processes holding it; one whose holders
-// have all ended (however they ended) counts as gone, so a later run finds a fresh event and
-// never a signal left behind. A process that dies holding the mutex leaves it to the next locker
-// (EOWNERDEAD); each update writes its record's "in use" word last, so a half-made record is free.
+// killed leaves it, to be reused). It holds no state of a process that has ended. An event
+// record lists the processes holding it; one whose holders have all ended (however they ended)
+// counts as gone, so a later run finds a fresh event and never a signal left behind. A process
+// that dies holding the mutex leaves it to the next locker (EOWNERDEAD); each update writes its
+// record's "in use" word last, so a half-made record is free.
 #ifndef ZPORT_SRC_SHARED_EVENTS_H
 #define ZPORT_SRC_SHARED_EVENTS_H
 

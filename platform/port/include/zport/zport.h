@@ -29,8 +29,8 @@ extern "C" {
 #define ZP_ERROR_INVALID_PARAMETER 87u
 #define ZP_ERROR_INSUFFICIENT_BUFFER 122u
 #define ZP_ERROR_MOD_NOT_FOUND 126u
-#define ZP_ERROR_FILENAME_EXCED_RANGE 206u
 #define ZP_ERROR_PROC_NOT_FOUND 127u
+#define ZP_ERROR_FILENAME_EXCED_RANGE 206u
 #define ZP_ERROR_MORE_DATA 234u
 #define ZP_ERROR_NO_MORE_ITEMS 259u
 #define ZP_ERROR_DEVICE_NOT_CONNECTED 1167u
@@ -74,8 +74,9 @@ enum zp_event_kind {
  * They live in the shared-memory object "/zport-events-<uid>[-<session hash>]" (mode 0600; the
  * hash is the session text's 64-bit FNV-1a in 16 lower-case hex digits), made on first use and
  * unlinked when the last process using it ends by exit(); an event goes away when no process
- * holds a handle of it any more, also when the holders died, so its state never outlives them. A named counting event
- * stays in its process (its counts are per handle), unless the name is shared already.
+ * holds a handle of it any more, also when the holders died, so its state never outlives them.
+ * A named counting event stays in its process (its counts are per handle), unless the name is
+ * shared already.
  * A process forked without exec must not go on using named events of its parent.
  * Returns a new handle; NULL with the last error set when out of memory (or
  * ZP_ERROR_INVALID_PARAMETER for an unknown kind, ZP_ERROR_FILENAME_EXCED_RANGE for a name

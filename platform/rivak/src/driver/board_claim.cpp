@@ -29,6 +29,13 @@ uint64_t path_hash(std::string_view path) {
     return hash;
 }
 
+// Makes the run folder when missing: whichever process comes first makes it, the others find it.
+bool make_folder(const std::string& folder, std::string& reason) {
+    if (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) return true;
+    reason = folder + ": " + std::strerror(errno);
+    return false;
+}
+
 }  // namespace
 
 std::string BoardClaim::run_folder() {
@@ -48,9 +55,7 @@ std::string BoardClaim::lock_path(std::string_view device_path) {
 std::unique_ptr<BoardClaim> BoardClaim::take(std::string_view device_path, Outcome& outcome, std::string& reason) {
     const std::string folder = run_folder();
     const std::string path = lock_path(device_path);
-    // Made by whichever process comes first; the others find it.
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        reason = folder + ": " + std::strerror(errno);
+    if (!make_folder(folder, reason)) {
         outcome = Outcome::Failed;
         return nullptr;
     }
@@ -78,10 +83,7 @@ std::unique_ptr<BoardClaim> BoardClaim::take(std::string_view device_path, Outco
 bool BoardClaim::may_take(const std::vector<std::string>& device_paths, std::string& reason) {
     const std::string folder = run_folder();
     // take() makes the folder; made here too, so that what is asked is what the open meets.
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        reason = folder + ": " + std::strerror(errno);
-        return false;
-    }
+    if (!make_folder(folder, reason)) return false;
     struct stat info{};
     if (::stat(folder.c_str(), &info) != 0) {
         reason = folder + ": " + std::strerror(errno);
