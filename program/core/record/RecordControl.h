@@ -84,7 +84,7 @@ public:
     // file or the shared memory and say what is wrong (the reason's own message, the system's
     // text, or the shared-memory library's, which names the process that holds the segment).
     // A source whose data channel the board's driver lacks (HasChannel) is refused with message
-    // 273 before anything else. True when the control is recording now; *sizeText (when given)
+    // 275 before anything else. True when the control is recording now; *sizeText (when given)
     // then holds the size display's first text. False after a refusal, its box shown (messages
     // 16, 20, 22, 275), or a cancel; nothing else changed then. Nothing when a recording runs already (false).
     bool Start(std::string_view nameText, std::string* sizeText);

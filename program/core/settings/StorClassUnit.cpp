@@ -248,7 +248,7 @@ public:
     // The windows keep only storable texts (StoredText.h); one that came in another way is
     // written as the next load would take it rather than cost the whole save.
     void Text(std::string_view section, std::string_view key, const std::string& field, std::string_view) {
-        Note(key, ini_.WriteString(section, key, IsStorableText(field) ? field : StorableText(field)));
+        Note(key, ini_.WriteString(section, key, StorableText(field)));
     }
 
     const std::string& Refused() const { return refused_; }

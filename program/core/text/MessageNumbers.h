@@ -115,7 +115,7 @@ namespace prog {
     X(kMsgNoFolder, 265)              /* + "<folder>: <reason>" */                                    \
     X(kMsgNoFirmware, 266)            /* + the folder */                                              \
     X(kMsgNoInterruptInfo, 267)                                                                       \
-    X(kMsgWrongFileSize, 268)         /* + file, its size (kMsgBytes) and the size kMsgExpected */    \
+    X(kMsgWrongFileSize, 268)         /* + file, its size (kMsgBytes) and kMsgAtMost the size */      \
     X(kMsgNoKeys, 269)                /* + file; nothing changed */                                   \
     X(kMsgValuesChanged, 270)         /* + "<file>: <changes>" */                                     \
     X(kMsgBytes, 271)                                                                                 \

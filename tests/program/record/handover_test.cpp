@@ -10,6 +10,7 @@
 
 #include "displays/DisplayHandover.h"
 #include "base/GuiPoster.h"
+#include "eventually.h"
 
 namespace {
 
@@ -149,8 +150,7 @@ TEST_F(Handover, AWaitIsAbandonedWhenTheThreadIsToldToStop) {
     handover.SpectrGo = true;
     {
         std::jthread record([&](std::stop_token stop) { result = handover.Deliver(buffer, stop); });
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!handover.Waiting()) ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+        ASSERT_TRUE(zando_test::eventually([&] { return handover.Waiting(); }));
     }  // request_stop and join: returns although the GUI thread never ran
     EXPECT_FALSE(result);
     EXPECT_EQ(handover.Abandoned(), 1u);

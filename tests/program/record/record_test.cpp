@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -195,6 +196,19 @@ std::optional<int> thread_nice(const std::string& name) {
             if (i == 19) return std::stoi(field);
     }
     return std::nullopt;
+}
+
+// Runs `trial` in a child process (a death test) and expects it to come back without a problem;
+// the problem it names, if any, shows in the failure through the child's stderr.
+void ExpectPassesInAProcessOfItsOwn(const std::function<std::string()>& trial) {
+    EXPECT_EXIT(
+        {
+            const std::string problem = trial();
+            std::fprintf(stderr, "%s\n", problem.empty() ? "trial passed" : problem.c_str());
+            std::fflush(stderr);
+            std::_Exit(problem.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "trial passed");
 }
 
 // Whether this process may raise a thread's priority to nice -10 (tried on a thread of its own).
@@ -613,14 +627,7 @@ TEST_F(RecordTest, AFileSizeLimitIsAFullDiskAndTheProgramGoesOn) {
         std::remove(path.c_str());
         return {};
     };
-    EXPECT_EXIT(
-        {
-            const std::string problem = trial();
-            std::fprintf(stderr, "%s\n", problem.empty() ? "trial passed" : problem.c_str());
-            std::fflush(stderr);
-            std::_Exit(problem.empty() ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "trial passed");
+    ExpectPassesInAProcessOfItsOwn(trial);
 }
 
 TEST_F(RecordTest, TheThreadNeverWritesThroughALinkNorIntoAFileAnotherWriterHolds) {
@@ -706,14 +713,7 @@ TEST_F(RecordTest, TheRecordThreadsAskForAHigherPriorityAndSayOnceWhenItIsRefuse
             return std::to_string(lines) + " lines about the priority in: " + err;
         return {};
     };
-    EXPECT_EXIT(
-        {
-            const std::string problem = trial();
-            std::fprintf(stderr, "%s\n", problem.empty() ? "trial passed" : problem.c_str());
-            std::fflush(stderr);
-            std::_Exit(problem.empty() ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "trial passed");
+    ExpectPassesInAProcessOfItsOwn(trial);
 }
 
 TEST_F(RecordTest, AChannelEventThatCannotBeOpenedStopsTheRecordingWithAMessage) {
