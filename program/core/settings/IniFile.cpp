@@ -97,21 +97,14 @@ std::string Encode(std::string_view utf8, TIniEncoding encoding) {
     }
 }
 
-// The UTF-8 text of the file's bytes; `replaced` receives the offsets of the U+FFFD that stand for
-// bytes that are no character of the encoding.
-std::string Decode(std::string_view bytes, TIniEncoding encoding, std::vector<std::size_t>& replaced) {
+// The UTF-8 text of the file's bytes: bytes that are no character of the encoding read as U+FFFD
+// (the code page's one byte without a character too).
+std::string Decode(std::string_view bytes, TIniEncoding encoding) {
     switch (encoding) {
-        case TIniEncoding::Cp1251: {
-            // The code page decodes to U+FFFD only for its one byte without a character.
-            std::string text = Cp1251ToUtf8(bytes);
-            const std::string_view mark = "\xEF\xBF\xBD";
-            for (std::size_t at = text.find(mark); at != text.npos; at = text.find(mark, at + mark.size()))
-                replaced.push_back(at);
-            return text;
-        }
-        case TIniEncoding::Utf16LE: return zport::utf16_to_utf8(bytes, false, &replaced);
-        case TIniEncoding::Utf16BE: return zport::utf16_to_utf8(bytes, true, &replaced);
-        default: return zport::clean_utf8(bytes, &replaced);
+        case TIniEncoding::Cp1251: return Cp1251ToUtf8(bytes);
+        case TIniEncoding::Utf16LE: return zport::utf16_to_utf8(bytes, false);
+        case TIniEncoding::Utf16BE: return zport::utf16_to_utf8(bytes, true);
+        default: return zport::clean_utf8(bytes);
     }
 }
 
@@ -188,7 +181,6 @@ void TIniFile::Take(std::string bytes) {
     lines_.clear();
     owned_.clear();
     decoded_.clear();
-    malformed_.clear();
     const std::string_view body(bytes);
     if (body.starts_with("\xFF\xFE")) encoding_ = TIniEncoding::Utf16LE;
     else if (body.starts_with("\xFE\xFF")) encoding_ = TIniEncoding::Utf16BE;
@@ -202,11 +194,7 @@ void TIniFile::Take(std::string bytes) {
     // An odd byte after the last UTF-16 unit is no character: dropped.
     if (wide) raw_.resize(raw_.size() - raw_.size() % 2);
     sameText_ = (encoding_ == TIniEncoding::Utf8 || encoding_ == TIniEncoding::Utf8Bom) && zport::is_valid_utf8(raw_);
-    if (!sameText_) {
-        std::vector<std::size_t> replaced;
-        decoded_ = Decode(raw_, encoding_, replaced);
-        malformed_.assign(replaced.begin(), replaced.end());
-    }
+    if (!sameText_) decoded_ = Decode(raw_, encoding_);
     raw_.shrink_to_fit();
     decoded_.shrink_to_fit();
 
@@ -310,17 +298,6 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view key,
     if (!found) return std::string(def);
     const std::string_view text = LineText(lines_[*found]);
     return std::string(Unquote(Trim(text.substr(text.find('=') + 1))));
-}
-
-bool TIniFile::ValueMalformed(std::string_view section, std::string_view key) const {
-    const auto found = FindKey(section, key);
-    if (!found || malformed_.empty()) return false;
-    const TLine& line = lines_[*found];
-    if (line.Own >= 0) return false;
-    const std::size_t value = line.TextStart + LineText(line).find('=') + 1;
-    const std::size_t end = std::size_t{line.TextStart} + line.TextLength;
-    const auto first = std::lower_bound(malformed_.begin(), malformed_.end(), value);
-    return first != malformed_.end() && *first < end;
 }
 
 int32_t TIniFile::ReadInteger(std::string_view section, std::string_view key, int32_t def) const {

@@ -15,7 +15,7 @@
 // included; the one exception is a CP1251 file given a value that code page cannot hold, which
 // is written in UTF-8 (without a mark) so that nothing is lost. A file that did not exist is
 // written in UTF-8 without a mark. Bytes that are no character of the file's encoding read as
-// U+FFFD, one for each broken sequence (the rule of zport/utf8.hpp); ValueMalformed tells them.
+// U+FFFD, one for each broken sequence (the rule of zport/utf8.hpp).
 //
 // Lines: every line the program did not change is written back byte for byte, its line end
 // included. A changed key keeps its line and everything before its '='; a new key goes after the
@@ -78,11 +78,6 @@ public:
     double ReadFloat(std::string_view section, std::string_view key, double def) const;
     double ReadFloat(std::string_view section, std::string_view key, double def, char16_t decimalSep) const;
 
-    // True when the key's value, as read from the file, holds a U+FFFD that stands for bytes that
-    // are no character of the file's encoding (a malformed UTF-8 or UTF-16 sequence, the CP1251
-    // byte 0x98): such a value reads garbled and cannot be written back as it stood. False for a
-    // missing key and for a value written since (writes are UTF-8 by contract and cleaned).
-    bool ValueMalformed(std::string_view section, std::string_view key) const;
 
     // ---- writes, in memory until UpdateFile ----
     // False, and the file unchanged, for a section name that is empty or holds ']', a key name
@@ -164,7 +159,6 @@ private:
     std::string raw_;      // the bytes read, without the mark
     std::string decoded_;  // their UTF-8 text, unless raw_ is that already
     bool sameText_ = true;
-    std::vector<uint32_t> malformed_;  // offsets in decoded_ of each U+FFFD standing for broken bytes
     std::vector<TLine> lines_;
     std::vector<std::string> owned_;
     bool modified_ = false;
