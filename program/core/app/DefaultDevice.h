@@ -38,8 +38,8 @@ enum class TDefaultState {
 // released again). The board libraries must be bound.
 TDefaultState CheckDefaultDevice(const TDefaultDevice& device);
 
-// Why the start menu opens instead (message 262 or 263 and the board: label, device number,
-// serial, the file) in `language`; empty for Ready.
+// Why the start menu opens instead (kMsgDefaultMissing or kMsgDefaultBusy and the board: label,
+// device number, serial, the file) in `language`; empty for Ready.
 std::string DefaultDeviceProblem(TDefaultState state, const TDefaultDevice& device, uint8_t language,
                                  const std::string& programDir);
 

@@ -34,7 +34,8 @@ void MakeProgramFolders(const TStringsClass& strings) {
     }
 }
 
-// Message 51, then the command-line numbers of the model's boards with their start-menu numbers.
+// kMsgDeviceNotFound, then the command-line numbers of the model's boards with their start-menu
+// numbers.
 std::string CommandLineNotFound(const TStringsClass& strings, uint8_t model) {
     std::string numbers;
     for (int32_t n = 0; n <= 255; ++n) {

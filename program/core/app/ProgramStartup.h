@@ -48,27 +48,28 @@ struct TStartupFailure {
 };
 
 // In this order: the message table (Russian until the configuration is read; StringsObject),
-// ProgramDir, the folders the program writes into (Data/, Userconfig/) made when missing (one
-// that cannot be: message 265, the start-up goes on), the library build and register banks of
-// DeviceModel, the boards listed (none: message 51), a command-line number (CmdLineValid) turned
-// into the enumeration index of the model's board (no such board: 51 and, on its next line,
-// message 260 with the model's command-line numbers, each with its start-menu number in brackets,
-// or 261 when there is none), the board opened (failing: 52 and the reason) with its slot
-// number; a board chosen in the start menu with "Use selected device as default" ticked is then
-// stored as the default board (failing: message 190 and the reason); then the board object (ZandoHWObject), the decoder, the settings
+// ProgramDir, the folders the program writes into (Data/, Userconfig/) made when missing (one that
+// cannot be: kMsgNoFolder, the start-up goes on), the library build and register banks of
+// DeviceModel, the boards listed (none: kMsgDeviceNotFound), a command-line number (CmdLineValid)
+// turned into the enumeration index of the model's board (no such board: kMsgDeviceNotFound and, on
+// its next line, kMsgModelNumbers with the model's command-line numbers, each with its start-menu
+// number in brackets, or kMsgNoBoardOfModel when there is none), the board opened (failing:
+// kMsgCannotOpenDevice and the reason) with its slot number; a board chosen in the start menu with
+// "Use selected device as default" ticked is then stored as the default board (failing:
+// kMsgCannotSave and the reason); then the board object (ZandoHWObject), the decoder, the settings
 // (ProgramSettingsObject) and the store, which reads Config<DevNum>.ini into them. DevNum ends as
 // the enumeration index, SlotNum as the board's slot. Nothing when all went through.
 std::optional<TStartupFailure> OpenProgramBoard(const TProgramObjects& objects, uint8_t& DevNum, uint8_t& SlotNum);
 
 // The decoder generation and the firmware folders of the opened board, then its bring-up
-// (InitializeHW). A missing Firmware/ folder, or the board's FPGA folder in it, is message 266
+// (InitializeHW). A missing Firmware/ folder, or the board's FPGA folder in it, is kMsgNoFirmware
 // with the folder. False when the board cannot be brought up (the reason has been shown): the
 // program must end, writing nothing more to it. Once brought up, a driver that gives no DMA
-// interrupt information is said in a warning (message 267); the start-up goes on.
+// interrupt information is said in a warning (kMsgNoInterruptInfo); the start-up goes on.
 bool BringUpProgramBoard(TZandoHWClass& board);
 
 // Runs one step of the start-up; an exception it throws (out of memory among them) is turned
-// into the text to show (message 264 and what the exception says) for the start-up to end on.
+// into the text to show (kMsgStartupError and what the exception says) for the start-up to end on.
 std::optional<std::string> StartupFailureText(const std::function<void()>& step);
 
 }  // namespace prog

@@ -29,9 +29,9 @@ public:
                              const std::string& signalNow, const std::string& bitFlowNow);
 
     // Starts viewer `which` at `path` on `recordFile`. A path that is not an existing file shows
-    // message 14 (signal) or 19 (bit stream); a path awaiting confirmation asks first (a "No"
-    // starts nothing and keeps asking next time); a failed start shows message 232 with the path.
-    // True when the process was started.
+    // kMsgSignalViewerMissing (signal) or kMsgBitFlowViewerMissing (bit stream); a path awaiting
+    // confirmation asks first (a "No" starts nothing and keeps asking next time); a failed start
+    // shows kMsgViewerStartFailed with the path. True when the process was started.
     bool Launch(TViewer which, const std::string& path, const std::string& recordFile);
 
     bool AwaitsConfirmation(const std::string& path) const { return unconfirmed_.count(path) != 0; }
@@ -46,7 +46,7 @@ private:
 std::optional<std::string> FindHelpDocument(const std::string& programDir);
 
 // Opens the help document with the desktop's viewer ("xdg-open" with the document as its one
-// argument); without one an information box (message 233) names the folder. True when started.
+// argument); without one an information box (kMsgNoHelp) names the folder. True when started.
 bool OpenHelp(const std::string& programDir);
 
 }  // namespace prog

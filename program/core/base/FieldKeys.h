@@ -1,5 +1,5 @@
 // Which key presses a number or hex field judges at all, and the one verdict every field's key
-// rule gives (TFieldChar). A field refuses only the printable characters it cannot hold; every
+// rule gives (TKeyVerdict). A field refuses only the printable characters it cannot hold; every
 // other key (Backspace, Delete, Tab, Backtab, Escape, Enter, arrows, Home, End) and every shortcut
 // (Ctrl+A, C, V, X, Z, Y and the like) does what it does in any line edit. A pasted text is not
 // judged here: the field reads it on Enter like a typed one.
@@ -24,15 +24,11 @@ std::optional<char32_t> JudgedChar(std::u32string_view text, bool commandModifie
 
 // What a field does with a character: the result of every field's key rule. The window's key
 // filter (ui/base/FieldKeyFilter.h) is the one place that acts on it.
-enum class TFieldChar {
+enum class TKeyVerdict {
     Take,    // the edit inserts it (or, for an editing key, does what it does)
     Drop,    // silently dropped (a sign the field ignores)
     Refuse,  // dropped, and the field's message is shown (a field without one drops it silently)
 };
-
-// The editing keys' codes as the fields' rules name them. These never reach a rule through the
-// key filter (they are the edit's own); the rules take them all the same, as the key does.
-inline constexpr char32_t kKeyBackspace = 8, kKeyEnter = 13, kKeyEscape = 27;
 
 // '0'..'9' only (no other script's digits).
 constexpr bool IsDigitChar(char32_t ch) noexcept { return ch >= U'0' && ch <= U'9'; }

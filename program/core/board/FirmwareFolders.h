@@ -28,9 +28,9 @@ std::optional<TFirmwareFolders> FirmwareFoldersOf(std::string_view programDir, u
 // "tdma_m.BIT"); empty for a code that is no model.
 std::string_view DemodulatorImageName(uint8_t model);
 
-// Start-up: DecoderGeneration of the open board deviceNum of DeviceModel. Model M gives 127;
-// the others ask the library (GetDecoderGeneration). When that fails, message 185 is shown (in
-// the language of StringsObject, Russian without one), DecoderGeneration stays as it was and
+// Start-up: DecoderGeneration of the open board deviceNum of DeviceModel. Model M gives 127; the
+// others ask the library (GetDecoderGeneration). When that fails, kMsgDecoderGeneration is shown
+// (in the language of StringsObject, Russian without one), DecoderGeneration stays as it was and
 // the result is false. GUI thread.
 bool ChooseDecoderGeneration(uint8_t deviceNum);
 

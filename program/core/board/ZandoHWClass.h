@@ -5,7 +5,7 @@
 //
 // Error pattern of every method that calls the library: RetValue := the call's result; a
 // non-zero result shows the library's text (GetErrorMessage) in an error box and the method goes
-// on with its next step; an exception inside the call shows message 61 and tells the
+// on with its next step; an exception inside the call shows kMsgInsideError and tells the
 // application to end (exit code 1), and the method returns normally. Boxes go through
 // ReportError, so that a batch (TErrorBoxBatch) shows a storm of equal texts once with a count;
 // InitializeHW and every method that writes many words open one.
@@ -136,14 +136,14 @@ public:
 
     // ---- firmware ----
     // Configures FPGA FPGAName ("DEM", "DEC") from the image file FPGAFileName (UTF-8 path).
-    // False when the file is missing (message 62 + name + 63) or the download failed (the
+    // False when the file is missing (kMsgFile + name + kMsgFileNeeded) or the download failed (the
     // library's text): the caller stops what it was doing; nothing here ends the program.
     bool FPGALoading(std::string_view FPGAName, const std::string& FPGAFileName);
-    // Downloads the RAM table: the library writes its 16-bit words from address 0 (a last odd
-    // byte is not written; an empty file writes nothing). A missing file shows message 62 + name
-    // + 63, a file larger than the RAM (kRAMTableBytes) message 268 + name + ": <size> bytes, at
-    // most 8192", and neither is read; either gives true (the bring-up goes on without it); false
-    // when the download failed (the library's text).
+    // Downloads the RAM table: the library writes its 16-bit words from address 0 (a last odd byte
+    // is not written; an empty file writes nothing). A missing file shows kMsgFile + name +
+    // kMsgFileNeeded, a file larger than the RAM (kRAMTableBytes) kMsgWrongFileSize + name + ":
+    // <size> bytes, at most 8192", and neither is read; either gives true (the bring-up goes on without it); false when
+    // the download failed (the library's text).
     bool RAMLoading(const std::string& RAMFileName);
 
     // Full bring-up: images, RAM table, ADC, gains, modulation, carrier, clock, IQ control,
@@ -163,8 +163,8 @@ public:
     // DriverChannels := the data channels the table holds (0 without a table).
     void GetBuffers();
     // Stops the master, then gives each of the table's Count records the size 0x20000. Nothing
-    // for DeviceNum 255. A table not had from the driver (no records) is refused with message
-    // 189 and false. SigPack has no effect.
+    // for DeviceNum 255. A table not had from the driver (no records) is refused with
+    // kMsgNoDmaTable and false. SigPack has no effect.
     bool SetBuffersSize(bool SigPack);
     // The driver's running count of the buffers data channel `channel` has completed (read it
     // atomically; it stays valid while the master runs), or nullptr when the driver has no such
@@ -175,8 +175,9 @@ public:
     // keeps counters and buffers for its CHCount channels only.
     bool HasChannel(uint32_t channel) const { return channel < DriverChannels; }
     // The refusal of a capture on data channel `channel` that the driver lacks: the message
-    // `lead` (275 for a recording, 278 for a display), the channel, then message 276 and
-    // DriverChannels ("<275>1 (<276>: 1)"), in the box's language.
+    // `lead` (kMsgRecordNoChannel for a recording, kMsgDisplayNoChannel for a display), the
+    // channel, then kMsgDriverChannels and DriverChannels ("<lead>1 (<kMsgDriverChannels>: 1)"),
+    // in the box's language.
     std::string MissingChannelText(TMsg lead, uint32_t channel) const;
     // Waits 500 ms: the board settles before a display takes the capture over.
     void SettleForCapture();
@@ -219,13 +220,14 @@ public:
     // when the board gives none (no board open, no convertor, a failed call). Its highest carrier
     // is ConvertorCarrierTop of limits/MainDemodLimits.h.
     std::optional<uint8_t> ConvertorKind();
-    // Kpt, Kdec, KShift, Kvps from SCClockFreq; unchanged for a rate that is not finite and positive.
+    // Kpt, Kdec, KShift, Kvps from SCClockFreq; unchanged for a rate that is not finite and
+    // positive.
     void GetCoeff();
     // The same from a rate in kHz.
     void GetCoeff(double Frequency);
     // SCClockFreq := Frequency (kHz), then the clock NCO word, decimation and filter for it, the
     // coefficients taken from it; the clock-mode word is rewritten when Kpt changes. A rate that
-    // is not finite and positive is refused with message 186: nothing stored, nothing written.
+    // is not finite and positive is refused with kMsgBadClock: nothing stored, nothing written.
     void SetClockFreq(double Frequency);
     // The 64 taps of filter SCFilter from Firmware/Filter/. A missing file or one without 64
     // numbers is reported once and the taps stay as they were.

@@ -72,15 +72,14 @@ public:
     TDisplayCapture& operator=(const TDisplayCapture&) = delete;
 
     TZandoHWClass& Board() { return board_; }
-    TDisplayHost& Host() { return host_; }
 
     // How display `kind` is closed (its window's close, which must reach GiveBack and Closed).
     // The panorama registers as TDisplayKind::Panorama for all its pages. nullptr unregisters.
     void Register(TDisplayKind kind, std::function<void()> close);
 
     // Whether the IQ capture can deliver: the board's driver has the IQ record thread's data
-    // channel. Otherwise shows message 275 (the channel and the driver's channel count) in an
-    // error box and gives false; nothing else happens.
+    // channel. Otherwise shows kMsgDisplayNoChannel (the channel and the driver's channel count) in
+    // an error box and gives false; nothing else happens.
     bool CaptureAvailable();
     // The start of opening `kind`. Refused (false) when the capture cannot deliver
     // (CaptureAvailable, its box shown): nothing is closed, saved or written, and the display
@@ -90,8 +89,8 @@ public:
     // before any display. Then Settle and the settings item disabled. `kind` counts as open from
     // here on.
     [[nodiscard]] bool BeginOpen(TDisplayKind kind);
-    // Opening, the capture taken: saves Master, Mode, Format (once per opening: a second call keeps the
-    // first saved values), writes `request` and calls SetIQControl.
+    // Opening, the capture taken: saves Master, Mode, Format (once per opening: a second call keeps
+    // the first saved values), writes `request` and calls SetIQControl.
     void TakeOver(TDisplayKind kind, const TCaptureRequest& request);
     // Opening, after TakeOver where a display wants it: carrier and clock tracking off while it
     // is open. Saves SCCarrMon and SCClockFreqMon (once per opening, as TakeOver), sets both to 1

@@ -59,12 +59,12 @@ std::optional<uint8_t> DvbRateCode(int index) {
     return kDvbRateCodes[static_cast<size_t>(index)];
 }
 
-TFieldChar HexFieldKey(char32_t ch) {
-    return ch == kKeyBackspace || ch == kKeyEnter || IsHexDigitChar(ch) ? TFieldChar::Take : TFieldChar::Refuse;
+TKeyVerdict HexFieldKey(char32_t ch) {
+    return IsHexDigitChar(ch) ? TKeyVerdict::Take : TKeyVerdict::Refuse;
 }
 
-TFieldChar DecimalFieldKey(char32_t ch) {
-    return ch == kKeyBackspace || ch == kKeyEnter || IsDigitChar(ch) ? TFieldChar::Take : TFieldChar::Drop;
+TKeyVerdict DecimalFieldKey(char32_t ch) {
+    return IsDigitChar(ch) ? TKeyVerdict::Take : TKeyVerdict::Drop;
 }
 
 uint32_t HexFieldValue(std::string_view text) {

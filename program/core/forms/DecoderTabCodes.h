@@ -27,12 +27,12 @@ std::optional<int> DvbRateIndex(uint8_t code);
 // The rate code of a list index; nothing for an index outside 0..4.
 std::optional<uint8_t> DvbRateCode(int index);
 
-// The hexadecimal edits' key filter: Backspace (8), Enter (13), '0'..'9', 'A'..'F', 'a'..'f' are
-// taken; every other character is refused (warning box kMsgHexOnly).
-TFieldChar HexFieldKey(char32_t ch);
-// The decimal edits' key filter: '0'..'9' (and Backspace, Enter) are taken; every other character
-// is dropped without a message.
-TFieldChar DecimalFieldKey(char32_t ch);
+// The hexadecimal edits' key filter: '0'..'9', 'A'..'F', 'a'..'f' are taken; every other
+// character is refused (warning box kMsgHexOnly).
+TKeyVerdict HexFieldKey(char32_t ch);
+// The decimal edits' key filter: '0'..'9' are taken; every other character is dropped without a
+// message.
+TKeyVerdict DecimalFieldKey(char32_t ch);
 
 // A scrambler word as the tab shows it: upper-case hexadecimal, at least 5 digits ("0001F").
 std::string HexFieldText(uint32_t value);
@@ -85,7 +85,8 @@ struct TStoreResult {
 // them at once. A list without an item (-1) leaves its field as it is.
 TStoreResult StoreDecoderTab(const TDecoderTabTexts& tab, TDecoderClass& decoder);
 
-// The box text for a refused decimal text (message 25, or 235 with the largest value).
+// The box text for a refused decimal text (kMsgFieldValue, or kMsgValueTooLarge with the largest
+// value).
 std::string StoreFailureText(const TStoreResult& result);
 
 }  // namespace prog

@@ -60,13 +60,13 @@ struct TImitApplied {
 // Apply: validates the entries into the settings (ImitFName, ImitNes, ImitTakt) and, when all
 // are good, loads and starts the generator (LoadImit). The file name is kept and used without
 // what the settings cannot keep (StorableText of StoredText.h).
-//  - a file name that is empty or names no file: messages 62, the name and 63; nothing else;
-//  - a carrier that is no number: message 25, ImitNes unchanged; one outside the range of the
+//  - a file name that is empty or names no file: kMsgFile, the name and kMsgFileNeeded; nothing else;
+//  - a carrier that is no number: kMsgFieldValue, ImitNes unchanged; one outside the range of the
 //    board's working mode (CarrierLimits of MainDemodInput.h): ImitNes := the nearer bound,
-//    message 25;
-//  - a clock that is no number: message 25, ImitTakt unchanged; one outside 11.4..5200 kHz:
-//    ImitTakt := 1000, message 25;
-//  - a file that cannot be read or holds no whole sample: message 207 and the name.
+//    kMsgFieldValue;
+//  - a clock that is no number: kMsgFieldValue, ImitTakt unchanged; one outside 11.4..5200 kHz:
+//    ImitTakt := 1000, kMsgFieldValue;
+//  - a file that cannot be read or holds no whole sample: kMsgImitWaveform and the name.
 // Each failure is one error box and leaves the generator as it was.
 TImitApplied ApplyImit(TZandoHWClass& board, TProgramSettings& settings, const TImitEntry& entry);
 

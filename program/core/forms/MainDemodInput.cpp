@@ -12,25 +12,6 @@ namespace prog {
 
 namespace {
 
-// The separator the real-number texts use for `sep`: FloatToStr writes one half as "0", the
-// separator, "5", so the rule for an unusable separator lives in RealText alone.
-char32_t EffectiveSeparator(char16_t sep) {
-    const std::string half = FloatToStr(0.5, sep);
-    if (half.size() < 3) return U'.';
-    const std::string_view mid(half.data() + 1, half.size() - 2);
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(mid[i]); };
-    switch (mid.size()) {
-        case 1:
-            return byte(0);
-        case 2:
-            return (char32_t{byte(0)} & 0x1F) << 6 | (byte(1) & 0x3F);
-        case 3:
-            return (char32_t{byte(0)} & 0x0F) << 12 | (char32_t{byte(1)} & 0x3F) << 6 | (byte(2) & 0x3F);
-        default:
-            return U'.';
-    }
-}
-
 // Holds a value to [low, high]; not a number counts as below the range.
 double Held(double value, TFreqLimits limits) {
     if (std::isnan(value) || value < limits.Low) return limits.Low;
@@ -75,13 +56,11 @@ uint32_t HeldCount(int64_t value, int64_t high) { return static_cast<uint32_t>(s
 
 }  // namespace
 
-TFieldChar FilterNumericKey(char32_t ch, char16_t decimalSep) {
-    if (ch == kKeyBackspace || ch == kKeyEnter || IsDigitChar(ch)) return TFieldChar::Take;
-    if (ch == EffectiveSeparator(decimalSep)) return TFieldChar::Take;
-    return TFieldChar::Refuse;
+TKeyVerdict FilterNumericKey(char32_t ch, char16_t decimalSep) {
+    return IsDigitChar(ch) || ch == WrittenSeparator(decimalSep) ? TKeyVerdict::Take : TKeyVerdict::Refuse;
 }
 
-TFieldChar FilterNumericKey(char32_t ch) { return FilterNumericKey(ch, DecimalSep); }
+TKeyVerdict FilterNumericKey(char32_t ch) { return FilterNumericKey(ch, DecimalSep); }
 
 TEnteredValue CarrierOnEnter(std::string_view text, uint8_t demMode, char16_t decimalSep) {
     TEnteredValue entered = Entered(text, decimalSep, kCarrierDefault);

@@ -23,15 +23,15 @@ namespace prog {
 
 
 // ---- key filter of the carrier, clock and step edits ----
-// The verdict on one typed character (Unicode code point). Taken: Backspace (8), Enter (13, on
-// which the edit reads its text), '0'..'9' and the decimal separator as the real-number texts use
-// it (RealText.h: an unusable separator counts as '.'). Every other printable character is
-// refused: signs, the other separator ('.' where the separator is ','), letters, blanks and every
-// character above code 255 that is not the separator (Refuse: information box kMsgOnlyNumbers
-// where the field shows one). The window judges printable characters only (FieldKeys.h): editing
-// keys and shortcuts (Delete, Tab, Escape, Ctrl+V...) are the edit's own and never come here.
-TFieldChar FilterNumericKey(char32_t ch, char16_t decimalSep);
-TFieldChar FilterNumericKey(char32_t ch);  // with DecimalSep
+// The verdict on one typed character (Unicode code point). Taken: '0'..'9' and the decimal
+// separator as the real-number texts use it (RealText.h: an unusable separator counts as '.').
+// Every other printable character is refused: signs, the other separator ('.' where the separator
+// is ','), letters, blanks and every character above code 255 that is not the separator (Refuse:
+// information box kMsgOnlyNumbers where the field shows one). The window judges printable
+// characters only (FieldKeys.h): editing keys and shortcuts (Delete, Tab, Escape, Ctrl+V...) are
+// the edit's own and never come here.
+TKeyVerdict FilterNumericKey(char32_t ch, char16_t decimalSep);
+TKeyVerdict FilterNumericKey(char32_t ch);  // with DecimalSep
 
 // ---- a text on Enter ----
 struct TEnteredValue {

@@ -10,7 +10,7 @@ namespace prog {
 
 namespace {
 
-// label " = " value " " unit (message 0, "dB").
+// label " = " value " " unit (kMsgDb, "dB").
 std::string GainText(TMsg label, const std::string& value) {
     return ProgramMessage(label) + " = " + value + " " + ProgramMessage(kMsgDb);
 }

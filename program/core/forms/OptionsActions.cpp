@@ -35,10 +35,8 @@ std::optional<int32_t> DecimalInteger(std::string_view text) {
 
 }  // namespace
 
-TFieldChar FilterLimitKey(char32_t key) {
-    if (key == kKeyBackspace || key == kKeyEnter || key == U'.' || IsDigitChar(key))
-        return TFieldChar::Take;
-    return TFieldChar::Refuse;
+TKeyVerdict FilterLimitKey(char32_t key) {
+    return key == U'.' || IsDigitChar(key) ? TKeyVerdict::Take : TKeyVerdict::Refuse;
 }
 
 TLimitEntered EnteredMaxARU2(std::string_view text) {
@@ -93,7 +91,8 @@ std::string DecTemperatureText(uint32_t value) {
 
 TTemperatures ReadTemperatures(TZandoHWClass& board) {
     TTemperatures t;
-    // The wrapper reports a failing call and keeps the last temperature; its result tells them apart.
+    // The wrapper reports a failing call and keeps the last temperature; its result tells them
+    // apart.
     board.RetValue = 0;
     board.GetFPGATemp();
     if (board.RetValue != 0) {

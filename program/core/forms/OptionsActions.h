@@ -20,21 +20,21 @@ class TZandoHWClass;
 
 // ---- second-gain limit (MaxARU2: kMaxARU2Limit) ----
 
-// The limit edit's keys: Backspace, Enter (the text is taken now), a digit or the full stop are
-// taken; every other character is refused (information box with message 10).
-TFieldChar FilterLimitKey(char32_t key);
+// The limit edit's keys: a digit or the full stop is taken; every other character is refused
+// (information box with kMsgOnlyNumbers).
+TKeyVerdict FilterLimitKey(char32_t key);
 
 // The limit a text gives on Enter: a decimal integer (optional sign, at most the 32-bit signed
 // range) compared as unsigned and held to 4032. Any other text (empty, a full stop, out of range)
-// gives 4032 and `Inadmissible` (warning box with message 11).
+// gives 4032 and `Inadmissible` (warning box with kMsgInadmissible).
 struct TLimitEntered {
     uint32_t Value = kMaxARU2Limit;
     bool Inadmissible = false;
 };
 TLimitEntered EnteredMaxARU2(std::string_view text);
 
-// MaxARU2 := the limit of the text, written to the board at once (SetARU2). Shows message 11 for a
-// text that is no integer. The limit set.
+// MaxARU2 := the limit of the text, written to the board at once (SetARU2). Shows kMsgInadmissible
+// for a text that is no integer. The limit set.
 uint32_t ApplyMaxARU2(TZandoHWClass& board, std::string_view text);
 
 // ---- working mode and clock inversion ----

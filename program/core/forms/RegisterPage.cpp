@@ -37,8 +37,8 @@ uint32_t RegisterWindowIndexes(uint8_t model) {
     }
 }
 
-TFieldChar RegisterKey(char32_t key) {
-    return key == kKeyBackspace || key == kKeyEnter || IsHexDigitChar(key) ? TFieldChar::Take : TFieldChar::Drop;
+TKeyVerdict RegisterKey(char32_t key) {
+    return IsHexDigitChar(key) ? TKeyVerdict::Take : TKeyVerdict::Drop;
 }
 
 std::optional<uint32_t> HexValue(std::string_view text) {

@@ -4,7 +4,7 @@
 //
 // An index is refused before it reaches the board when it lies outside the model's register
 // window: an index of 0x40000000 or more would otherwise wrap, multiplied by 4, to a valid byte
-// address of another register. The refusal is reported (message 11 followed by the allowed
+// address of another register. The refusal is reported (kMsgInadmissible followed by the allowed
 // range) and nothing is read or written.
 //
 // GUI thread only.
@@ -26,9 +26,9 @@ class TZandoHWClass;
 // 0x2000 for M1, 0x400 for M; 0 for a code that is no model.
 uint32_t RegisterWindowIndexes(uint8_t model);
 
-// The address and value edits' keys: Backspace (8), Enter (13), 0-9, A-F and a-f are taken.
+// The address and value edits' keys: 0-9, A-F and a-f are taken.
 // Every other character is dropped without a message.
-TFieldChar RegisterKey(char32_t key);
+TKeyVerdict RegisterKey(char32_t key);
 
 // The value of a hexadecimal text of any length (leading zeros allowed); nothing when it holds a
 // character that is not a hexadecimal digit or its value does not fit 32 bits. An empty text is 0.

@@ -64,7 +64,7 @@ struct TBurstParams {
 TBurstParams ReadBurstParams(const TZandoHWClass& board);
 
 // True when either word of the board is not 64 valid symbols: the dialog then warns with
-// message 141 when it is shown.
+// kMsgBadUniqueWord when it is shown.
 bool SignalWordsNeedWarning(const TZandoHWClass& board);
 
 // Writes the values into the board and loads its amplitude, phase, frequency and correlator

@@ -24,10 +24,10 @@
 // A board that goes away under the thread (removed, or its driver reloaded) leaves its DMA memory
 // where it was, counters still, until the program lets go of it. Each time its wait runs out
 // without a buffer, the thread asks the driver for the channel's interrupt information again
-// (MasterGetInterruptInfo, which the library lets record threads call): when that fails, the
-// thread stops reading the ring for good (until a new ring is handed to it by ResetCounter) and
-// ends a running recording with message 208, its file closed with the whole buffers it holds.
-// The owner stops the threads before it releases the board, and so before the buffers go.
+// (MasterGetInterruptInfo, which the library lets record threads call): when that fails, the thread
+// stops reading the ring for good (until a new ring is handed to it by ResetCounter) and ends a
+// running recording with kMsgRecordBoardLost, its file closed with the whole buffers it holds. The
+// owner stops the threads before it releases the board, and so before the buffers go.
 //
 // Threads. The owner (the main window) calls every public function on the GUI thread, except
 // Terminate, IsTerminated and the counters, which any thread may call. The record thread alone
@@ -71,7 +71,7 @@ struct TRecordStatus {
     bool Closed = false;       // the recording has ended
 };
 
-// rounded(bytes / 1024), a blank and message 3 ("кБ"/"Kb"). In the language of StringsObject.
+// rounded(bytes / 1024), a blank and kMsgKb ("кБ"/"Kb"). In the language of StringsObject.
 // GUI thread.
 std::string RecordSizeText(const TRecordStatus& status);
 

@@ -19,7 +19,7 @@ namespace prog {
 
 namespace {
 
-// Message 22 with the name and what is wrong with it.
+// kMsgBadRecordFile with the name and what is wrong with it.
 std::string BadFileText(const std::string& name, const TRecordFileError& error) {
     const std::optional<TMsg> reason = RecordFileFaultMessage(error.Fault);
     const std::string why = reason ? ProgramMessage(*reason) : std::string(std::strerror(error.Errno));

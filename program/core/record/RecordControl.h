@@ -70,29 +70,31 @@ public:
     TRecordControl& operator=(const TRecordControl&) = delete;
 
     // The record threads, as the owner starts them (null while missing; a start then fails with
-    // message 22 or 20). Must not change while a recording runs: Stop first.
+    // kMsgBadRecordFile or kMsgConnectFailed). Must not change while a recording runs: Stop first.
     void SetThreads(TRecordChannel* iq, TRecordChannel* dmd);
     // The device number of the shared-memory connection.
     void SetDevNum(uint8_t devNum) { devNum_ = devNum; }
 
-    // Starts a recording of WriteDemDec into MemOrFile. `nameText` is the file-name edit's text:
-    // it becomes RecFName for a file recording (so a typed name counts without Enter), without
-    // what the settings cannot keep (StorableText of StoredText.h), and is the name used. A file that
-    // exists is emptied only when the operator agrees (question box); a "No" cancels the start.
-    // The file's lock is taken first: a file another writer holds is refused and never cut, and
-    // so is a symbolic link or a name that is no regular file. Message 22 and message 20 name the
-    // file or the shared memory and say what is wrong (the reason's own message, the system's
-    // text, or the shared-memory library's, which names the process that holds the segment).
-    // A source whose data channel the board's driver lacks (HasChannel) is refused with message
-    // 275 before anything else. True when the control is recording now; *sizeText (when given)
-    // then holds the size display's first text. False after a refusal, its box shown (messages
-    // 16, 20, 22, 275), or a cancel; nothing else changed then. Nothing when a recording runs already (false).
+    // Starts a recording of WriteDemDec into MemOrFile. `nameText` is the file-name edit's text: it
+    // becomes RecFName for a file recording (so a typed name counts without Enter), without what
+    // the settings cannot keep (StorableText of StoredText.h), and is the name used. A file that
+    // exists is emptied only when the operator agrees (question box); a "No" cancels the start. The
+    // file's lock is taken first: a file another writer holds is refused and never cut, and so is a
+    // symbolic link or a name that is no regular file. kMsgBadRecordFile and kMsgConnectFailed name
+    // the file or the shared memory and say what is wrong (the reason's own message, the system's
+    // text, or the shared-memory library's, which names the process that holds the segment). A
+    // source whose data channel the board's driver lacks (HasChannel) is refused with
+    // kMsgRecordNoChannel before anything else. True when the control is recording now; *sizeText
+    // (when given) then holds the size display's first text. False after a refusal, its box shown
+    // (kMsgDisplayOpenIQ, kMsgConnectFailed, kMsgBadRecordFile, kMsgRecordNoChannel), or a cancel;
+    // nothing else changed then. Nothing when a recording runs already (false).
     bool Start(std::string_view nameText, std::string* sizeText);
     // Ends the recording (see above); shared memory is disconnected at once, a failure shown with
-    // message 15. The stop is never reported as a failure of the recording: a block the thread
-    // hands over after it is dropped. Nothing when idle.
+    // kMsgDisconnectFailed. The stop is never reported as a failure of the recording: a block the
+    // thread hands over after it is dropped. Nothing when idle.
     void Stop();
-    // Stop with an information box (message 234) saying why; for a load of settings. Nothing when idle.
+    // Stop with an information box (kMsgRecordStoppedForLoad) saying why; for a load of settings.
+    // Nothing when idle.
     void StopForLoad();
 
     bool Recording() const { return recording_; }

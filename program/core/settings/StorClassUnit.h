@@ -33,13 +33,14 @@
 // control characters of the text shown as \xNN, an empty text kept as ""), so that nothing the
 // file holds is replaced unseen.
 //
-// Refused loads change nothing: an existing file holding none of the keys of its kind (message
-// 269), and a .prm whose unique word the signal dialog would refuse (message 141).
+// Refused loads change nothing: an existing file holding none of the keys of its kind (kMsgNoKeys),
+// and a .prm whose unique word the signal dialog would refuse (kMsgBadUniqueWord).
 //
-// Errors, each reported once in an error box (SystemDialogs.h) in the language of the
-// translation object (the values changed: a warning box), never thrown: a file that cannot be written (the box names the file and
-// the reason); a file that cannot be read (a load then changes nothing; the board's file at
-// start gives the defaults); a decoder file opened as a configuration (refused, nothing changed).
+// Errors, each reported once in an error box (SystemDialogs.h) in the language of the translation
+// object (the values changed: a warning box), never thrown: a file that cannot be written (the box
+// names the file and the reason); a file that cannot be read (a load then changes nothing; the
+// board's file at start gives the defaults); a decoder file opened as a configuration (refused,
+// nothing changed).
 //
 // Threads: the GUI thread only (start-up, shutdown, menu handlers).
 #ifndef PROGRAM_CORE_STORCLASSUNIT_H
@@ -80,7 +81,7 @@ public:
 
     // Shutdown's write of the board's file with the values held now; after it the destructor
     // writes nothing. False when the file could not be written (reported), an exception on the
-    // way included: message 190, the file and the exception's text, never thrown (and on stderr
+    // way included: kMsgCannotSave, the file and the exception's text, never thrown (and on stderr
     // when even the box fails), so that the shutdown goes on. After Discard it writes nothing
     // and is true.
     bool Save() noexcept;
@@ -91,15 +92,16 @@ public:
 
     // Every key of the configuration. LoadConfig refuses (false, nothing changed, reported) a
     // file that cannot be read, a decoder file (IsDecoderFile) and a file holding none of the
-    // keys (message 269). A missing file loads the defaults, as a first start does. SaveConfig:
+    // keys (kMsgNoKeys). A missing file loads the defaults, as a first start does. SaveConfig:
     // false when the file could not be written.
     bool LoadConfig(const std::string& FileName_ini);
     bool SaveConfig(const std::string& FileName_ini);
     // The demodulator-parameter keys (.prm). Load refuses an unreadable file, one holding none of
-    // the keys (269) and one with a unique word that is not 64 symbols (141).
+    // the keys (kMsgNoKeys) and one with a unique word that is not 64 symbols (kMsgBadUniqueWord).
     bool LoadDemparamConfig(const std::string& FileName_ini);
     bool SaveDemparamConfig(const std::string& FileName_ini);
-    // The decoder keys. Load refuses an unreadable file and one holding none of the keys (269).
+    // The decoder keys. Load refuses an unreadable file and one holding none of the keys
+    // (kMsgNoKeys).
     bool LoadDecoderConfig(const std::string& FileName_ini);
     bool SaveDecoderConfig(const std::string& FileName_ini);
 

@@ -14,16 +14,19 @@
 
 namespace prog {
 
-namespace {
-
-// The separator as UTF-8, or "." for one that cannot serve.
-std::string SeparatorText(char16_t sep) {
+char32_t WrittenSeparator(char16_t sep) {
     const bool unusable = sep < 0x20 || sep == 0x7F || (sep >= u'0' && sep <= u'9') || sep == u'+' ||
                           sep == u'-' || sep == u'e' || sep == u'E' || sep == u' ' ||
                           (sep >= 0xD800 && sep <= 0xDFFF);
-    if (unusable) return ".";
+    return unusable ? U'.' : char32_t{sep};
+}
+
+namespace {
+
+// The separator as UTF-8.
+std::string SeparatorText(char16_t sep) {
     std::string out;
-    zport::append_utf8(out, sep);
+    zport::append_utf8(out, WrittenSeparator(sep));
     return out;
 }
 

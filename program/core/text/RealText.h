@@ -45,6 +45,10 @@ enum class TFloatFormat { General, Exponent, Fixed };
 // The text without the spaces and tabs around it.
 std::string_view TrimmedBlanks(std::string_view text);
 
+// The separator the texts are written with for `decimalSep`: decimalSep itself, or '.' where it
+// is unusable (see above).
+char32_t WrittenSeparator(char16_t decimalSep);
+
 // The value of a UTF-8 text as described above, or nullopt when it is no finite number.
 std::optional<double> TryStrToFloat(std::string_view text, char16_t decimalSep);
 std::optional<double> TryStrToFloat(std::string_view text);  // with DecimalSep

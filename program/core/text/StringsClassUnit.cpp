@@ -195,8 +195,8 @@ constexpr TMessageRow kLaterRows[] = {
      "Recording stopped: new settings are being loaded."},
     {235, "E235 Значение не помещается в поле! Наибольшее допустимое значение:",
      "E235 The value does not fit its field! The largest value allowed:"},
-    // Why a record file cannot be used, after message 22 or 201 and the file's name, where the
-    // system's own text would not say it.
+    // Why a record file cannot be used, after kMsgBadRecordFile or kMsgRecordFileOpen and the
+    // file's name, where the system's own text would not say it.
     {236, "имя файла не задано",
      "no file name is given"},
     {237, "это символическая ссылка, а запись не пишет по ссылкам",
@@ -245,30 +245,32 @@ constexpr TMessageRow kLaterRows[] = {
     // A settings file holding none of the keys of its kind (the file follows).
     {269, "E269 Файл не содержит ни одной из ожидаемых настроек! Настройки не изменены: ",
      "E269 The file holds none of the settings expected! The settings are unchanged: "},
-    // Values of a file outside what the windows allow or no number (the file and the changes follow).
+    // Values of a file outside what the windows allow or no number (the file and the changes
+    // follow).
     {270, "Значения файла вне допустимых пределов или не числа заменены: ",
      "Values of the file outside their limits or not numbers were replaced: "},
-    // "байт" / "bytes", and "ожидалось" / "expected", for message 268.
+    // "байт" / "bytes", and "ожидалось" / "expected", for kMsgWrongFileSize.
     {271, "байт",
      "bytes"},
     {272, "ожидалось",
      "expected"},
-    // The default board's description in messages 262 and 263: "<model>, <273> n, <274> s".
+    // The default board's description in kMsgDefaultMissing and kMsgDefaultBusy: "<model>,
+    // <kMsgDeviceNumber> n, <kMsgSerial> s".
     {273, "номер платы",
      "Device number"},
     {274, "серийный номер",
      "serial"},
-    // A record source whose data channel the board's driver lacks (the channel, then message 276
-    // and the driver's channel count follow); the recording does not start.
+    // A record source whose data channel the board's driver lacks (the channel, then
+    // kMsgDriverChannels and the driver's channel count follow); the recording does not start.
     {275, "E275 У драйвера платы нет канала данных этого источника записи! Запись не начата: канал ",
      "E275 The board's driver has no data channel for this record source! Recording not started: channel "},
     {276, "каналов у драйвера",
      "channels of the driver"},
-    // "не более" / "at most", for message 268.
+    // "не более" / "at most", for kMsgWrongFileSize.
     {277, "не более",
      "at most"},
-    // A display whose IQ data channel the board's driver lacks (the channel, then message 276 and
-    // the driver's channel count follow); the display does not open.
+    // A display whose IQ data channel the board's driver lacks (the channel, then
+    // kMsgDriverChannels and the driver's channel count follow); the display does not open.
     {278, "E278 У драйвера платы нет канала данных IQ для отображения! Окно не открыто: канал ",
      "E278 The board's driver has no IQ data channel for the displays! Display not opened: channel "},
 };

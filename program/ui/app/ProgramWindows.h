@@ -27,9 +27,9 @@ struct TProgramWindows {
     TProgramWindows(const TProgramWindows&) = delete;
     TProgramWindows& operator=(const TProgramWindows&) = delete;
 
-    // The signal displays exist while the board is up and the IQ record thread runs (they show
-    // its buffers and own the board's capture settings while open); before and after, null.
-    // Opening one is refused with message 16 while an IQ source records, and with message 278
+    // The signal displays exist while the board is up and the IQ record thread runs (they show its
+    // buffers and own the board's capture settings while open); before and after, null. Opening one
+    // is refused with kMsgDisplayOpenIQ while an IQ source records, and with kMsgDisplayNoChannel
     // when the board's driver lacks the IQ channel (TDisplayCapture::CaptureAvailable).
     void OpenDisplay(QWidget* display);
     // Closes the display that is open (its own close steps give the capture back).

@@ -7,6 +7,11 @@
 
 namespace prog {
 
+std::optional<char32_t> JudgedKeyChar(const QKeyEvent& key) {
+    const bool command = (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
+    return JudgedChar(key.text().toStdU32String(), command);
+}
+
 TFieldKeyFilter::TFieldKeyFilter(QObject* parent, TRule rule, std::function<void()> refused, int typingLimit)
     : QObject(parent), rule_(std::move(rule)), refused_(std::move(refused)), typingLimit_(typingLimit) {}
 
@@ -41,20 +46,17 @@ bool TFieldKeyFilter::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return false;
     auto* edit = qobject_cast<QLineEdit*>(watched);
     if (!edit) return false;
-    const auto& key = static_cast<const QKeyEvent&>(*event);
-    const bool command = (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
-    const std::u32string code = key.text().toStdU32String();
-    const std::optional<char32_t> ch = JudgedChar(code, command);
+    const std::optional<char32_t> ch = JudgedKeyChar(static_cast<const QKeyEvent&>(*event));
     // Brought up to date before any key acts: a Backspace right after the program set the text
     // must find the room that text gives.
     TTypingRoom* room = typingLimit_ > 0 ? &Room(*edit) : nullptr;
     if (!ch) return false;
     switch (rule_(*ch)) {
-    case TFieldChar::Take:
+    case TKeyVerdict::Take:
         return room && !room->Takes(static_cast<int>(edit->text().size()), static_cast<int>(edit->selectedText().size()));
-    case TFieldChar::Drop:
+    case TKeyVerdict::Drop:
         return true;
-    case TFieldChar::Refuse:
+    case TKeyVerdict::Refuse:
         if (refused_) refused_();
         return true;
     }

@@ -1,5 +1,5 @@
 // The key filter every number and hex field of the program installs, and the one place that acts
-// on a field rule's verdict (TFieldChar): it lets every editing key and shortcut through to the
+// on a field rule's verdict (TKeyVerdict): it lets every editing key and shortcut through to the
 // line edit and drops only the printable characters the field cannot hold (base/FieldKeys.h),
 // showing the field's message for those its rule refuses. A field with a
 // typing limit keeps its TTypingRoom: a text the program sets (setText, clear) starts it
@@ -10,17 +10,23 @@
 #include <QObject>
 
 #include <functional>
+#include <optional>
 #include <unordered_map>
 
 #include "base/FieldKeys.h"
 
+class QKeyEvent;
 class QLineEdit;
 
 namespace prog {
 
+// The character a key press types for a key rule to judge (JudgedChar of its text, Ctrl, Alt
+// and Meta making it a shortcut), or nullopt for a key that is the widget's own.
+std::optional<char32_t> JudgedKeyChar(const QKeyEvent& key);
+
 class TFieldKeyFilter final : public QObject {
 public:
-    using TRule = std::function<TFieldChar(char32_t)>;
+    using TRule = std::function<TKeyVerdict(char32_t)>;
 
     // `rule` judges one printable character (a core unit's key rule); `refused` shows the field's
     // message (it runs inside the key event, after the character was dropped); empty: a refused

@@ -83,7 +83,6 @@ public:
     bool RecordingIQ() const;
     // Refreshes the decoder tab.
     void UpdateDecoder();
-    TMainRecordTab* RecordTab() const { return recordTab_.get(); }
     TMainDecoderTab* DecoderTab() const { return decoderTab_.get(); }
     void StartThreads();
     void StopThreads();

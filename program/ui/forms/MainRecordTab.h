@@ -50,7 +50,7 @@ public:
     void bSignalClick();
     void bBitFlowClick();
 
-    // A recording of an IQ source runs: a display must not take the capture (message 16).
+    // A recording of an IQ source runs: a display must not take the capture (kMsgDisplayOpenIQ).
     bool RecordingIQ() const { return control_.RecordingIQ(); }
     bool Recording() const { return control_.Recording(); }
     // Stops a running recording with a box saying that settings are being loaded.

@@ -21,7 +21,7 @@ namespace prog {
 namespace {
 
 
-// The poll button at rest shows its own caption ("Чтение" / "Read"); message 38 only where the
+// The poll button at rest shows its own caption ("Чтение" / "Read"); kMsgReading only where the
 // caption has no row.
 std::string ReadCaption(const TStringsClass* strings) {
     const uint8_t language = strings ? strings->Language : kLangRussian;

@@ -5,10 +5,12 @@
 #include <QShowEvent>
 #include <QTableWidget>
 
+#include <optional>
 #include <utility>
 
 #include "limits/SignalLimits.h"
 #include "text/StringsClassUnit.h"
+#include "base/FieldKeyFilter.h"
 #include "base/SystemDialogs.h"
 #include "board/ZandoHWClass.h"
 #include "ui_Sigpunit.h"
@@ -128,15 +130,13 @@ void TfmSignalP::BitBtn1Click() {
 bool TfmSignalP::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && (watched == ui->sgUW1 || watched == ui->sgUW2)) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        char32_t c = 0;
-        if (key->key() == Qt::Key_Backspace)
-            c = 8;
-        else if (!key->text().isEmpty() && key->text().front().isPrint())
-            c = key->text().toUcs4().value(0);
-        // Keys that type nothing (arrows, Tab) move about the grid as usual.
-        if (c != 0) {
+        // Backspace empties the cell; a typed character is judged as every field judges it, so
+        // keys that type nothing (arrows, Tab) and shortcuts (Ctrl+C) are the grid's own.
+        std::optional<char32_t> c = JudgedKeyChar(*key);
+        if (key->key() == Qt::Key_Backspace) c = 8;
+        if (c) {
             const int which = watched == ui->sgUW1 ? 0 : 1;
-            Guarded([&] { GridKeyPress(which, c); });
+            Guarded([&] { GridKeyPress(which, *c); });
             return true;
         }
     }

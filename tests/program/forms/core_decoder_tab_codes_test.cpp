@@ -29,18 +29,18 @@ TEST(DecoderTabCodes, TheRateListHoldsItsCodesAndNeverFive) {
     for (int index : {-1, 5, 100}) EXPECT_FALSE(DvbRateCode(index).has_value()) << index;
 }
 
-TEST(DecoderTabCodes, TheHexFilterTakesHexDigitsBackspaceAndEnterOnly) {
-    for (char32_t ch : {U'0', U'9', U'A', U'F', U'a', U'f', char32_t{8}, char32_t{13}})
-        EXPECT_EQ(HexFieldKey(ch), TFieldChar::Take) << static_cast<uint32_t>(ch);
+TEST(DecoderTabCodes, TheHexFilterTakesHexDigitsOnly) {
+    for (char32_t ch : {U'0', U'9', U'A', U'F', U'a', U'f'})
+        EXPECT_EQ(HexFieldKey(ch), TKeyVerdict::Take) << static_cast<uint32_t>(ch);
     for (char32_t ch : {U'G', U'g', U'x', U' ', U'-', U'/', U':', U'@', U'`', char32_t{3}, char32_t{22}, U'Ф', U'０'})
-        EXPECT_EQ(HexFieldKey(ch), TFieldChar::Refuse) << static_cast<uint32_t>(ch);
+        EXPECT_EQ(HexFieldKey(ch), TKeyVerdict::Refuse) << static_cast<uint32_t>(ch);
 }
 
 TEST(DecoderTabCodes, TheDecimalFilterTakesDigitsAndDropsTheRest) {
-    for (char32_t ch : {U'0', U'5', U'9', char32_t{8}, char32_t{13}})
-        EXPECT_EQ(DecimalFieldKey(ch), TFieldChar::Take) << static_cast<uint32_t>(ch);
+    for (char32_t ch : {U'0', U'5', U'9'})
+        EXPECT_EQ(DecimalFieldKey(ch), TKeyVerdict::Take) << static_cast<uint32_t>(ch);
     for (char32_t ch : {U'A', U'a', U'-', U'+', U'.', U' ', U'/', U':', U'Ф', U'٣', U'０'})
-        EXPECT_EQ(DecimalFieldKey(ch), TFieldChar::Drop) << static_cast<uint32_t>(ch);
+        EXPECT_EQ(DecimalFieldKey(ch), TKeyVerdict::Drop) << static_cast<uint32_t>(ch);
 }
 
 TEST(DecoderTabCodes, ScramblerWordsShowAtLeastFiveUpperCaseDigits) {

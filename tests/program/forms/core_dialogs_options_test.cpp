@@ -43,10 +43,10 @@ TEST(OptionsLimit, EnteredTextsGiveTheLimit) {
 }
 
 TEST(OptionsLimit, KeysOfTheLimitEdit) {
-    for (const char32_t key : {U'0', U'9', U'.', char32_t{8}, char32_t{13}})
-        EXPECT_EQ(FilterLimitKey(key), TFieldChar::Take) << static_cast<uint32_t>(key);
+    for (const char32_t key : {U'0', U'9', U'.'})
+        EXPECT_EQ(FilterLimitKey(key), TKeyVerdict::Take) << static_cast<uint32_t>(key);
     for (const char32_t key : {U'a', U',', U'-', U' ', U'Ю'})
-        EXPECT_EQ(FilterLimitKey(key), TFieldChar::Refuse) << static_cast<uint32_t>(key);
+        EXPECT_EQ(FilterLimitKey(key), TKeyVerdict::Refuse) << static_cast<uint32_t>(key);
 }
 
 TEST(OptionsGesture, ThreeCtrlShiftRInARowShowTheRegisterPage) {

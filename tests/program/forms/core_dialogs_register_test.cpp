@@ -33,11 +33,11 @@ TEST(RegisterTexts, HexValueIsStrict) {
     for (const auto& c : cases) EXPECT_EQ(HexValue(c.text), c.value) << c.text;
 }
 
-TEST(RegisterTexts, EditsTakeHexDigitsBackspaceAndEnter) {
-    for (const char32_t key : {U'0', U'9', U'A', U'F', U'a', U'f', char32_t{8}, char32_t{13}})
-        EXPECT_EQ(RegisterKey(key), TFieldChar::Take) << static_cast<uint32_t>(key);
-    for (const char32_t key : {U'G', U'g', U'x', U' ', U'-', char32_t{27}, U'Ф'})
-        EXPECT_EQ(RegisterKey(key), TFieldChar::Drop) << static_cast<uint32_t>(key);
+TEST(RegisterTexts, EditsTakeHexDigits) {
+    for (const char32_t key : {U'0', U'9', U'A', U'F', U'a', U'f'})
+        EXPECT_EQ(RegisterKey(key), TKeyVerdict::Take) << static_cast<uint32_t>(key);
+    for (const char32_t key : {U'G', U'g', U'x', U' ', U'-', U'Ф'})
+        EXPECT_EQ(RegisterKey(key), TKeyVerdict::Drop) << static_cast<uint32_t>(key);
 }
 
 class RegisterPageTest : public BoardWrapperTest, public ::testing::WithParamInterface<TModelCase> {

@@ -16,13 +16,13 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-std::string Named(TFieldChar v) {
+std::string Named(TKeyVerdict v) {
     switch (v) {
-        case TFieldChar::Take:
+        case TKeyVerdict::Take:
             return "Take";
-        case TFieldChar::Drop:
+        case TKeyVerdict::Drop:
             return "Drop";
-        case TFieldChar::Refuse:
+        case TKeyVerdict::Refuse:
             return "Refuse";
     }
     return "?";
@@ -31,28 +31,27 @@ std::string Named(TFieldChar v) {
 struct KeyCase {
     char16_t sep;
     char32_t ch;
-    TFieldChar verdict;
+    TKeyVerdict verdict;
 };
 
-TEST(ProgramDemodInput, NumericKeyFilterTakesDigitsTheSeparatorBackspaceAndEnter) {
+TEST(ProgramDemodInput, NumericKeyFilterTakesDigitsAndTheSeparator) {
     const KeyCase cases[] = {
-        {u',', U'0', TFieldChar::Take},   {u',', U'9', TFieldChar::Take},
-        {u',', U',', TFieldChar::Take},   {u',', 8, TFieldChar::Take},
-        {u',', 13, TFieldChar::Take},      {u',', U'.', TFieldChar::Refuse},  // the other separator
-        {u',', U'-', TFieldChar::Refuse},   {u',', U'+', TFieldChar::Refuse},
-        {u',', U'e', TFieldChar::Refuse},   {u',', U'E', TFieldChar::Refuse},
-        {u',', U' ', TFieldChar::Refuse},   {u',', U'a', TFieldChar::Refuse},
-        {u',', 0xA0, TFieldChar::Refuse},   {u',', U'Б', TFieldChar::Refuse},
-        {u',', 0x0663, TFieldChar::Refuse},  // an Arabic-Indic digit three
-        {u',', 0x1F600, TFieldChar::Refuse},
-        {u'.', U'.', TFieldChar::Take},   {u'.', U',', TFieldChar::Refuse},
-        {u'.', U'5', TFieldChar::Take},
+        {u',', U'0', TKeyVerdict::Take},   {u',', U'9', TKeyVerdict::Take},
+        {u',', U',', TKeyVerdict::Take},   {u',', U'.', TKeyVerdict::Refuse},  // the other separator
+        {u',', U'-', TKeyVerdict::Refuse},   {u',', U'+', TKeyVerdict::Refuse},
+        {u',', U'e', TKeyVerdict::Refuse},   {u',', U'E', TKeyVerdict::Refuse},
+        {u',', U' ', TKeyVerdict::Refuse},   {u',', U'a', TKeyVerdict::Refuse},
+        {u',', 0xA0, TKeyVerdict::Refuse},   {u',', U'Б', TKeyVerdict::Refuse},
+        {u',', 0x0663, TKeyVerdict::Refuse},  // an Arabic-Indic digit three
+        {u',', 0x1F600, TKeyVerdict::Refuse},
+        {u'.', U'.', TKeyVerdict::Take},   {u'.', U',', TKeyVerdict::Refuse},
+        {u'.', U'5', TKeyVerdict::Take},
         // A separator above code 255 is still the separator.
-        {u'\u066B', 0x066B, TFieldChar::Take}, {u'\u066B', U'.', TFieldChar::Refuse},
+        {u'\u066B', 0x066B, TKeyVerdict::Take}, {u'\u066B', U'.', TKeyVerdict::Refuse},
         // A separator that cannot serve counts as '.', the way numbers are read and written.
-        {u'-', U'.', TFieldChar::Take},   {u'-', U'-', TFieldChar::Refuse},
-        {u'5', U'.', TFieldChar::Take},   {u' ', U' ', TFieldChar::Refuse},
-        {u'\t', U'.', TFieldChar::Take},
+        {u'-', U'.', TKeyVerdict::Take},   {u'-', U'-', TKeyVerdict::Refuse},
+        {u'5', U'.', TKeyVerdict::Take},   {u' ', U' ', TKeyVerdict::Refuse},
+        {u'\t', U'.', TKeyVerdict::Take},
     };
     for (const KeyCase& c : cases)
         EXPECT_EQ(Named(FilterNumericKey(c.ch, c.sep)), Named(c.verdict))
@@ -76,7 +75,7 @@ void ExpectEntered(const TEnteredValue& got, const EnterCase& c, const char* wha
 
 TEST(ProgramDemodInput, CarrierOnEnterIsHeldToTheWorkingModeAndDefaultsOnNoNumber) {
     const EnterCase cases[] = {
-        // No number: message 11 and 70000 kHz, then held to the mode.
+        // No number: kMsgInadmissible and 70000 kHz, then held to the mode.
         {"", 2, 70000, kMsgInadmissible, true},
         {"1,2,3", 2, 70000, kMsgInadmissible, true},
         {"", 0, 950000, kMsgInadmissible, true},
@@ -138,14 +137,14 @@ TEST(ProgramDemodInput, ClockAndStepOnEnter) {
 TEST(ProgramDemodInput, OverloadsWithoutASeparatorUseTheProgramSeparator) {
     const char16_t saved = DecimalSep;
     DecimalSep = u',';
-    EXPECT_EQ(FilterNumericKey(U','), TFieldChar::Take);
-    EXPECT_EQ(FilterNumericKey(U'.'), TFieldChar::Refuse);
+    EXPECT_EQ(FilterNumericKey(U','), TKeyVerdict::Take);
+    EXPECT_EQ(FilterNumericKey(U'.'), TKeyVerdict::Refuse);
     EXPECT_EQ(CarrierOnEnter("1000000,25", 0).Value, 1000000.25);
     EXPECT_EQ(ClockOnEnter("12,5").Value, 12.5);
     EXPECT_EQ(StepOnEnter("0,5").Value, 0.5);
     DecimalSep = u'.';
-    EXPECT_EQ(FilterNumericKey(U'.'), TFieldChar::Take);
-    EXPECT_EQ(FilterNumericKey(U','), TFieldChar::Refuse);
+    EXPECT_EQ(FilterNumericKey(U'.'), TKeyVerdict::Take);
+    EXPECT_EQ(FilterNumericKey(U','), TKeyVerdict::Refuse);
     DecimalSep = saved;
 }
 

@@ -452,6 +452,21 @@ TEST_F(SignalWindow, TypingFillsTheCellsAndApplyLoadsTheBoard) {
     EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
 }
 
+// The grid judges a key press as every field does: a shortcut types nothing.
+TEST_F(SignalWindow, AShortcutTypesNothingAndBackspaceEmptiesTheCell) {
+    Signal().ShowDialog();
+    QTableWidget* grid = Grid("sgUW1");
+    grid->setCurrentCell(1, 5);
+    QTest::keyClick(grid, Qt::Key_2, Qt::ControlModifier);
+    QTest::keyClick(grid, Qt::Key_3, Qt::AltModifier);
+    EXPECT_EQ(Cell("sgUW1", 5), "x");
+    EXPECT_EQ(grid->currentColumn(), 5);
+    QTest::keyClick(grid, Qt::Key_Backspace);
+    EXPECT_EQ(Cell("sgUW1", 5), "");
+    QTest::keyClick(grid, Qt::Key_2, Qt::ShiftModifier);  // Shift alone still types
+    EXPECT_EQ(Cell("sgUW1", 5), "2");
+}
+
 TEST_F(SignalWindow, AShortWordWarnsAndIsNotAppliedTheWrongCellShown) {
     board->UWord.UWAlt = std::string(10, '1');
     TfmSignalP& s = Signal();

@@ -56,8 +56,8 @@ protected:
         keys = new TFieldKeyFilter(
             &edit,
             [](char32_t c) {
-                if (c >= U'0' && c <= U'9') return TFieldChar::Take;
-                return c == U'+' ? TFieldChar::Drop : TFieldChar::Refuse;
+                if (c >= U'0' && c <= U'9') return TKeyVerdict::Take;
+                return c == U'+' ? TKeyVerdict::Drop : TKeyVerdict::Refuse;
             },
             [this] { ++messages; }, 6);
         keys->Watch(&edit);

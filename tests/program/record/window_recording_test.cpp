@@ -453,7 +453,7 @@ TEST_F(RecordingWindowTest, TheDecoderTabShowsItsFieldsAndTakesOnlyWhatFits) {
     EXPECT_EQ(decoder->DecoderType, kDecoderSSK);
     EXPECT_EQ(form.Notebook1->currentIndex(), 1);
 
-    // Hexadecimal edits: other keys are refused with message 46.
+    // Hexadecimal edits: other keys are refused with kMsgHexOnly.
     form.Edit2->clear();
     form.Edit2->setFocus();
     QTest::keyClicks(form.Edit2, "1g");

@@ -127,7 +127,7 @@ TEST(ProgramMessages, TheProgramsLookUpSpeaksRussianUntilALanguageIsKnown) {
     struct Case {
         const char* name;
         TStringsClass* strings;
-        const char* text;  // of message 144
+        const char* text;  // of kMsgMustSave
     };
     const Case cases[] = {
         {"no language object yet", nullptr, "E144 Необходимо сохранить файл!"},

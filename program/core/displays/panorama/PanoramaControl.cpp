@@ -18,17 +18,17 @@ std::string UsredText(uint16_t v) { return std::to_string(v); }
 
 }  // namespace
 
-TFieldChar FilterPanoramaKey(TPanEdit edit, char32_t ch) {
-    if (IsDigitChar(ch) || ch == kKeyBackspace || ch == kKeyEnter || ch == kKeyEscape) return TFieldChar::Take;
-    if (ch == U'+') return TFieldChar::Drop;
+TKeyVerdict FilterPanoramaKey(TPanEdit edit, char32_t ch) {
+    if (IsDigitChar(ch)) return TKeyVerdict::Take;
+    if (ch == U'+') return TKeyVerdict::Drop;
     if (ch == U'-') {
         switch (edit) {
-        case TPanEdit::OporaCoarse: return TFieldChar::Take;
-        case TPanEdit::OporaFine: return TFieldChar::Refuse;
-        default: return TFieldChar::Drop;
+        case TPanEdit::OporaCoarse: return TKeyVerdict::Take;
+        case TPanEdit::OporaFine: return TKeyVerdict::Refuse;
+        default: return TKeyVerdict::Drop;
         }
     }
-    return TFieldChar::Refuse;
+    return TKeyVerdict::Refuse;
 }
 
 TPanoramaControl::TPanoramaControl(TZandoHWClass& board, TDisplayHandover& handover, TDisplayCapture& capture,
@@ -315,7 +315,6 @@ void TPanoramaControl::TakeFine(std::span<const std::byte> buffer, double clockK
         replay_.Stop();
         throw std::runtime_error(ProgramMessage(kMsgBufferTooShort));
     }
-    ++fineBuffers_;
     if (const auto block = replay_.Start(buffer, PaceTransform(buffer.size(), static_cast<uint32_t>(kFineSize), Fd_T)))
         FineBlock(*block);
 }

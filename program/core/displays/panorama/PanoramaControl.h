@@ -65,12 +65,12 @@ inline constexpr int kFineRequestMs = 100;
 inline constexpr size_t kWaterfallRows = 512;
 inline constexpr size_t kWaterfallWidth = kFinePoints / 4;
 
-// The key filter of the averaging, reference and centre edits.
-// ch: the typed character. Digits, Backspace (8), Enter (13) and Escape (27) are taken; '+' is
-// dropped; '-' is taken in the coarse reference edit, dropped in the averaging and centre edits
-// and refused (message 10) in the fine reference edit; everything else is refused.
+// The key filter of the averaging, reference and centre edits. ch: the typed character (editing
+// keys never come here, base/FieldKeys.h). Digits are taken; '+' is dropped; '-' is taken in the
+// coarse reference edit, dropped in the averaging and centre edits and refused (kMsgOnlyNumbers) in
+// the fine reference edit; everything else is refused.
 enum class TPanEdit { Usred, OporaCoarse, OporaFine, Centre };
-TFieldChar FilterPanoramaKey(TPanEdit edit, char32_t ch);
+TKeyVerdict FilterPanoramaKey(TPanEdit edit, char32_t ch);
 
 // What an edit shows after Enter, and the message to show (if any) with a beep.
 struct TEditOutcome {
@@ -116,7 +116,7 @@ public:
     void SetSpeed(int item);
     // TimerRefresh: arms the next one-shot capture and asks for its buffer.
     void RefreshTick();
-    // Coarse hand-over (PanoramaGo). Throws std::runtime_error with message 45 for a buffer
+    // Coarse hand-over (PanoramaGo). Throws std::runtime_error with kMsgBufferTooShort for a buffer
     // shorter than the transform.
     void TakeCoarse(std::span<const std::byte> buffer);
     std::span<const double> CoarseX() const { return coarseX_; }
@@ -144,11 +144,9 @@ public:
     void FineTick();
     // Fine hand-over (PanoramaGoP): block 0 at once; the window then runs ReplayTick every
     // ReplayIntervalMs() while ReplayRunning(). clockKHz: the board's SCClockFreq. Throws
-    // std::runtime_error with message 45 for a buffer shorter than the transform.
+    // std::runtime_error with kMsgBufferTooShort for a buffer shorter than the transform.
     void TakeFine(std::span<const std::byte> buffer, double clockKHz);
     bool ReplayTick();
-    // Fine buffers taken since construction.
-    uint64_t FineBuffers() const { return fineBuffers_; }
     bool ReplayRunning() const { return replay_.Running(); }
     // The replay timer's interval; 0 when no later block is left (the timer stays off).
     int ReplayIntervalMs() const { return replay_.TimerMs(); }
@@ -161,7 +159,8 @@ public:
     bool KeepsRequest() const { return WFallEnabled; }
 
     // ---- markers ----
-    // tbSet / the fine page's set button: nothing when taken, else kMsgTwoMarkers or kMsgClockRange.
+    // tbSet / the fine page's set button: nothing when taken, else kMsgTwoMarkers or
+    // kMsgClockRange.
     std::optional<TMsg> SetFromMarkers(bool twoMarkers, double x1, double x2);
 
     // ---- fields of the window ----
@@ -220,7 +219,6 @@ private:
     std::vector<double> fineY_;
     std::vector<float> fineRow_;
     uint64_t fineFrame_ = 0;
-    uint64_t fineBuffers_ = 0;
     TWaterfallRing waterfall_;
 };
 

@@ -24,18 +24,14 @@ uint32_t SizeOfItem(int item) {
     return item >= 0 && item < kSizeItems ? kSpectrumMinSize << item : kSpectrumMinSize;
 }
 
-TFieldChar UsredKey(char32_t key) {
-    if (key == U'+' || key == U'-') return TFieldChar::Drop;
-    if (key == kKeyBackspace || key == kKeyEnter || key == kKeyEscape || IsDigitChar(key))
-        return TFieldChar::Take;
-    return TFieldChar::Refuse;
+TKeyVerdict UsredKey(char32_t key) {
+    if (key == U'+' || key == U'-') return TKeyVerdict::Drop;
+    return IsDigitChar(key) ? TKeyVerdict::Take : TKeyVerdict::Refuse;
 }
 
-TFieldChar ReferenceKey(char32_t key) {
-    if (key == U'+') return TFieldChar::Drop;
-    if (key == kKeyBackspace || key == kKeyEnter || key == kKeyEscape || key == U'-' || IsDigitChar(key))
-        return TFieldChar::Take;
-    return TFieldChar::Refuse;
+TKeyVerdict ReferenceKey(char32_t key) {
+    if (key == U'+') return TKeyVerdict::Drop;
+    return key == U'-' || IsDigitChar(key) ? TKeyVerdict::Take : TKeyVerdict::Refuse;
 }
 
 std::optional<uint16_t> ParseUsred(std::string_view text) {

@@ -50,10 +50,10 @@ inline constexpr int kDefaultSizeItem = 4;  // 16384
 uint32_t SizeOfItem(int item);  // items out of the list give 1024
 
 // What the number fields do with a typed character (Refuse: the field warns, kMsgOnlyNumbers).
-// Averaging field: '+' and '-' dropped; backspace, Enter, Escape and digits taken; others refused.
-TFieldChar UsredKey(char32_t key);
-// Reference field: '+' dropped; backspace, Enter, Escape, '-' and digits taken; others refused.
-TFieldChar ReferenceKey(char32_t key);
+// Averaging field: '+' and '-' dropped; digits taken; others refused.
+TKeyVerdict UsredKey(char32_t key);
+// Reference field: '+' dropped; '-' and digits taken; others refused.
+TKeyVerdict ReferenceKey(char32_t key);
 
 // The averaging depth of a text: an integer (optional blanks around, optional sign, 32 bits)
 // taken to 16 bits, 0 giving 1 and values above 256 giving 256; nullopt when it is no integer.
@@ -80,10 +80,10 @@ public:
     int SelectHarm(int item);
     void SelectSize(int item);
     // Enter in the averaging field: the depth to show, or nullopt when the text is no integer
-    // (the window shows message 44; nothing changes).
+    // (the window shows kMsgIntegerRange; nothing changes).
     std::optional<uint16_t> EnterUsred(std::string_view text);
     // Enter in the reference field: false when the text is no number (or beyond the float range;
-    // the window shows message 43; nothing changes).
+    // the window shows kMsgRealNumber; nothing changes).
     bool EnterReference(std::string_view text);
 
     // ---- opening and closing ----
@@ -106,7 +106,7 @@ public:
 
     // ---- buffers ----
     struct TTaken {
-        bool SizeFellBack = false;  // message 45: the buffer is shorter than the chosen length,
+        bool SizeFellBack = false;  // kMsgBufferTooShort: the buffer is shorter than the chosen length,
                                     // the length is back at 1024 (list item 0)
         int IntervalMs = 0;         // replay timer interval; 0: timer off
     };
@@ -130,7 +130,7 @@ public:
 
     struct TProposal {
         TEstimate Estimate;
-        bool Confirm = false;  // ask the operator first (message 41 or 42)
+        bool Confirm = false;  // ask the operator first (kMsgSetClock or kMsgSetCarrier)
     };
     // Carrier: from one marker (confirmed), else from the highest point of `view` (at once).
     // nullopt while nothing has been drawn.
@@ -138,7 +138,8 @@ public:
     // Clock: from the peaks near two markers (confirmed), else from the peaks at the edges of
     // `view` (at once). nullopt while nothing has been drawn.
     std::optional<TProposal> ClockProposal(const TAxisRange& view) const;
-    // CarrFreq := value, the board's carrier set to it (SetCarrierFreq); demodulator page refreshed.
+    // CarrFreq := value, the board's carrier set to it (SetCarrierFreq); demodulator page
+    // refreshed.
     void ApplyCarrier(double value);
     // ClockFreq := value held to 11.4 .. 5200 kHz, the board's clock set to it (SetClockFreq);
     // demodulator page refreshed.

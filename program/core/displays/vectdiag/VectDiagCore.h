@@ -80,8 +80,8 @@ public:
 
 // The figure of S by the SNR kind (see above).
 double SnrFigure(double s, uint8_t snrKind, int bitsPerSymbol, float cod1, float cod2);
-// The figure's text: message 39, " = ", the figure in fixed notation with 2 decimals, " ",
-// message 0; `decimalSep` as the real-number texts take it.
+// The figure's text: kMsgSnr, " = ", the figure in fixed notation with 2 decimals, " ",
+// kMsgDb; `decimalSep` as the real-number texts take it.
 std::string SnrText(double figure, std::string_view msg39, std::string_view msg0, char16_t decimalSep);
 
 // ---- one block ----

@@ -72,7 +72,6 @@ public:
     QCustomPlot* Scope() const;
     // The X range the plot shows.
     TAxisRange View() const;
-    bool TimerFFTActive() const { return TimerFFT.isActive(); }
     bool TimerRefreshActive() const { return TimerRefresh.isActive(); }
     // Frames painted so far.
     uint64_t Painted() const { return painted_; }

@@ -162,14 +162,13 @@ TEST(PanoramaAxes, EditTextsAndKeys) {
     struct {
         TPanEdit edit;
         char32_t ch;
-        TFieldChar verdict;
+        TKeyVerdict verdict;
     } const keys[] = {
-        {TPanEdit::Usred, U'5', TFieldChar::Take},       {TPanEdit::Usred, U'-', TFieldChar::Drop},
-        {TPanEdit::Usred, U'+', TFieldChar::Drop},    {TPanEdit::Usred, U'a', TFieldChar::Refuse},
-        {TPanEdit::OporaCoarse, U'-', TFieldChar::Take}, {TPanEdit::OporaFine, U'-', TFieldChar::Refuse},
-        {TPanEdit::OporaFine, U'+', TFieldChar::Drop}, {TPanEdit::Centre, U'-', TFieldChar::Drop},
-        {TPanEdit::Centre, 13, TFieldChar::Take},        {TPanEdit::Centre, 27, TFieldChar::Take},
-        {TPanEdit::Centre, U'.', TFieldChar::Refuse},    {TPanEdit::Usred, 8, TFieldChar::Take},
+        {TPanEdit::Usred, U'5', TKeyVerdict::Take},       {TPanEdit::Usred, U'-', TKeyVerdict::Drop},
+        {TPanEdit::Usred, U'+', TKeyVerdict::Drop},    {TPanEdit::Usred, U'a', TKeyVerdict::Refuse},
+        {TPanEdit::OporaCoarse, U'-', TKeyVerdict::Take}, {TPanEdit::OporaFine, U'-', TKeyVerdict::Refuse},
+        {TPanEdit::OporaFine, U'+', TKeyVerdict::Drop}, {TPanEdit::Centre, U'-', TKeyVerdict::Drop},
+        {TPanEdit::Centre, U'.', TKeyVerdict::Refuse},    {TPanEdit::Centre, U'7', TKeyVerdict::Take},
     };
     for (const auto& k : keys) EXPECT_EQ(FilterPanoramaKey(k.edit, k.ch), k.verdict) << int(k.ch);
 }

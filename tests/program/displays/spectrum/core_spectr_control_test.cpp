@@ -20,7 +20,7 @@
 
 namespace {
 
-using prog::TFieldChar;
+using prog::TKeyVerdict;
 using prog::TSpectrControl;
 
 // 16-bit IQ words of tones (transform bin, amplitude) over `samples` samples of an n-point grid.
@@ -197,14 +197,13 @@ TEST_F(SpectrControlTest, AveragingAndReferenceTextsAndTheirKeys) {
 
     struct KeyCase {
         char32_t key;
-        TFieldChar usred, reference;
+        TKeyVerdict usred, reference;
     };
     const KeyCase keys[] = {
-        {U'5', TFieldChar::Take, TFieldChar::Take},       {U'+', TFieldChar::Drop, TFieldChar::Drop},
-        {U'-', TFieldChar::Drop, TFieldChar::Take},    {prog::kKeyBackspace, TFieldChar::Take, TFieldChar::Take},
-        {prog::kKeyEnter, TFieldChar::Take, TFieldChar::Take}, {prog::kKeyEscape, TFieldChar::Take, TFieldChar::Take},
-        {U'a', TFieldChar::Refuse, TFieldChar::Refuse},       {U',', TFieldChar::Refuse, TFieldChar::Refuse},
-        {U'ж', TFieldChar::Refuse, TFieldChar::Refuse},
+        {U'5', TKeyVerdict::Take, TKeyVerdict::Take},       {U'+', TKeyVerdict::Drop, TKeyVerdict::Drop},
+        {U'-', TKeyVerdict::Drop, TKeyVerdict::Take},
+        {U'a', TKeyVerdict::Refuse, TKeyVerdict::Refuse},       {U',', TKeyVerdict::Refuse, TKeyVerdict::Refuse},
+        {U'ж', TKeyVerdict::Refuse, TKeyVerdict::Refuse},
     };
     for (const KeyCase& k : keys) {
         EXPECT_EQ(prog::UsredKey(k.key), k.usred) << static_cast<uint32_t>(k.key);

@@ -292,7 +292,7 @@ TEST_F(SpectrumWindowTest, EstimatesFromMarkersAskFirstAndApplyOnlyOnOk) {
     const QPoint left = scope->axisRect()->rect().center() - QPoint(100, 0);
     const QPoint right = scope->axisRect()->rect().center() + QPoint(100, 0);
 
-    // One marker: message 42 with the proposed carrier; Cancel changes nothing.
+    // One marker: kMsgSetCarrier with the proposed carrier; Cancel changes nothing.
     QTest::mouseClick(scope, Qt::RightButton, Qt::NoModifier, right);
     ASSERT_TRUE(window->Display().Scope.Markers.One());
     const double x = window->Display().Scope.Markers.X1;
@@ -306,7 +306,7 @@ TEST_F(SpectrumWindowTest, EstimatesFromMarkersAskFirstAndApplyOnlyOnOk) {
     QTest::keyClick(window.get(), Qt::Key_F11);
     EXPECT_NEAR(board->SCCarrFreq, kQpskCarrier + x, 1e-3);
 
-    // Two markers (a right drag): message 41 with the clock from the peaks near them.
+    // Two markers (a right drag): kMsgSetClock with the clock from the peaks near them.
     QTest::mousePress(scope, Qt::RightButton, Qt::NoModifier, left);
     SendMouse(*scope, QEvent::MouseMove, QPointF(right), Qt::NoButton, Qt::RightButton);
     QTest::mouseRelease(scope, Qt::RightButton, Qt::NoModifier, right);
