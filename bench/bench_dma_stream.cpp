@@ -32,6 +32,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include "bench_kept_runs.h"
 #include "bench_verdict.h"
 #include "driver_registry.h"
 #include "rivak/control.h"
@@ -67,20 +68,14 @@ struct Library {
 template <class Fn>
 void bind(void* lib, const char* name, Fn& fn) {
     fn = reinterpret_cast<Fn>(zp_get_proc(lib, name));
-    if (!fn) {
-        std::fprintf(stderr, "zandoe: missing export %s\n", name);
-        std::exit(2);
-    }
+    if (!fn) zbench::CannotRun("zandoe: missing export %s", name);
 }
 
 const Library& library() {
     static const Library l = [] {
         Library x;
         void* lib = zp_load_library("zandoe.dll", reinterpret_cast<const void*>(&anchor));
-        if (!lib) {
-            std::fprintf(stderr, "cannot load zandoe\n");
-            std::exit(2);
-        }
+        if (!lib) zbench::CannotRun("cannot load zandoe");
         bind(lib, "CreateDeviceInstance", x.Create);
         bind(lib, "ReleaseDeviceInstance", x.Release);
         bind(lib, "GetErrorMessage", x.Error);
@@ -99,10 +94,7 @@ const Library& library() {
 void write_dem(uint32_t index, uint32_t value) {
     uint8_t n = kBoard;
     const TPortIO io{(kDemBase + index) * 4, value};
-    if (library().DevOut(&n, &io) != 0) {
-        std::fprintf(stderr, "register write failed\n");
-        std::exit(2);
-    }
+    if (library().DevOut(&n, &io) != 0) zbench::CannotRun("register write failed: %s", library().Error());
 }
 
 // The operator program's clock words for a symbol clock of `khz` above Fs / 64 (Kdec 4).
@@ -189,20 +181,14 @@ Outcome stream(double override_rate, double program_clock_khz, bool counter = tr
     rivak::Control::set_dma_content(kBoard, counter ? rivak::DmaContent::Counter : rivak::DmaContent::Signal);
     rivak::Control::set_dma_symbol_rate(kBoard, override_rate);
     uint8_t n = kBoard;
-    if (lib.Create(&n) != 0) {
-        std::fprintf(stderr, "CreateDeviceInstance: %s\n", lib.Error());
-        std::exit(2);
-    }
+    if (lib.Create(&n) != 0) zbench::CannotRun("CreateDeviceInstance: %s", lib.Error());
     if (program_clock_khz > 0) set_program_clock(program_clock_khz);
     TMapMemData table{};
     lib.GetBuffers(&n, &table);
     for (uint32_t k = 0; k < table.Count; ++k) table.Buffers[k].Size = kBufferBytes;
     const uint32_t mode = 0x40000000;
     const std::vector<pid_t> before_start = threads();
-    if (lib.Load(&n, &table) != 0 || lib.Start(&n, &mode) != 0) {
-        std::fprintf(stderr, "master: %s\n", lib.Error());
-        std::exit(2);
-    }
+    if (lib.Load(&n, &table) != 0 || lib.Start(&n, &mode) != 0) zbench::CannotRun("master: %s", lib.Error());
     const double cpu_before = rivak::Control::dma_engine_cpu_seconds(kBoard);
     // The engine's thread: the one the master's start added.
     pid_t engine = 0;
@@ -306,19 +292,40 @@ void report(benchmark::State& state, const char* name, const Outcome& o, Goals g
     }
 }
 
-void BM_Iq60MSymbols(benchmark::State& state) {
-    for (auto _ : state) report(state, "IQ 60 Msymbol/s, format 0", stream(60e6, 0), {.no_loss = true});
+// The runs: each streams once and judges its goals (report) as it ends.
+struct TStreamRun {
+    const char* name;   // the benchmark's
+    const char* label;  // the goals'
+    double override_rate;
+    double program_clock_khz;
+    bool counter;
+    uint32_t format;
+    Goals goals;
+};
+const TStreamRun kRuns[] = {
+    {"DmaStream/Iq60MSymbols", "IQ 60 Msymbol/s, format 0", 60e6, 0, true, 0, {.no_loss = true}},
+    {"DmaStream/IqProgramHighestClock", "IQ 5200 kHz (program clock registers), format 0", 0, 5200, true, 0,
+     {.no_loss = true, .engine_quarter = true}},
+    {"DmaStream/IqProgramHighestClockScene",
+     "IQ 5200 kHz, format 1 generated from the signal scene (losses not told apart)", 0, 5200, false, 1,
+     {.engine_quarter = true}},
+};
+
+void BM_Stream(benchmark::State& state, const TStreamRun* run) {
+    for (auto _ : state)
+        report(state, run->label, stream(run->override_rate, run->program_clock_khz, run->counter, run->format),
+               run->goals);
 }
 
-void BM_IqProgramHighestClock(benchmark::State& state) {
-    for (auto _ : state) report(state, "IQ 5200 kHz (program clock registers), format 0", stream(0, 5200),
-                             {.no_loss = true, .engine_quarter = true});
-}
-
-void BM_IqProgramHighestClockScene(benchmark::State& state) {
-    for (auto _ : state) {
-        report(state, "IQ 5200 kHz, format 1 generated from the signal scene (losses not told apart)",
-               stream(0, 5200, false, 1), {.engine_quarter = true});
+// The goals of a run that did not take place, each reported not judged.
+void JudgeMissing(const zbench::TKeptRuns& runs) {
+    for (const TStreamRun& run : kRuns) {
+        if (runs.Find(run.name) != nullptr) continue;
+        char why[128];
+        std::snprintf(why, sizeof why, "no run %s: filtered out or failed", run.name);
+        zbench::NotJudged(why, "%s: the rate kept", run.label);
+        if (run.goals.no_loss) zbench::NotJudged(why, "%s: no buffer lost", run.label);
+        if (run.goals.engine_quarter) zbench::NotJudged(why, "%s: the engine below 0.25 of a core", run.label);
     }
 }
 
@@ -338,10 +345,8 @@ bool number_option(const std::string& arg, const char* name, double low, double 
     char* end = nullptr;
     const char* text = arg.c_str() + prefix.size();
     value = std::strtod(text, &end);
-    if (end == text || *end != '\0' || !(value >= low && value <= high)) {
-        std::fprintf(stderr, "--%s takes a number from %g to %g\n", name, low, high);
-        std::exit(2);
-    }
+    if (end == text || *end != '\0' || !(value >= low && value <= high))
+        zbench::CannotRun("--%s takes a number from %g to %g", name, low, high);
     return true;
 }
 
@@ -362,14 +367,12 @@ int main(int argc, char** argv) {
     if (g_ring != 0) use_ring(g_ring);
     int count = static_cast<int>(rest.size());
     benchmark::Initialize(&count, rest.data());
-    if (benchmark::ReportUnrecognizedArguments(count, rest.data())) return 2;
-    benchmark::RegisterBenchmark("DmaStream/Iq60MSymbols", BM_Iq60MSymbols)
-        ->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
-    benchmark::RegisterBenchmark("DmaStream/IqProgramHighestClock", BM_IqProgramHighestClock)
-        ->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
-    benchmark::RegisterBenchmark("DmaStream/IqProgramHighestClockScene", BM_IqProgramHighestClockScene)
-        ->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
-    benchmark::RunSpecifiedBenchmarks();
+    if (benchmark::ReportUnrecognizedArguments(count, rest.data())) return zbench::kExitCannotRun;
+    for (const TStreamRun& run : kRuns)
+        benchmark::RegisterBenchmark(run.name, BM_Stream, &run)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+    zbench::TKeptRuns runs;
+    benchmark::RunSpecifiedBenchmarks(&runs);
     benchmark::Shutdown();
+    JudgeMissing(runs);
     return zbench::ExitCode();
 }

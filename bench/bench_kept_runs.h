@@ -9,9 +9,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "bench_verdict.h"
 
 namespace zbench {
 
@@ -37,6 +40,17 @@ public:
     const TRun* Find(const std::string& name) const {
         const auto it = kept_.find(name);
         return it == kept_.end() ? nullptr : &it->second;
+    }
+
+    // Whether the runs the goal `goal` is judged on all took place; when one did not, the goal is
+    // reported not judged (a miss, bench_verdict.h), naming the runs missing.
+    bool Need(std::initializer_list<std::string> names, const char* goal) const {
+        std::string missing;
+        for (const std::string& name : names)
+            if (Find(name) == nullptr) missing += (missing.empty() ? "" : ", ") + name;
+        if (missing.empty()) return true;
+        NotJudged(("no run " + missing + ": filtered out or failed").c_str(), "%s", goal);
+        return false;
     }
 
 private:

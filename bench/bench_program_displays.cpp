@@ -155,11 +155,12 @@ BENCHMARK(BM_DisplaysOneSecond)->Unit(benchmark::kMillisecond)->MeasureProcessCP
 constexpr double kDisplaysGoal = 0.30;
 
 void Judge(const zbench::TKeptRuns& runs) {
-    if (const zbench::TKeptRuns::TRun* second = runs.Find("BM_DisplaysOneSecond")) {
-        zbench::Goal(second->cpuSeconds < kDisplaysGoal,
-                     "vector diagram and histogram together at the top clock under %.2f of a core (%.3f of a core)",
-                     kDisplaysGoal, second->cpuSeconds);
-    }
+    char goal[160];
+    std::snprintf(goal, sizeof goal, "vector diagram and histogram together at the top clock under %.2f of a core",
+                  kDisplaysGoal);
+    if (!runs.Need({"BM_DisplaysOneSecond"}, goal)) return;
+    const double share = runs.Find("BM_DisplaysOneSecond")->cpuSeconds;
+    zbench::Goal(share < kDisplaysGoal, "%s (%.3f of a core)", goal, share);
 }
 
 // What this measures, printed with the figures: the work and the paint alone, into images of
@@ -177,7 +178,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return zbench::kExitCannotRun;
     auto displays = std::make_unique<Displays>();
     gDisplays = displays.get();
     zbench::TKeptRuns runs;

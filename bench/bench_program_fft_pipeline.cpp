@@ -125,21 +125,31 @@ void JudgePairs(const zbench::TKeptRuns& runs) {
         int64_t n;
         std::vector<double> reference, pipeline, ratios;  // us, us, pipeline / reference
     };
+    const auto goal = [](int64_t n) { return n == prog::kSpectrumMaxSize ? 1.5 : 2.0; };
     std::vector<TRow> rows;
     for (int64_t n = prog::kSpectrumMinSize; n <= prog::kSpectrumMaxSize; n *= 2) {
         TRow row{n, {}, {}, {}};
+        // A length is judged on all its pairs or not at all: a median of fewer is another figure.
+        std::string missing;
         for (int pair = 0; pair < kPairs; ++pair) {
             const zbench::TKeptRuns::TRun* t = runs.Find(PairName("FFTW", n, pair));
             const zbench::TKeptRuns::TRun* p = runs.Find(PairName("pipeline", n, pair));
-            if (t == nullptr || p == nullptr || t->cpuSeconds <= 0) continue;
+            if (t == nullptr || p == nullptr || t->cpuSeconds <= 0) {
+                missing += (missing.empty() ? "" : ", ") + std::to_string(pair);
+                continue;
+            }
             row.reference.push_back(t->cpuSeconds * 1e6);
             row.pipeline.push_back(p->cpuSeconds * 1e6);
             row.ratios.push_back(p->cpuSeconds / t->cpuSeconds);
         }
-        if (!row.ratios.empty()) rows.push_back(std::move(row));
+        if (missing.empty()) {
+            rows.push_back(std::move(row));
+        } else {
+            zbench::NotJudged(("no run of pair " + missing + ": filtered out or failed").c_str(),
+                              "pipeline at %lld points within %.1fx FFTW", static_cast<long long>(n), goal(n));
+        }
     }
     if (rows.empty()) return;
-    const auto goal = [](int64_t n) { return n == prog::kSpectrumMaxSize ? 1.5 : 2.0; };
     std::printf("\n%8s %16s %14s %7s %17s %6s %14s   (CPU time, medians of %d pairs run back to back)\n", "N",
                 "FFTW measured us", "pipeline us", "ratio", "spread of pairs", "goal", "measured plan", kPairs);
     for (const TRow& row : rows) {
@@ -235,10 +245,11 @@ BENCHMARK(BM_WindowAtTopRate)->Unit(benchmark::kMillisecond);  // CPU time: the 
 // The window's share of one core: its CPU time per second of signal.
 constexpr double kWindowGoal = 0.30;
 void JudgeWindow(const zbench::TKeptRuns& runs) {
-    if (const zbench::TKeptRuns::TRun* run = runs.Find("BM_WindowAtTopRate")) {
-        zbench::Goal(run->cpuSeconds < kWindowGoal, "the window at the top rate under %.2f of a core (%.3f of a core)",
-                     kWindowGoal, run->cpuSeconds);
-    }
+    char goal[96];
+    std::snprintf(goal, sizeof goal, "the window at the top rate under %.2f of a core", kWindowGoal);
+    if (!runs.Need({"BM_WindowAtTopRate"}, goal)) return;
+    const double share = runs.Find("BM_WindowAtTopRate")->cpuSeconds;
+    zbench::Goal(share < kWindowGoal, "%s (%.3f of a core)", goal, share);
 }
 
 }  // namespace
@@ -246,7 +257,7 @@ void JudgeWindow(const zbench::TKeptRuns& runs) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");  // the window is never shown: no display needed
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return zbench::kExitCannotRun;
     RegisterPairs();
     prog::TTransformPlanner& planner = prog::DisplayTransformPlanner();
     std::printf("reference: FFTW %s, forward complex, out of place, planned FFTW_MEASURE\n", fftwf_version);

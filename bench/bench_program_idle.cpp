@@ -157,6 +157,7 @@ int Child(int argc, char** argv, int fd, int seconds, const std::string& model, 
                 QCoreApplication::exit(1);
                 return;
             }
+            Tell(fd, "running\n");
         });
         // The idle period starts once the window is up, the transforms are planned and the
         // program's CPU use has settled (1 s windows, Steady()).
@@ -248,8 +249,9 @@ constexpr double kIdleGoal = 0.01;  // of one core
 constexpr double kResidentGoalMB = 150;
 
 // Starts this program as a child for one clock; prints what it reports and judges it: the
-// start-up alone on the virtual clock with `startupOnly`, else the idle program. False when the
-// child did not run to its end.
+// start-up alone on the virtual clock with `startupOnly`, else the idle program. Only a child
+// that reached its running state (the board brought up) and ended well is judged: a first paint
+// alone may be that of a program failing to start. False when the child did not run to its end.
 bool RunOne(const std::filesystem::path& programFolder, double clockKHz, int seconds, const std::string& model,
             bool startupOnly) {
     const std::filesystem::path folder = MakeFolder(programFolder, clockKHz);
@@ -287,20 +289,20 @@ bool RunOne(const std::filesystem::path& programFolder, double clockKHz, int sec
     FILE* reports = ::fdopen(pipeFds[0], "r");
     char line[1024];
     bool painted = false;
+    bool running = false;
     bool judged = false;
+    double startup = 0;
     while (reports != nullptr && std::fgets(line, sizeof line, reports) != nullptr) {
         double programShare = 0, residentMB = 0;
-        if (!painted && std::strcmp(line, "painted\n") == 0) {
+        if (std::strcmp(line, "running\n") == 0) {
+            running = true;
+        } else if (!painted && std::strcmp(line, "painted\n") == 0) {
             painted = true;
-            const double startup = std::chrono::duration<double>(Clock::now() - start).count();
+            startup = std::chrono::duration<double>(Clock::now() - start).count();
             std::printf("clock %.0f kHz, model %s: process start to the first painted main window %.3f s "
                         "(ZANDO_CLOCK=%s, platform %s)\n",
                         clockKHz, model.c_str(), startup, clockName.c_str(),
                         std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "default");
-            if (startupOnly) {
-                zbench::Goal(startup < kStartupGoalSeconds, "start-up on the virtual clock under %.1f s (%.3f s)",
-                             kStartupGoalSeconds, startup);
-            }
         } else if (std::sscanf(line, "figures %lf %lf", &programShare, &residentMB) == 2) {
             judged = true;
             zbench::Goal(programShare < kIdleGoal, "program idle at %.0f kHz under %.2f of a core (%.4f of a core)",
@@ -317,8 +319,14 @@ bool RunOne(const std::filesystem::path& programFolder, double clockKHz, int sec
     ::waitpid(pid, &status, 0);
     std::error_code error;
     std::filesystem::remove_all(folder, error);
+    const bool ended = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (!painted) std::printf("clock %.0f kHz: the main window was never painted\n", clockKHz);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && painted && (startupOnly || judged);
+    if (!running) std::printf("clock %.0f kHz: the program never reached its running state\n", clockKHz);
+    if (startupOnly && painted && running && ended) {
+        zbench::Goal(startup < kStartupGoalSeconds, "start-up on the virtual clock under %.1f s (%.3f s)",
+                     kStartupGoalSeconds, startup);
+    }
+    return ended && painted && running && (startupOnly || judged);
 }
 
 }  // namespace
@@ -344,5 +352,6 @@ int main(int argc, char** argv) {
     const std::filesystem::path programFolder = prog::ProgramFolder();
     bool ran = RunOne(programFolder, clocks.front(), seconds, model, true);
     for (double clock : clocks) ran = RunOne(programFolder, clock, seconds, model, false) && ran;
-    return ran ? zbench::ExitCode() : 2;
+    if (!ran) std::fprintf(stderr, "cannot run: a child did not run to its end; its goals are not judged\n");
+    return ran ? zbench::ExitCode() : zbench::kExitCannotRun;
 }

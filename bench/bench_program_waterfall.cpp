@@ -154,23 +154,22 @@ constexpr double kCoarseGoal = 0.15;
 // Each path's share of one core at its rate, and the verdicts.
 void Judge(const zbench::TKeptRuns& runs) {
     const std::string rowName = "BM_WaterfallRow/" + std::to_string(prog::kWaterfallRows);
-    const zbench::TKeptRuns::TRun* row = runs.Find(rowName);
-    const zbench::TKeptRuns::TRun* paint = runs.Find("BM_WaterfallPaint");
-    const zbench::TKeptRuns::TRun* coarse = runs.Find("BM_CoarseRefresh");
-    if (row != nullptr && paint != nullptr) {
+    char goal[160];
+    std::snprintf(goal, sizeof goal, "waterfall, a row for every buffer and painted, under %.2f of a core",
+                  kWaterfallGoal);
+    if (runs.Need({rowName, "BM_WaterfallPaint"}, goal)) {
+        const zbench::TKeptRuns::TRun* row = runs.Find(rowName);
         const double rows = row->cpuSeconds * kTopBufferRate;
-        const double painting = paint->cpuSeconds * kFrameRate;
+        const double painting = runs.Find("BM_WaterfallPaint")->cpuSeconds * kFrameRate;
         std::printf("waterfall at the 5200 kHz clock: rows %.3f of a core (%.0f rows a second sustained, %.1f "
                     "arrive), painting %.3f of a core\n",
                     rows, 1 / row->cpuSeconds, kTopBufferRate, painting);
-        zbench::Goal(rows + painting < kWaterfallGoal,
-                     "waterfall, a row for every buffer and painted, under %.2f of a core (%.3f of a core)",
-                     kWaterfallGoal, rows + painting);
+        zbench::Goal(rows + painting < kWaterfallGoal, "%s (%.3f of a core)", goal, rows + painting);
     }
-    if (coarse != nullptr) {
-        const double share = coarse->cpuSeconds * kCoarseRate;
-        zbench::Goal(share < kCoarseGoal, "coarse page at its 50 ms refresh under %.2f of a core (%.3f of a core)",
-                     kCoarseGoal, share);
+    std::snprintf(goal, sizeof goal, "coarse page at its 50 ms refresh under %.2f of a core", kCoarseGoal);
+    if (runs.Need({"BM_CoarseRefresh"}, goal)) {
+        const double share = runs.Find("BM_CoarseRefresh")->cpuSeconds * kCoarseRate;
+        zbench::Goal(share < kCoarseGoal, "%s (%.3f of a core)", goal, share);
     }
 }
 
@@ -187,7 +186,7 @@ constexpr const char* kWhatIsMeasured =
 int main(int argc, char** argv) {
     std::fputs(kWhatIsMeasured, stdout);
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return zbench::kExitCannotRun;
     zbench::TKeptRuns runs;
     benchmark::RunSpecifiedBenchmarks(&runs);
     benchmark::Shutdown();

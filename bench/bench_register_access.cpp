@@ -6,7 +6,8 @@
 // checks (address inside the window, the board's handle, a mapped window) and the result code,
 // all of them predicted branches and cached loads. Twice the raw access leaves room for that and
 // no more: a lock, an error text written on success or a driver call on the way would each
-// break it. Run it pinned to one core (taskset -c N) on an otherwise quiet machine.
+// break it. Judged on CPU time, which a loaded machine stretches far less than wall time; run it
+// pinned to one core (taskset -c N) on an otherwise quiet machine all the same.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -40,22 +41,17 @@ const Exports& exports() {
         rivak::Control::reload();
         rivak::Control::set_window_mode(0, rivak::WindowMode::Memory);
         void* lib = zp_load_library("zandoe.dll", reinterpret_cast<const void*>(&anchor));
-        if (!lib) std::abort();
+        if (!lib) zbench::CannotRun("cannot load zandoe");
         auto create = reinterpret_cast<int32_t (*)(uint8_t*)>(zp_get_proc(lib, "CreateDeviceInstance"));
         x.devinp = reinterpret_cast<DevInp>(zp_get_proc(lib, "_devinp"));
         x.devoutp = reinterpret_cast<DevOutp>(zp_get_proc(lib, "_devoutp"));
-        if (!create || !x.devinp || !x.devoutp) std::abort();
+        if (!create || !x.devinp || !x.devoutp) zbench::CannotRun("zandoe lacks CreateDeviceInstance, _devinp or _devoutp");
         create(&x.device);  // register access works once the access step is through
         TPortIO probe{0x100, 0};
         const uint32_t driver_reads = rivak::Control::calls(0, rivak::Call::Read);
-        if (x.devinp(&x.device, &probe) != 0) {
-            std::fprintf(stderr, "register access is not available\n");
-            std::abort();
-        }
-        if (rivak::Control::calls(0, rivak::Call::Read) != driver_reads) {
-            std::fprintf(stderr, "register access goes through the driver, not the plain window\n");
-            std::abort();
-        }
+        if (x.devinp(&x.device, &probe) != 0) zbench::CannotRun("register access is not available");
+        if (rivak::Control::calls(0, rivak::Call::Read) != driver_reads)
+            zbench::CannotRun("register access goes through the driver, not the plain window");
         return x;
     }();
     return e;
@@ -118,21 +114,28 @@ BENCHMARK(BM_DevOutp);
 // The library's access against the raw one (see the top of this file).
 constexpr double kGoalRatio = 2.0;
 
-// The library's access against the raw one, on the wall time of each.
+// The library's access against the raw one, on the CPU time of each (both run on this thread).
 void Ratio(const zbench::TKeptRuns& runs, const std::string& ours, const std::string& raw) {
+    char goal[128];
+    std::snprintf(goal, sizeof goal, "%s at most %.1fx %s", ours.c_str(), kGoalRatio, raw.c_str());
+    if (!runs.Need({ours, raw}, goal)) return;
     const zbench::TKeptRuns::TRun* o = runs.Find(ours);
     const zbench::TKeptRuns::TRun* r = runs.Find(raw);
-    if (o == nullptr || r == nullptr || r->realSeconds <= 0) return;
-    const double ratio = o->realSeconds / r->realSeconds;
-    std::printf("%-11s %.2f ns  %-11s %.2f ns  ratio %.2f\n", ours.c_str(), o->realSeconds * 1e9, raw.c_str(),
-                r->realSeconds * 1e9, ratio);
-    zbench::Goal(ratio <= kGoalRatio, "%s at most %.1fx %s (%.2fx)", ours.c_str(), kGoalRatio, raw.c_str(), ratio);
+    if (r->cpuSeconds <= 0) {
+        zbench::NotJudged("no CPU time measured for the raw access", "%s", goal);
+        return;
+    }
+    const double ratio = o->cpuSeconds / r->cpuSeconds;
+    std::printf("%-11s %.2f ns  %-11s %.2f ns  ratio %.2f  (CPU time)\n", ours.c_str(), o->cpuSeconds * 1e9,
+                raw.c_str(), r->cpuSeconds * 1e9, ratio);
+    zbench::Goal(ratio <= kGoalRatio, "%s (%.2fx)", goal, ratio);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return zbench::kExitCannotRun;
     zbench::TKeptRuns runs;
     benchmark::RunSpecifiedBenchmarks(&runs);
     benchmark::Shutdown();
