@@ -12,8 +12,8 @@ uint32_t dword_value(const char* name, uint32_t low, uint32_t high, uint32_t fal
     unsigned char data[4] = {};
     uint32_t type = ZP_REG_NONE;
     uint32_t size = sizeof data;
-    // The driver reads the value as a 32-bit number whatever its registry type, like the
-    // original's parameter read; any other size (a QWORD, a short binary) is not taken.
+    // The driver reads the value as a 32-bit number whatever its registry type: four bytes of any
+    // type are taken; any other size (a QWORD, a short binary) is not.
     if (zp_reg_query(kServiceParametersKey, name, &type, data, &size) != ZP_ERROR_SUCCESS ||
         size != sizeof data) {
         return fallback;
