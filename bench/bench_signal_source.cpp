@@ -123,12 +123,10 @@ int main(int argc, char** argv) {
         if (std::strncmp(argv[i], "--seconds=", 10) == 0) {
             seconds = std::strtod(argv[i] + 10, nullptr);
             if (!(seconds > 0 && seconds <= 600)) {
-                std::fprintf(stderr, "bench_signal_source: --seconds wants 0..600\n");
-                return 2;
+                zbench::CannotRun("bench_signal_source: --seconds wants 0..600");
             }
         } else {
-            std::fprintf(stderr, "usage: bench_signal_source [--seconds=N] [--only=TEXT]\n");
-            return 2;
+            zbench::CannotRun("usage: bench_signal_source [--seconds=N] [--only=TEXT]");
         }
     }
     const Case cases[] = {
@@ -141,7 +139,11 @@ int main(int argc, char** argv) {
         {"bits, 1000 kHz clock held on the BPSK carrier", Kind::Bits, 1000e3, true, false},
         {"bits, 5200 kHz clock, nothing held", Kind::Bits, 5200e3, false, false},
     };
-    for (const Case& c : cases)
-        if (std::strstr(c.name, only)) run(c, c.kind == Kind::Adc ? seconds / 20 : seconds);
+    for (const Case& c : cases) {
+        if (std::strstr(c.name, only))
+            run(c, c.kind == Kind::Adc ? seconds / 20 : seconds);
+        else if (c.goal)
+            zbench::NotJudged("its case left out by --only", "%s: under 0.25 of a core", c.name);
+    }
     return zbench::ExitCode();
 }
