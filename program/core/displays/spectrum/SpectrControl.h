@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -138,8 +139,12 @@ public:
     // Clock: from the peaks near two markers (confirmed), else from the peaks at the edges of
     // `view` (at once). nullopt while nothing has been drawn.
     std::optional<TProposal> ClockProposal(const TAxisRange& view) const;
-    // CarrFreq := value, the board's carrier set to it (SetCarrierFreq); demodulator page refreshed.
-    void ApplyCarrier(double value);
+    // The board's carrier set to value (SetCarrierFreq) and, once taken, CarrFreq := value; the
+    // demodulator page refreshed. A value outside the carriers the board takes in its working
+    // mode (BoardCarrierLimits) is not sent: kMsgCarrierNotTaken, and CarrierRefusalText() says
+    // which carriers it takes. A refusal of the library is the board's to report.
+    std::optional<TMsg> ApplyCarrier(double value);
+    std::string CarrierRefusalText();
     // ClockFreq := value held to 11.4 .. 5200 kHz, the board's clock set to it (SetClockFreq);
     // demodulator page refreshed.
     void ApplyClock(double value);

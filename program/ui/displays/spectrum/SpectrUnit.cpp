@@ -212,7 +212,10 @@ void TfmSpectr::tbMaxVNClick() {
         const std::string text = p->Estimate.Text + " " + ProgramMessage(kMsgSetCarrier);
         if (Dialogs().MessageBox(text, {}, TMsgIcon::Question, TMsgButtons::OkCancel) != TMsgAnswer::Ok) return;
     }
-    display_.ApplyCarrier(p->Estimate.Value);
+    if (display_.ApplyCarrier(p->Estimate.Value)) {
+        ErrorBox(display_.CarrierRefusalText());
+        return;
+    }
     chart_->ResetZoom();
 }
 
