@@ -271,8 +271,8 @@ constexpr TMessageRow kLaterRows[] = {
     // the driver's channel count follow); the display does not open.
     {278, "E278 У драйвера платы нет канала данных IQ для отображения! Окно не открыто: канал ",
      "E278 The board's driver has no IQ data channel for the displays! Display not opened: channel "},
-    // A panorama reference level that is a number but beyond what the plot can show; the level in
-    // force stays.
+    // A reference level (panorama, spectrum) that is a number but beyond what the plot can show;
+    // the level in force stays.
     {280, "E280 Опорный уровень должен лежать в пределах от -3e38 до 3e38 дБ!",
      "E280 The reference level must lie between -3e38 and 3e38 dB!"},
     // A carrier a panorama page or its markers would tune to that the board does not take in its

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "limits/MainDemodLimits.h"
+#include "limits/PanoramaLimits.h"
 #include "text/RealText.h"
 #include "text/StringsClassUnit.h"
 
@@ -78,11 +79,12 @@ std::optional<uint16_t> TSpectrControl::EnterUsred(std::string_view text) {
     return depth;
 }
 
-bool TSpectrControl::EnterReference(std::string_view text) {
+std::optional<TMsg> TSpectrControl::EnterReference(std::string_view text) {
     const std::optional<double> value = TryStrToFloat(text);
-    if (!value || std::fabs(*value) > std::numeric_limits<float>::max()) return false;
+    if (!value) return kMsgRealNumber;
+    if (!IsReferenceLevel(*value)) return kMsgReferenceRange;
     Reference = static_cast<float>(*value);
-    return true;
+    return std::nullopt;
 }
 
 // ---- opening and closing ----

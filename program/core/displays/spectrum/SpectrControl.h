@@ -83,9 +83,10 @@ public:
     // Enter in the averaging field: the depth to show, or nullopt when the text is no integer
     // (the window shows message 44; nothing changes).
     std::optional<uint16_t> EnterUsred(std::string_view text);
-    // Enter in the reference field: false when the text is no number (or beyond the float range;
-    // the window shows message 43; nothing changes).
-    bool EnterReference(std::string_view text);
+    // Enter in the reference field: nothing when taken; else the message the window shows, and
+    // nothing changes (the field shows the level in force): 43 for a text that is no number, 280
+    // for a level beyond what the plot can show (IsReferenceLevel, as the panorama's).
+    std::optional<TMsg> EnterReference(std::string_view text);
 
     // ---- opening and closing ----
     // Opening, after the window's own part (marker flag, focus): the other display closed, the

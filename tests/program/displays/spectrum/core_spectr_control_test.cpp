@@ -190,11 +190,14 @@ TEST_F(SpectrControlTest, AveragingAndReferenceTextsAndTheirKeys) {
         EXPECT_EQ(display->UsredNew, c.depth.value_or(20));
         EXPECT_EQ(display->NewFFT, c.depth.has_value());
     }
-    EXPECT_TRUE(display->EnterReference("-12,5"));
+    EXPECT_EQ(display->EnterReference("-12,5"), std::nullopt);
     EXPECT_FLOAT_EQ(display->Reference, -12.5f);
-    EXPECT_FALSE(display->EnterReference("x"));
-    EXPECT_FALSE(display->EnterReference("1e300"));
+    EXPECT_EQ(display->EnterReference("x"), prog::kMsgRealNumber);
+    // Beyond what the plot can show: the range is said, as in the panorama.
+    for (const char* text : {"1e300", "3,1e38", "-3,4e38"})
+        EXPECT_EQ(display->EnterReference(text), prog::kMsgReferenceRange) << text;
     EXPECT_FLOAT_EQ(display->Reference, -12.5f);
+    EXPECT_EQ(display->EnterReference("-3e38"), std::nullopt);
 
     struct KeyCase {
         char32_t key;

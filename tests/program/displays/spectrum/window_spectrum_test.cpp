@@ -206,7 +206,15 @@ TEST_F(SpectrumWindowTest, TheControlsFilterKeysAndReportBadTexts) {
     QTest::keyClick(ref, Qt::Key_Return);
     ASSERT_EQ(dialogs.boxes.size(), 3u);
     EXPECT_EQ(dialogs.boxes[2].text, strings.GetStringByNum(43));
-    EXPECT_TRUE(ref->text().isEmpty());
+    EXPECT_EQ(ref->text(), "-5");  // the level in force
+    // A level beyond what the plot can show (3.1e38 in digits) says the range.
+    ref->clear();
+    QTest::keyClicks(ref, QString::fromStdString("31" + std::string(37, '0')));
+    QTest::keyClick(ref, Qt::Key_Return);
+    ASSERT_EQ(dialogs.boxes.size(), 4u);
+    EXPECT_EQ(dialogs.boxes[3].text, prog::ProgramMessage(prog::kMsgReferenceRange));
+    EXPECT_EQ(ref->text(), "-5");
+    EXPECT_FLOAT_EQ(window->Display().Reference, -5.0f);
 
     QComboBox* harm = control<QComboBox>("cbHarm");
     harm->setCurrentIndex(3);
