@@ -224,6 +224,9 @@ TEST_F(SpectrumWindowTest, TheControlsFilterKeysAndReportBadTexts) {
     EXPECT_EQ(window->Display().Harm, 0);
 }
 
+// The span of the X axis the plot draws.
+double PlottedXSpan(const QCustomPlot& plot) { return plot.xAxis->range().size(); }
+
 TEST_F(SpectrumWindowTest, ZoomStepsAreUndoneAndRedoneAndMarkersHoldThePlot) {
     window->show();
     ASSERT_NO_FATAL_FAILURE(ShowBuffer(Tones({{-200, 8000}})));
@@ -241,6 +244,13 @@ TEST_F(SpectrumWindowTest, ZoomStepsAreUndoneAndRedoneAndMarkersHoldThePlot) {
     EXPECT_EQ(window->View(), zoomed);
     control<QToolButton>("tbRefresh")->click();
     EXPECT_EQ(window->View(), full);
+    // Zooming in stops at a few bins: the plot never shows less (the line's bins stay drawn).
+    const double bin = window->Display().Frame().X[1] - window->Display().Frame().X[0];
+    for (int press = 0; press < 40; ++press) control<QToolButton>("tbZoomIn")->click();
+    const prog::TAxisRange deepest = window->View();
+    EXPECT_NEAR(deepest.Upper - deepest.Lower, prog::TPlotScope::kMinViewPoints * bin, bin * 1e-6);
+    EXPECT_NEAR(PlottedXSpan(*window->Scope()), deepest.Upper - deepest.Lower, bin * 1e-6);
+    control<QToolButton>("tbRefresh")->click();
 
     // A right press holds the picture while the spectra go on; the release lets it go.
     QCustomPlot* scope = window->Scope();
