@@ -107,10 +107,23 @@ void TPlotScope::ZoomAt(double x, double factor) {
     ZoomTo({x + (view_.Lower - x) * factor, x + (view_.Upper - x) * factor});
 }
 
+double TPlotScope::MinSpan() const noexcept {
+    if (points_.size() < 2) return 0;
+    return (extent_.Upper - extent_.Lower) / static_cast<double>(points_.size() - 1) * kMinViewPoints;
+}
+
 bool TPlotScope::ZoomTo(TAxisRange range) {
     if (range.Lower > range.Upper) std::swap(range.Lower, range.Upper);
     // A view of one point has no scale to draw with.
     if (!(range.Upper > range.Lower)) return false;
+    // Narrower than a few points the plot shows nothing more, and soon nothing at all.
+    const double floor = MinSpan();
+    if (range.Upper - range.Lower < floor) {
+        // Within rounding of the floor already: the zoom has stopped.
+        if (view_.Upper - view_.Lower <= floor * (1 + 1e-9)) return false;
+        const double centre = (range.Lower + range.Upper) / 2;
+        range = {centre - floor / 2, centre + floor / 2};
+    }
     moving_ = false;
     view_ = range;
     zoom_.Push(view_);

@@ -122,8 +122,13 @@ public:
     // The view scaled by `factor` about x, which keeps its place on the axis (the wheel); one step.
     void ZoomAt(double x, double factor);
     // The view set to `range` (a selection, or a range chosen by the program); one step. A range
-    // that is empty or reversed is ordered; one that is a single point is refused (false).
+    // that is empty or reversed is ordered; one that is a single point is refused (false). A
+    // range narrower than MinSpan() is widened to it about its centre; when the view is already
+    // that narrow, the range is refused and the view stays (the zoom stops there).
     bool ZoomTo(TAxisRange range);
+    // The narrowest view: kMinViewPoints spacings of the points drawn (0 before there are two).
+    static constexpr double kMinViewPoints = 8;
+    double MinSpan() const noexcept;
     // A step back or forth; false, view unchanged, when there is none.
     bool Undo();
     bool Redo();

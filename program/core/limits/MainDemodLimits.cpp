@@ -1,5 +1,9 @@
 #include "limits/MainDemodLimits.h"
 
+#include <algorithm>
+
+#include "text/RealText.h"
+
 namespace prog {
 
 std::optional<TFreqLimits> CarrierLimits(uint8_t demMode) {
@@ -25,5 +29,14 @@ std::optional<double> ConvertorCarrierTop(uint8_t convertorKind) {
             return std::nullopt;
     }
 }
+
+std::optional<TFreqLimits> BoardCarrierLimits(uint8_t demMode, std::optional<uint8_t> convertorKind) {
+    std::optional<TFreqLimits> limits = CarrierLimits(demMode);
+    if (!limits || demMode != 0 || !convertorKind) return limits;
+    if (const auto top = ConvertorCarrierTop(*convertorKind)) limits->High = std::min(limits->High, *top);
+    return limits;
+}
+
+std::string LimitsText(const TFreqLimits& limits) { return FloatToStr(limits.Low) + ".." + FloatToStr(limits.High); }
 
 }  // namespace prog

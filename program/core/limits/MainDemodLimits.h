@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace prog {
 
@@ -21,6 +22,11 @@ std::optional<TFreqLimits> CarrierLimits(uint8_t demMode);
 // The highest carrier a convertor takes, by the kind the board library reports for it: 0 (a
 // two-band convertor) 2100000, 1 2150000; nothing for another kind.
 std::optional<double> ConvertorCarrierTop(uint8_t convertorKind);
+// The carriers the board takes in a working mode: CarrierLimits, in the L-band mode (0) brought
+// down to the convertor's highest carrier when its kind has one. nullopt as CarrierLimits.
+std::optional<TFreqLimits> BoardCarrierLimits(uint8_t demMode, std::optional<uint8_t> convertorKind);
+// "<low>..<high>" as the program writes numbers (kHz where the limits are carriers).
+std::string LimitsText(const TFreqLimits& limits);
 
 inline constexpr TFreqLimits kClockLimits{11.4, 5200.0};  // a typed clock
 inline constexpr double kClockSpinLow = 100.0;            // the spin button's lower bound

@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 namespace prog {
 
@@ -14,6 +15,23 @@ inline constexpr double kCentreLow = 950000;
 inline constexpr double kCentreHigh = 2150000;
 inline constexpr double kCentreStep = 10000;
 inline constexpr double kCentreDefault = 1000000;
+
+// The highest centre the board's convertor takes: kCentreHigh, or below it the convertor's
+// highest carrier (ConvertorCarrierTop of MainDemodLimits.h) brought down to a whole step. A
+// convertor of no known kind (nothing, or a kind without a top) leaves kCentreHigh.
+double CentreTop(std::optional<uint8_t> convertorKind);
+// A centre as the centre field keeps it: held to kCentreLow..top, then to the nearest whole
+// step (ties to even; both ends are whole steps). Not a finite number gives kCentreDefault,
+// held to top likewise.
+double HeldCentre(double centre, double top = kCentreHigh);
+
+// The view band the L-band view shows beside its centre, MHz: from the narrowest band the fine
+// pages take (100 kHz) to the width of the L-band view (Fd, about 72 MHz); shown only.
+inline constexpr double kViewBandLow = 0.1;
+inline constexpr double kViewBandHigh = 72;
+inline constexpr double kViewBandDefault = 72;
+// A view band held to kViewBandLow..kViewBandHigh; not a number gives kViewBandDefault.
+double HeldViewBand(double band);
 
 // Averaging depths.
 inline constexpr uint16_t kUsredLow = 1;

@@ -87,7 +87,6 @@ struct TReference {
     double operator()(double v, double def) const { return IsReferenceLevel(v) ? v : def; }
 };
 
-constexpr TFreqLimits kPanoramaCentre{kCentreLow, kCentreHigh};
 constexpr TFreqLimits kImitClock{kImitClockLow, kImitClockHigh};
 const std::string kUnknownWord(kUniqueWordSymbols, 'x');
 
@@ -165,6 +164,13 @@ public:
             if (held != *carrier) Note(section, key, NumberText(held), NumberText(*carrier));
             *carrier = held;
         }
+    }
+    // The panorama's centre as its field keeps it: a whole 10 MHz step from 950 MHz up to the
+    // highest centre the board's convertor takes (the library refuses a tuning above it).
+    void HoldCentre(TZandoHWClass& b, TProgramSettings& s) {
+        const double held = HeldCentre(s.CentrFreq, CentreTop(b.ConvertorKind()));
+        if (held != s.CentrFreq) Note("Decoder", "CentrFreq", NumberText(held), NumberText(s.CentrFreq));
+        s.CentrFreq = held;
     }
     void CheckWords(TZandoHWClass& b) {
         for (auto [key, word] : {std::pair{"UW_Word", &b.UWord.UWStr}, std::pair{"UW_Word_Alt", &b.UWord.UWAlt}}) {
@@ -352,17 +358,19 @@ void ConfigKeys(V& v, TStoreTargets& t, const std::string& programDir) {
     v.Int(kOptions, "DemMode", b.DemMode, 0, TAtMost<2>{});
     v.Int(kOptions, "Lan", t.Strings.Language, kLangEnglish, TAtMost<kLangEnglish>{});
     DecoderKeys(v, t.Decoder);
-    v.Real(kDecoder, "CentrFreq", s.CentrFreq, kCentreDefault, TWithin{kPanoramaCentre});
+    // The panorama's centre is held to the board's convertor after the whole file (HoldCentre).
+    v.Real(kDecoder, "CentrFreq", s.CentrFreq, kCentreDefault);
     v.Int(kDecoder, "UsredNew", s.UsredNew, 8, TAveraging{});
     v.Int(kDecoder, "RefSpeed", s.RefSpeed, 0, TAtMost<2>{});
     v.Real(kDecoder, "Opora", s.Opora, 0, TReference{});
-    v.Real(kDecoder, "ViewBand", s.ViewBand, 72);
+    v.Real(kDecoder, "ViewBand", s.ViewBand, kViewBandDefault, THeldReal{{kViewBandLow, kViewBandHigh}});
 }
 
 // Every key of the configuration, then the checks that need more than one key.
 void LoadAll(TLoader& loader, TStoreTargets& t, const std::string& programDir) {
     ConfigKeys(loader, t, programDir);
     loader.HoldCarriers(t.Board, t.Settings);
+    loader.HoldCentre(t.Board, t.Settings);
     loader.CheckWords(t.Board);
 }
 

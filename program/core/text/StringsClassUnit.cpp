@@ -273,6 +273,14 @@ constexpr TMessageRow kLaterRows[] = {
     // kMsgDriverChannels and the driver's channel count follow); the display does not open.
     {278, "E278 У драйвера платы нет канала данных IQ для отображения! Окно не открыто: канал ",
      "E278 The board's driver has no IQ data channel for the displays! Display not opened: channel "},
+    // A reference level (panorama, spectrum) that is a number but beyond what the plot can show;
+    // the level in force stays.
+    {280, "E280 Опорный уровень должен лежать в пределах от -3e38 до 3e38 дБ!",
+     "E280 The reference level must lie between -3e38 and 3e38 dB!"},
+    // A carrier a panorama page or its markers would tune to that the board does not take in its
+    // working mode (the carriers it takes, "<low>..<high>" kHz, follow); nothing is tuned.
+    {281, "E281 Плата не принимает эту несущую в текущем режиме работы! Допустимые несущие, кГц: ",
+     "E281 The board does not take this carrier in its working mode! Carriers it takes, kHz: "},
 };
 
 constexpr std::array<std::string_view, kMessageCount> BuildTable(bool russian) {

@@ -270,4 +270,42 @@ TEST(PlotScope, MarkersPlacedByTheProgramSnapAndEndADrag) {
     EXPECT_FALSE(scope.Markers.Visible2);
 }
 
+// Zooming in stops at a span of a few points: beyond it the plot would show less than a bin, and
+// soon nothing at all. Every way of zooming stops there; zooming out and undo still work.
+TEST(PlotScope, ZoomingInStopsAtAFewPoints) {
+    // A spectrum's axis: 16384 points 0.125 kHz apart.
+    std::vector<double> x(16384);
+    for (size_t i = 0; i < x.size(); ++i) x[i] = -1024 + 0.125 * static_cast<double>(i);
+    TPlotScope scope;
+    EXPECT_EQ(scope.MinSpan(), 0);  // nothing drawn: no floor
+    ASSERT_TRUE(scope.SetPoints(x));
+    const double floor = TPlotScope::kMinViewPoints * 0.125;
+    EXPECT_DOUBLE_EQ(scope.MinSpan(), floor);
+    auto span = [&] { return scope.View().Upper - scope.View().Lower; };
+
+    for (int press = 0; press < 40; ++press) scope.Zoom(0.5);
+    EXPECT_NEAR(span(), floor, 1e-9);
+    EXPECT_NEAR((scope.View().Lower + scope.View().Upper) / 2, (x.front() + x.back()) / 2, 1e-9);
+    // Every press past the floor left no step: undo goes back through the real ones only.
+    int steps = 0;
+    while (scope.Undo()) ++steps;
+    EXPECT_EQ(steps, 11);  // 2047.875 kHz halved 10 times, then the floor
+    EXPECT_EQ(scope.View(), (TAxisRange{x.front(), x.back()}));
+
+    // The wheel keeps its point on the axis until the floor, and stops there.
+    for (int notch = 0; notch < 200; ++notch) scope.ZoomAt(100, 0.8);
+    EXPECT_NEAR(span(), floor, 1e-9);
+    EXPECT_LE(scope.View().Lower, 100);
+    EXPECT_GE(scope.View().Upper, 100);
+    // A selection narrower than the floor is widened about its middle, when the view is wider.
+    scope.ResetZoom();
+    ASSERT_TRUE(scope.ZoomTo({10, 10.25}));
+    EXPECT_NEAR(scope.View().Lower, 10.125 - floor / 2, 1e-9);
+    EXPECT_NEAR(scope.View().Upper, 10.125 + floor / 2, 1e-9);
+    EXPECT_FALSE(scope.ZoomTo({10, 10.5}));
+    EXPECT_NEAR(scope.View().Lower, 10.125 - floor / 2, 1e-9);
+    scope.Zoom(2);
+    EXPECT_NEAR(span(), 2 * floor, 1e-9);
+}
+
 }  // namespace

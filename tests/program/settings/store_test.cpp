@@ -210,11 +210,11 @@ protected:
         settings.SignalPath = a ? "/opt/viewer/signal viewer" : "sv";
         settings.BitFlowPath = a ? "C:\\Просмотр\\bits.exe" : "bv";
         DBaseDir = a ? "/srv/База/" : "db/";
-        settings.CentrFreq = a ? 2150000 : 950000.125;
+        settings.CentrFreq = a ? 2100000 : 950000;  // the M1 board's convertor ends at 2100000
         settings.UsredNew = a ? 256 : 1;
         settings.RefSpeed = a ? 2 : 1;
         settings.Opora = a ? -3.7f : 0.1f;
-        settings.ViewBand = a ? 36.6 : 1e-5;
+        settings.ViewBand = a ? 36.6 : 0.1;
     }
     void FillAll(bool a) {
         FillDemparam(a);
@@ -344,7 +344,7 @@ TEST_F(Store, PartialFilesWriteOnlyTheirKeys) {
     ASSERT_TRUE(store.LoadConfig(File("station.cfg")));
     EXPECT_EQ(Dump(), expected);
     const TIniFile cfg(File("station.cfg"));
-    EXPECT_EQ(cfg.ReadFloat("Decoder", "CentrFreq", 0), 2150000) << "the panorama keys stay";
+    EXPECT_EQ(cfg.ReadFloat("Decoder", "CentrFreq", 0), 2100000) << "the panorama keys stay";
     EXPECT_EQ(cfg.ReadSections().size(), 4u);
 }
 
@@ -421,9 +421,26 @@ TEST_F(Store, LoadedValuesAreCheckedWholeAgainstTheWindowsLimits) {
         {"Decoder", "UsredNew", "256", st(&TProgramSettings::UsredNew), 256, false},
         {"Decoder", "RefSpeed", "3", st(&TProgramSettings::RefSpeed), 0, true},
         {"Decoder", "RefSpeed", "2", st(&TProgramSettings::RefSpeed), 2, false},
-        {"Decoder", "CentrFreq", "949999", st(&TProgramSettings::CentrFreq), 1000000, true},
-        {"Decoder", "CentrFreq", "2150000,5", st(&TProgramSettings::CentrFreq), 1000000, true},
+        // The panorama's centre as its field keeps it: whole 10 MHz steps up to the highest the
+        // board's convertor takes (model M1: 2100000 kHz).
+        {"Decoder", "CentrFreq", "949999", st(&TProgramSettings::CentrFreq), 950000, true},
+        {"Decoder", "CentrFreq", "-1", st(&TProgramSettings::CentrFreq), 950000, true},
+        {"Decoder", "CentrFreq", "2150000,5", st(&TProgramSettings::CentrFreq), 2100000, true},
+        {"Decoder", "CentrFreq", "2140000", st(&TProgramSettings::CentrFreq), 2100000, true},
+        {"Decoder", "CentrFreq", "2110000", st(&TProgramSettings::CentrFreq), 2100000, true},
+        {"Decoder", "CentrFreq", "1234567", st(&TProgramSettings::CentrFreq), 1230000, true},
+        {"Decoder", "CentrFreq", "1235000", st(&TProgramSettings::CentrFreq), 1240000, true},  // ties to even
+        {"Decoder", "CentrFreq", "1e300", st(&TProgramSettings::CentrFreq), 2100000, true},
         {"Decoder", "CentrFreq", "950000", st(&TProgramSettings::CentrFreq), 950000, false},
+        {"Decoder", "CentrFreq", "2100000", st(&TProgramSettings::CentrFreq), 2100000, false},
+        // The view band, from the narrowest band of the fine pages to the L-band view's width (MHz).
+        {"Decoder", "ViewBand", "0", st(&TProgramSettings::ViewBand), 0.1, true},
+        {"Decoder", "ViewBand", "-0", st(&TProgramSettings::ViewBand), 0.1, true},
+        {"Decoder", "ViewBand", "-36", st(&TProgramSettings::ViewBand), 0.1, true},
+        {"Decoder", "ViewBand", "1e300", st(&TProgramSettings::ViewBand), 72, true},
+        {"Decoder", "ViewBand", "72,5", st(&TProgramSettings::ViewBand), 72, true},
+        {"Decoder", "ViewBand", "36,6", st(&TProgramSettings::ViewBand), 36.6, false},
+        {"Decoder", "ViewBand", "0,1", st(&TProgramSettings::ViewBand), 0.1, false},
         {"Decoder", "Opora", "1e39", st(&TProgramSettings::Opora), 0, true},
         {"Decoder", "Opora", "-12,5", st(&TProgramSettings::Opora), -12.5, false},
         // The panorama's field refuses a level beyond 3.0e38 either way; so does the file.
@@ -552,12 +569,12 @@ TEST_F(Store, EveryKeysUnusableValueIsHeldOrDefaultedAndListed) {
         {"Decoder", "DVB_RCS.PacketSize", n([&] { return d.DVB_RCS.PacketSize; }), "12", 0, 0},
         {"Decoder", "DVB_RCS.Speed", n([&] { return d.DVB_RCS.Speed; }), "5", 1, 1},
         {"Decoder", "DVB_RCS.Order", n([&] { return d.DVB_RCS.Order; }), "2", 0, 0},
-        {"Decoder", "CentrFreq", n([&] { return st.CentrFreq; }), "2150001", 1000000, 1000000},
+        {"Decoder", "CentrFreq", n([&] { return st.CentrFreq; }), "2150001", 2100000, 1000000},  // model M1
         {"Decoder", "UsredNew", n([&] { return st.UsredNew; }), "257", 8, 8},
         {"Decoder", "RefSpeed", n([&] { return st.RefSpeed; }), "3", 0, 0},
         {"Decoder", "Opora", n([&] { return st.Opora; }), "1e39", 0, 0},
         {"Decoder", "Opora", n([&] { return st.Opora; }), "-3,2e38", 0, 0},  // beyond the panorama's field
-        {"Decoder", "ViewBand", n([&] { return st.ViewBand; }), "1e400", 72, 72},  // any double is shown
+        {"Decoder", "ViewBand", n([&] { return st.ViewBand; }), "-1e300", 0.1, 72},
     };
     keys.insert(keys.end(), rest.begin(), rest.end());
     // Texts that are no number for an integer key nor for a real one, taken in turn.

@@ -86,16 +86,18 @@ void CoarsePoints(const TCoarseGeometry& g, double centre, std::span<const float
     }
 }
 
-double CentreFromMHz(double mhz) {
-    if (std::isnan(mhz)) return kCentreDefault;
+double CentreFromMHz(double mhz, double top) {
+    if (std::isnan(mhz)) return HeldCentre(kCentreDefault, top);
+    // Held in MHz first: a value beyond the double range in kHz is still a value above the top.
     const double v = std::clamp(mhz, kCentreLow / 1000, kCentreHigh / 1000);
-    return static_cast<double>(RoundEven(v / 10)) * kCentreStep;
+    return HeldCentre(v * 1000, top);
 }
 
-double CentreStepped(double centre, bool up) {
+double CentreStepped(double centre, bool up, double top) {
+    top = std::clamp(top, kCentreLow, kCentreHigh);
     double v = std::isfinite(centre) ? centre / 1000 : kCentreDefault / 1000;
     v += up ? 10 : -10;
-    return std::clamp(v, kCentreLow / 1000, kCentreHigh / 1000) * 1000;
+    return std::clamp(v, kCentreLow / 1000, top / 1000) * 1000;
 }
 
 void FinePoints(double band1, double fd, std::span<const float> spectrum, std::span<double> x,

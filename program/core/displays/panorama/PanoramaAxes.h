@@ -59,13 +59,14 @@ TCoarseGeometry CoarseGeometry(uint8_t demMode);
 void CoarsePoints(const TCoarseGeometry& geometry, double centre, std::span<const float> spectrum,
                   std::span<double> x, std::span<double> y);
 
-// ---- centre frequency of the L-band view (kCentreLow..kCentreHigh, PanoramaLimits.h) ----
-// The centre for a value typed in MHz: held to 950..2150 MHz, then to the nearest 10 MHz (ties
-// to even), in kHz. Not a number counts as the default (1000 MHz).
-double CentreFromMHz(double mhz);
-// The centre after the spin button: centre/1000 +- 10 MHz, held to 950..2150 MHz, in kHz. A
+// ---- centre frequency of the L-band view (kCentreLow..top, PanoramaLimits.h) ----
+// top: the highest centre the board's convertor takes (CentreTop), at most kCentreHigh.
+// The centre for a value typed in MHz: held to 950 MHz..top, then to the nearest 10 MHz (ties
+// to even), in kHz (HeldCentre). Not a number counts as the default (1000 MHz).
+double CentreFromMHz(double mhz, double top = kCentreHigh);
+// The centre after the spin button: centre/1000 +- 10 MHz, held to 950 MHz..top, in kHz. A
 // centre that is no multiple of 10 MHz moves by 10 MHz from where it is.
-double CentreStepped(double centre, bool up);
+double CentreStepped(double centre, bool up, double top = kCentreHigh);
 
 // ---- fine view ----
 inline constexpr size_t kFineSize = 16384;       // fine transform length

@@ -64,16 +64,17 @@ bool TPanoramaControl::Open() {
     OldCarrFreq = board_.SCCarrFreq;
     OldClockFreq = board_.SCClockFreq;
     RefSpeed = settings_.RefSpeed;
-    ViewBand = settings_.ViewBand;
+    ViewBand = HeldViewBand(settings_.ViewBand);
     UsredNew = std::clamp<uint16_t>(settings_.UsredNew, kUsredLow, kUsredHigh);
     Opora = settings_.Opora;
     if (LSwitch) {
         Reference = Opora;
         LSwitch = false;
     }
-    CentrFreq = std::isfinite(settings_.CentrFreq)
-                    ? std::clamp(settings_.CentrFreq, kCentreLow, kCentreHigh)
-                    : kCentreDefault;
+    // The convertor is asked once an opening: the centre and the carriers it takes follow it.
+    convertorKind_ = board_.ConvertorKind();
+    centreTop_ = prog::CentreTop(convertorKind_);
+    CentrFreq = HeldCentre(settings_.CentrFreq, centreTop_);
     SetSpeed(RefSpeed);
     // Every opening starts the coarse average afresh: nothing of an earlier opening (another
     // mode, another centre) is mixed into the new picture.
@@ -96,8 +97,14 @@ void TPanoramaControl::Close() {
     handover_.PanoramaGoP = false;
     replay_.Stop();
     capture_.GiveBack(TDisplayKind::Panorama, std::nullopt, true);
-    board_.SetCarrierFreq(Setted ? CarrFreq : OldCarrFreq);
-    board_.SetClockFreq(Setted ? ClockFreq : OldClockFreq);
+    // The markers' pair is applied whole or not at all: a carrier the board refuses puts the
+    // tuning from before the opening back (the pages changed it), clock included.
+    if (Setted && board_.SetCarrierFreq(CarrFreq)) {
+        board_.SetClockFreq(ClockFreq);
+    } else {
+        board_.SetCarrierFreq(OldCarrFreq);
+        board_.SetClockFreq(OldClockFreq);
+    }
     if (updateSChannel_) updateSChannel_();
     capture_.Closed(TDisplayKind::Panorama);
     WFallEnabled = false;
@@ -162,25 +169,28 @@ void TPanoramaControl::TakeCoarse(std::span<const std::byte> buffer) {
     ++coarseFrame_;
 }
 
+bool TPanoramaControl::TuneCentre(double centre) {
+    // The axis is labelled around the centre: it moves only once the board is on it.
+    if (!board_.TuneCarrier(centre)) return false;
+    CentrFreq = centre;
+    StartX = centre;
+    StoreSettings();
+    return true;
+}
+
 TEditOutcome TPanoramaControl::EnterCentre(std::string_view text) {
     TEditOutcome out;
     const std::optional<double> v = TryStrToFloat(text);
     // A text that is no number gives the default centre, tuned like a typed one, so that the
     // plot shows what the edit says.
     if (!v) out.Message = kMsgRealNumber;
-    CentrFreq = v ? CentreFromMHz(*v) : kCentreDefault;
+    TuneCentre(v ? CentreFromMHz(*v, centreTop_) : HeldCentre(kCentreDefault, centreTop_));
     out.Text = FloatToStr(CentrFreq / 1000);
-    board_.TuneCarrier(CentrFreq);
-    StartX = CentrFreq;
-    StoreSettings();
     return out;
 }
 
 std::string TPanoramaControl::SpinCentre(bool up) {
-    CentrFreq = CentreStepped(CentrFreq, up);
-    board_.TuneCarrier(CentrFreq);
-    StartX = CentrFreq;
-    StoreSettings();
+    TuneCentre(CentreStepped(CentrFreq, up, centreTop_));
     return FloatToStr(CentrFreq / 1000);
 }
 
@@ -206,9 +216,11 @@ TEditOutcome TPanoramaControl::EnterUsred(std::string_view text) {
 TEditOutcome TPanoramaControl::EnterOpora(std::string_view text) {
     TEditOutcome out;
     const std::optional<double> v = TryStrToFloat(text);
-    // A level the coarse plot cannot show is no level either.
+    // A refused level changes nothing: the edit shows the level in force. One the coarse plot
+    // cannot show is refused with the range it can.
     if (!v || !IsReferenceLevel(*v)) {
-        out.Message = kMsgRealNumber;
+        out.Message = v ? kMsgReferenceRange : kMsgRealNumber;
+        out.Text = FloatToStr(SoftVisible ? Reference_T : Reference);
         return out;
     }
     out.Text = std::string(text);
@@ -230,12 +242,33 @@ void TPanoramaControl::SetCapture(uint8_t format, uint8_t singleMode) {
     board_.SetIQControl();
 }
 
-void TPanoramaControl::TuneFine(const TFineBand& band) {
+std::optional<TFreqLimits> TPanoramaControl::CarrierRange() const {
+    return BoardCarrierLimits(board_.DemMode, convertorKind_);
+}
+
+std::string TPanoramaControl::CarrierRangeText() const {
+    const std::optional<TFreqLimits> range = CarrierRange();
+    return range ? LimitsText(*range) : std::string();
+}
+
+std::string TPanoramaControl::RefusalText(TMsg number) const {
+    std::string text = ProgramMessage(number);
+    if (number == kMsgCarrierNotTaken) text += CarrierRangeText();
+    return text;
+}
+
+std::optional<TMsg> TPanoramaControl::TuneFine(const TFineBand& band) {
+    // The fine pages look at the band only once the board is on its middle. A middle above the
+    // convertor is refused before the library is asked; a carrier below the working mode's
+    // limits is still one the board tunes to, and the close puts the carrier back.
+    const std::optional<TFreqLimits> range = CarrierRange();
+    if (geometry_.LBand && range && band.Centre > range->High) return kMsgCarrierNotTaken;
+    if (!board_.SetCarrierFreq(band.Centre)) return kMsgCarrierNotTaken;
     band_ = band;
     handover_.PanoramaGo = false;
-    board_.SetCarrierFreq(band.Centre);
     board_.SetClockFreq(band.Width);
     SetCapture(kFormatIQ16, 0);
+    return std::nullopt;
 }
 
 std::optional<TMsg> TPanoramaControl::EnterFine(double xMin, double xMax) {
@@ -243,8 +276,8 @@ std::optional<TMsg> TPanoramaControl::EnterFine(double xMin, double xMax) {
     const TFineBand band = BandOf(xMin, xMax);
     if (const auto refusal = CheckBand(band))
         return *refusal == TBandRefusal::TooWide ? kMsgFineTooWide : kMsgFineTooNarrow;
+    if (const auto refusal = TuneFine(band)) return refusal;
     UsredNew_T = 8;
-    TuneFine(band);
     replay_.Stop();
     handover_.PanoramaGoP = true;
     HardVisible = false;
@@ -260,7 +293,10 @@ std::optional<TMsg> TPanoramaControl::EnterWaterfall(double xMin, double xMax) {
         WFallEnabled = false;
         return kMsgWaterfallBand;
     }
-    TuneFine(band);
+    if (const auto refusal = TuneFine(band)) {
+        WFallEnabled = false;
+        return refusal;
+    }
     replay_.Stop();
     handover_.PanoramaGoP = true;
     HardVisible = false;
@@ -344,6 +380,9 @@ std::optional<TMsg> TPanoramaControl::SetFromMarkers(bool twoMarkers, double x1,
     const double low = page_ == TPanPage::Fine ? kFineMarkerLow : kCoarseMarkerLow;
     const std::optional<TMarkerTuning> t = TuningFromMarkers(x1, x2, low);
     if (!t) return kMsgClockRange;
+    // A carrier the board would refuse at close, or one its own file would not hold, is not kept.
+    const std::optional<TFreqLimits> range = CarrierRange();
+    if (range && (t->Carrier < range->Low || t->Carrier > range->High)) return kMsgCarrierNotTaken;
     CarrFreq = t->Carrier;
     ClockFreq = t->Clock;
     Setted = true;

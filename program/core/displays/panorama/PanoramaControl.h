@@ -30,6 +30,7 @@
 #include "displays/spectrum/SpectrumPipeline.h"
 #include "displays/panorama/WaterfallRing.h"
 #include "board/ZandoHWClass.h"
+#include "limits/MainDemodLimits.h"
 #include "text/MessageNumbers.h"
 
 namespace prog {
@@ -123,10 +124,18 @@ public:
     std::span<const double> CoarseY() const { return coarseY_; }
     uint64_t CoarseFrame() const { return coarseFrame_; }
 
-    // Centre frequency (L-band): Enter in the edit, and the spin button.
+    // Centre frequency (L-band): Enter in the edit, and the spin button. The centre is held to
+    // 950 MHz..CentreTop() in whole 10 MHz steps, and taken (CentrFreq, the axis, the settings)
+    // only once the board took the tuning; a refusal is the board's to report, and the edit then
+    // shows the centre in force. Both return what the edit shows. A text that is no number
+    // gives kMsgRealNumber and tunes the default centre.
     TEditOutcome EnterCentre(std::string_view text);
     std::string SpinCentre(bool up);
-    // Averaging and reference of the page that is active (Enter in the edits).
+    // The highest centre the board's convertor takes (read at each opening).
+    double CentreTop() const { return centreTop_; }
+    // Averaging and reference of the page that is active (Enter in the edits). A reference that
+    // is no number gives kMsgRealNumber, one beyond kOporaLimit kMsgReferenceRange; either way nothing
+    // changes and the edit shows the level in force.
     TEditOutcome EnterUsred(std::string_view text);
     TEditOutcome EnterOpora(std::string_view text);
 
@@ -135,7 +144,9 @@ public:
     // and what the edits show on the page (the waterfall's edits keep the fine page's averaging).
     TPageChange ChangePage(TPanPage page, double xMin, double xMax);
     // Page change with the coarse view's visible X range; nullopt when done, else the message
-    // refusing it (the coarse page stays active and unchanged).
+    // refusing it (the coarse page stays active and unchanged): a band too wide or too narrow,
+    // or kMsgCarrierNotTaken for a band whose middle the board does not tune to (above its
+    // convertor's highest carrier in the L-band mode, or refused by the library).
     std::optional<TMsg> EnterFine(double xMin, double xMax);
     std::optional<TMsg> EnterWaterfall(double xMin, double xMax);
     void EnterCoarse();
@@ -159,9 +170,14 @@ public:
     bool KeepsRequest() const { return WFallEnabled; }
 
     // ---- markers ----
-    // tbSet / the fine page's set button: nothing when taken, else kMsgTwoMarkers or
-    // kMsgClockRange.
+    // tbSet / the fine page's set button: nothing when taken, else kMsgTwoMarkers,
+    // kMsgClockRange, or kMsgCarrierNotTaken for a carrier outside those the board takes in its
+    // working mode (CarrierRangeText() says which).
     std::optional<TMsg> SetFromMarkers(bool twoMarkers, double x1, double x2);
+    // The carriers the board takes in its working mode, "<low>..<high>" kHz, for kMsgCarrierNotTaken.
+    std::string CarrierRangeText() const;
+    // The text of a message this control returned, with what it names (kMsgCarrierNotTaken the range).
+    std::string RefusalText(TMsg number) const;
 
     // ---- fields of the window ----
     float Fd = 0;
@@ -190,8 +206,13 @@ public:
 
 private:
     void ApplyGeometry(uint8_t demMode);
+    // Tunes the L-band view to `centre`; once the board took it, CentrFreq, the axis and the
+    // settings follow. False (nothing changed) when refused.
+    bool TuneCentre(double centre);
+    // The carriers the board takes now (working mode and convertor).
+    std::optional<TFreqLimits> CarrierRange() const;
     void SetCapture(uint8_t format, uint8_t singleMode);
-    void TuneFine(const TFineBand& band);
+    [[nodiscard]] std::optional<TMsg> TuneFine(const TFineBand& band);
     void FineBlock(std::span<const std::byte> block);
     void StoreSettings();
 
@@ -206,6 +227,8 @@ private:
     int interval_ = kRefreshIntervals[0];
     TCoarseGeometry geometry_;
     bool geometryChanged_ = false;
+    std::optional<uint8_t> convertorKind_;  // the board's convertor, read at each opening
+    double centreTop_ = kCentreHigh;
 
     TCoarseTransform coarse_;
     std::vector<double> coarseX_;

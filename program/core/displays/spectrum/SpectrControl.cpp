@@ -5,7 +5,10 @@
 #include <cmath>
 #include <limits>
 
+#include "limits/MainDemodLimits.h"
+#include "limits/PanoramaLimits.h"
 #include "text/RealText.h"
+#include "text/StringsClassUnit.h"
 
 namespace prog {
 
@@ -72,11 +75,12 @@ std::optional<uint16_t> TSpectrControl::EnterUsred(std::string_view text) {
     return depth;
 }
 
-bool TSpectrControl::EnterReference(std::string_view text) {
+std::optional<TMsg> TSpectrControl::EnterReference(std::string_view text) {
     const std::optional<double> value = TryStrToFloat(text);
-    if (!value || std::fabs(*value) > std::numeric_limits<float>::max()) return false;
+    if (!value) return kMsgRealNumber;
+    if (!IsReferenceLevel(*value)) return kMsgReferenceRange;
     Reference = static_cast<float>(*value);
-    return true;
+    return std::nullopt;
 }
 
 // ---- opening and closing ----
@@ -189,11 +193,21 @@ std::optional<TSpectrControl::TProposal> TSpectrControl::ClockProposal(const TAx
     return TProposal{ClockFromPeaks(*f1, *f2), false};
 }
 
-void TSpectrControl::ApplyCarrier(double value) {
+std::optional<TMsg> TSpectrControl::ApplyCarrier(double value) {
     TZandoHWClass& board = Board();
-    CarrFreq = value;
-    board.SetCarrierFreq(CarrFreq);
+    // An estimate near the edge of the view may lie beyond what the board takes in its mode:
+    // the demodulator would not be on it, or its file would not hold it.
+    const std::optional<TFreqLimits> range = BoardCarrierLimits(board.DemMode, board.ConvertorKind());
+    if (range && !(value >= range->Low && value <= range->High)) return kMsgCarrierNotTaken;
+    if (board.SetCarrierFreq(value)) CarrFreq = value;
     if (updateSChannel_) updateSChannel_();
+    return std::nullopt;
+}
+
+std::string TSpectrControl::CarrierRefusalText() {
+    TZandoHWClass& board = Board();
+    const std::optional<TFreqLimits> range = BoardCarrierLimits(board.DemMode, board.ConvertorKind());
+    return ProgramMessage(kMsgCarrierNotTaken) + (range ? LimitsText(*range) : std::string());
 }
 
 void TSpectrControl::ApplyClock(double value) {

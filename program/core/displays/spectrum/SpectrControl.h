@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -82,9 +83,10 @@ public:
     // Enter in the averaging field: the depth to show, or nullopt when the text is no integer
     // (the window shows kMsgIntegerRange; nothing changes).
     std::optional<uint16_t> EnterUsred(std::string_view text);
-    // Enter in the reference field: false when the text is no number (or beyond the float range;
-    // the window shows kMsgRealNumber; nothing changes).
-    bool EnterReference(std::string_view text);
+    // Enter in the reference field: nothing when taken; else the message the window shows, and
+    // nothing changes (the field shows the level in force): kMsgRealNumber for a text that is no number, kMsgReferenceRange
+    // for a level beyond what the plot can show (IsReferenceLevel, as the panorama's).
+    std::optional<TMsg> EnterReference(std::string_view text);
 
     // ---- opening and closing ----
     // Opening, after the window's own part (marker flag, focus): the other display closed, the
@@ -138,9 +140,12 @@ public:
     // Clock: from the peaks near two markers (confirmed), else from the peaks at the edges of
     // `view` (at once). nullopt while nothing has been drawn.
     std::optional<TProposal> ClockProposal(const TAxisRange& view) const;
-    // CarrFreq := value, the board's carrier set to it (SetCarrierFreq); demodulator page
-    // refreshed.
-    void ApplyCarrier(double value);
+    // The board's carrier set to value (SetCarrierFreq) and, once taken, CarrFreq := value; the
+    // demodulator page refreshed. A value outside the carriers the board takes in its working
+    // mode (BoardCarrierLimits) is not sent: kMsgCarrierNotTaken, and CarrierRefusalText() says
+    // which carriers it takes. A refusal of the library is the board's to report.
+    std::optional<TMsg> ApplyCarrier(double value);
+    std::string CarrierRefusalText();
     // ClockFreq := value held to 11.4 .. 5200 kHz, the board's clock set to it (SetClockFreq);
     // demodulator page refreshed.
     void ApplyClock(double value);

@@ -283,7 +283,7 @@ void TfmPanorama::SetButton() {
 }
 
 void TfmPanorama::ShowMessage(TMsg number, TMsgIcon icon) {
-    Dialogs().MessageBox(ProgramMessage(number), {}, icon, TMsgButtons::Ok);
+    Dialogs().MessageBox(control_.RefusalText(number), {}, icon, TMsgButtons::Ok);
 }
 
 // ---- keys ----

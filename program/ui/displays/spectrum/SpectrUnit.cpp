@@ -10,6 +10,7 @@
 
 #include "displays/DisplayRefusal.h"
 #include "base/FieldKeyFilter.h"
+#include "text/RealText.h"
 #include "text/StringsClassUnit.h"
 #include "base/SystemDialogs.h"
 #include "ui_SpectrUnit.h"
@@ -212,7 +213,10 @@ void TfmSpectr::tbMaxVNClick() {
         const std::string text = p->Estimate.Text + " " + ProgramMessage(kMsgSetCarrier);
         if (Dialogs().MessageBox(text, {}, TMsgIcon::Question, TMsgButtons::OkCancel) != TMsgAnswer::Ok) return;
     }
-    display_.ApplyCarrier(p->Estimate.Value);
+    if (display_.ApplyCarrier(p->Estimate.Value)) {
+        ErrorBox(display_.CarrierRefusalText());
+        return;
+    }
     chart_->ResetZoom();
 }
 
@@ -254,10 +258,12 @@ void TfmSpectr::edUsredEnter() {
 }
 
 void TfmSpectr::edRefEnter() {
-    if (display_.EnterReference(ui->edRef->text().toStdString())) return;
+    const std::optional<TMsg> refused = display_.EnterReference(ui->edRef->text().toStdString());
+    if (!refused) return;
     QApplication::beep();
-    ErrorBox(ProgramMessage(kMsgRealNumber));
-    ui->edRef->clear();
+    ErrorBox(ProgramMessage(*refused));
+    // Nothing changed: the field shows the level in force.
+    ui->edRef->setText(QString::fromStdString(FloatToStr(display_.Reference)));
 }
 
 }  // namespace prog

@@ -93,6 +93,35 @@ TEST(PanoramaAxes, CentreIsHeldToTheBandAndRoundedToTenMHz) {
     EXPECT_DOUBLE_EQ(CentreStepped(1000000, false), 990000);
 }
 
+// The highest centre follows the board's convertor: a two-band convertor (kind 0) ends at
+// 2100 MHz; the field, the spin button and a file's value all stop there.
+TEST(PanoramaAxes, TheCentreStopsAtTheConvertorsHighestCentre) {
+    EXPECT_DOUBLE_EQ(CentreTop(std::nullopt), 2150000);
+    EXPECT_DOUBLE_EQ(CentreTop(uint8_t{0}), 2100000);
+    EXPECT_DOUBLE_EQ(CentreTop(uint8_t{1}), 2150000);
+    EXPECT_DOUBLE_EQ(CentreTop(uint8_t{9}), 2150000);  // a kind without a known top
+    const double top = CentreTop(uint8_t{0});
+    struct {
+        double mhz;
+        double centre;
+    } const typed[] = {{2110, 2100000}, {2105, 2100000}, {2104.9, 2100000}, {2095, 2100000},
+                       {2094.9, 2090000}, {1e300, 2100000}, {std::numeric_limits<double>::quiet_NaN(), 1000000}};
+    for (const auto& c : typed) EXPECT_DOUBLE_EQ(CentreFromMHz(c.mhz, top), c.centre) << c.mhz;
+    EXPECT_DOUBLE_EQ(CentreStepped(2100000, true, top), 2100000);
+    EXPECT_DOUBLE_EQ(CentreStepped(2140000, false, top), 2100000);  // from beyond the top: to it
+    EXPECT_DOUBLE_EQ(CentreStepped(2090000, true, top), 2100000);
+    // A file's value (kHz): held, then a whole step.
+    struct {
+        double kHz;
+        double centre;
+    } const stored[] = {{2140000, 2100000}, {2104999, 2100000}, {1234567, 1230000}, {1235000, 1240000},
+                        {1245000, 1240000}, {-1, 950000}, {0, 950000}, {std::numeric_limits<double>::infinity(), 1000000},
+                        {std::numeric_limits<double>::quiet_NaN(), 1000000}};
+    for (const auto& c : stored) EXPECT_DOUBLE_EQ(HeldCentre(c.kHz, top), c.centre) << c.kHz;
+    EXPECT_DOUBLE_EQ(HeldCentre(2150000), 2150000);
+    EXPECT_DOUBLE_EQ(HeldCentre(2146000, 2146000), 2140000);  // a top between steps keeps the one below
+}
+
 TEST(PanoramaAxes, FineAxisPutsEveryBinOnItsOwnFrequency) {
     const double band1 = 1000000, fd = 2 * 1000.0;  // a 1000 kHz band
     std::vector<double> x(kFinePoints), y(kFinePoints);

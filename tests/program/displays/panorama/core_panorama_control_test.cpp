@@ -21,6 +21,9 @@
 #include "board/ZandoRegisterMap.h"
 #include "board_wrapper_support.h"
 #include "displays/display_buffers.h"
+#include "rivak/devices.h"
+#include "text/RealText.h"
+#include "text/StringsClassUnit.h"
 
 namespace program_test {
 namespace {
@@ -32,10 +35,12 @@ using program_test::IqTone;
 
 class PanoramaControlTest : public BoardWrapperTest {
 protected:
+    // The board the tests open: a model E board unless a fixture below says otherwise.
+    virtual TModelCase Model() const { return kModelCases[0]; }
     void SetUp() override {
         BoardWrapperTest::SetUp();
         if (HasFatalFailure()) return;
-        Open(kModelCases[0]);
+        Open(Model());
         if (HasFatalFailure()) return;
         board->GetBuffers();  // the driver's channels, which the displays' capture needs
         handover = std::make_unique<TDisplayHandover>(
@@ -309,16 +314,26 @@ TEST_F(PanoramaControlTest, EditsClampAndRefuseAsTheWindowShowsThem) {
     EXPECT_EQ(control->EnterOpora("x").Message, kMsgRealNumber);
     // The largest level either way, as a file's Opora is held to it too; beyond it the plot
     // would have nothing to scale to.
+    // A refused level says why (a number beyond the range says the range) and the edit shows
+    // the level in force.
     for (const auto& [text, taken] : {std::pair{"3e38", true}, std::pair{"-3e38", true}, std::pair{"3,2e38", false},
-                                      std::pair{"-3,00001e38", false}, std::pair{"3,4e38", false}}) {
+                                      std::pair{"-3,00001e38", false}, std::pair{"3,4e38", false},
+                                      std::pair{"1e39", false}}) {
         SCOPED_TRACE(text);
         const float before = settings.Opora;
-        EXPECT_EQ(control->EnterOpora(text).Message, taken ? std::nullopt : std::optional<TMsg>(kMsgRealNumber));
+        const TEditOutcome refused = control->EnterOpora(text);
+        EXPECT_EQ(refused.Message, taken ? std::nullopt : std::optional<TMsg>(kMsgReferenceRange));
         if (!taken) {
             EXPECT_EQ(settings.Opora, before);
+            EXPECT_EQ(refused.Text, FloatToStr(before));
         }
         EXPECT_TRUE(IsReferenceLevel(settings.Opora));
     }
+    control->EnterOpora("-7");
+    out = control->EnterOpora("x");
+    EXPECT_EQ(out.Message, kMsgRealNumber);
+    EXPECT_EQ(out.Text, "-7");
+    EXPECT_FLOAT_EQ(control->Reference, -7.0f);
     control->EnterOpora("-12,5");
     // On the fine page the edits set the fine values; the coarse ones keep theirs.
     ASSERT_EQ(control->EnterFine(1000000, 1001000), std::nullopt);
@@ -328,11 +343,160 @@ TEST_F(PanoramaControlTest, EditsClampAndRefuseAsTheWindowShowsThem) {
     control->EnterOpora("3");
     EXPECT_FLOAT_EQ(control->Reference_T, 3.0f);
     EXPECT_FLOAT_EQ(control->Opora, -12.5f);
+    out = control->EnterOpora("4e38");
+    EXPECT_EQ(out.Message, kMsgReferenceRange);
+    EXPECT_EQ(out.Text, "3");  // the fine page's level in force
+    EXPECT_FLOAT_EQ(control->Reference_T, 3.0f);
     control->SetSpeed(2);
     EXPECT_EQ(control->RefreshInterval(), 50);
     control->SetSpeed(7);
     EXPECT_EQ(control->RefreshInterval(), 50);
     EXPECT_EQ(settings.RefSpeed, 2);
+}
+
+// The first model M1 board: its convertor ends at 2100 MHz, and the library refuses a tuning
+// above it. The register trace shows what the board was tuned to.
+class PanoramaOnM1 : public PanoramaControlTest {
+protected:
+    TModelCase Model() const override { return kModelCases[1]; }
+    void SetUp() override {
+        traceRegisters = true;
+        PanoramaControlTest::SetUp();
+        if (HasFatalFailure()) return;
+        trace->Mark();
+    }
+    std::vector<uint32_t> NcoWords() const { return TracedValues(DemBase + reg::kCarrierNco); }
+};
+
+TEST_F(PanoramaOnM1, TheCentreIsHeldToTheConvertorAndTheAxisMovesOnlyWithTheTuning) {
+    settings.CentrFreq = 2140000;  // beyond the convertor, as an older file may hold it
+    ASSERT_TRUE(control->Open());
+    EXPECT_DOUBLE_EQ(control->CentreTop(), 2100000);
+    EXPECT_DOUBLE_EQ(control->CentrFreq, 2100000);
+    EXPECT_DOUBLE_EQ(control->StartX, 2100000);
+    EXPECT_EQ(NcoWords(), std::vector<uint32_t>{CarrierNcoWord(2100000)});
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
+
+    // Typed and spun past the top: the centre stays at the top, with no refusal.
+    struct {
+        const char* typed;
+        double centre;
+    } const typed[] = {{"2110", 2100000}, {"2150", 2100000}, {"1995", 2000000}, {"2105", 2100000}};
+    for (const auto& t : typed) {
+        SCOPED_TRACE(t.typed);
+        trace->Mark();
+        const TEditOutcome out = control->EnterCentre(t.typed);
+        EXPECT_EQ(out.Message, std::nullopt);
+        EXPECT_EQ(out.Text, FloatToStr(t.centre / 1000));
+        EXPECT_DOUBLE_EQ(control->CentrFreq, t.centre);
+        EXPECT_DOUBLE_EQ(control->StartX, t.centre);
+        EXPECT_DOUBLE_EQ(settings.CentrFreq, t.centre);
+        EXPECT_EQ(NcoWords(), std::vector<uint32_t>{CarrierNcoWord(t.centre)});
+    }
+    trace->Mark();
+    EXPECT_EQ(control->SpinCentre(true), "2100");
+    EXPECT_EQ(control->SpinCentre(false), "2090");
+    EXPECT_EQ(control->SpinCentre(true), "2100");
+    EXPECT_EQ(control->SpinCentre(true), "2100");
+    EXPECT_EQ(NcoWords(), (std::vector<uint32_t>{CarrierNcoWord(2100000), CarrierNcoWord(2090000),
+                                                 CarrierNcoWord(2100000), CarrierNcoWord(2100000)}));
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
+
+    control->Close();
+}
+
+// Model E's library reads the L synthesizer's words back: one it refuses fails the tuning.
+TEST_F(PanoramaControlTest, ACentreTheLibraryRefusesMovesNothing) {
+    ASSERT_TRUE(control->Open());
+    ASSERT_EQ(control->EnterCentre("2000").Text, "2000");
+    // The edit, the axis and the settings keep the centre the board is on; the board says why.
+    for (const bool spin : {false, true}) {
+        SCOPED_TRACE(spin);
+        dialogs.boxes.clear();
+        const uint32_t words = Writes(DemBase + reg::kCarrierNco);
+        ASSERT_TRUE(rivak::Devices::set_l_synthesizer_fault(Model().board, rivak::SynthesizerFault::RefusesN));
+        const std::string shown = spin ? control->SpinCentre(false) : control->EnterCentre("1500").Text;
+        ASSERT_TRUE(rivak::Devices::set_l_synthesizer_fault(Model().board, rivak::SynthesizerFault::None));
+        EXPECT_EQ(shown, "2000");
+        EXPECT_DOUBLE_EQ(control->CentrFreq, 2000000);
+        EXPECT_DOUBLE_EQ(control->StartX, 2000000);
+        EXPECT_DOUBLE_EQ(settings.CentrFreq, 2000000);
+        EXPECT_EQ(Writes(DemBase + reg::kCarrierNco), words);
+        EXPECT_EQ(dialogs.boxes.size(), 1u);
+    }
+    // A fine band the library refuses leaves the coarse page as it was.
+    ASSERT_TRUE(rivak::Devices::set_l_synthesizer_fault(Model().board, rivak::SynthesizerFault::RefusesN));
+    EXPECT_EQ(control->EnterFine(1504000, 1506000), kMsgCarrierNotTaken);
+    ASSERT_TRUE(rivak::Devices::set_l_synthesizer_fault(Model().board, rivak::SynthesizerFault::None));
+    EXPECT_EQ(control->Page(), TPanPage::Coarse);
+    EXPECT_TRUE(handover->PanoramaGo);
+    EXPECT_DOUBLE_EQ(board->SCCarrFreq, 1000000);
+    EXPECT_DOUBLE_EQ(board->SCClockFreq, 1000);
+    control->Close();
+}
+
+TEST_F(PanoramaOnM1, PagesAndMarkersRefuseACarrierTheBoardDoesNotTake) {
+    settings.CentrFreq = 2100000;
+    ASSERT_TRUE(control->Open());
+    trace->Mark();
+    // The view reaches 36 MHz above the centre: a band there is beyond the convertor.
+    EXPECT_EQ(control->EnterFine(2120000, 2122000), kMsgCarrierNotTaken);
+    EXPECT_EQ(control->EnterWaterfall(2120000, 2122000), kMsgCarrierNotTaken);
+    EXPECT_EQ(control->Page(), TPanPage::Coarse);
+    EXPECT_FALSE(control->WFallEnabled);
+    EXPECT_TRUE(handover->PanoramaGo);
+    EXPECT_EQ(board->ControlIQ.Format, 2);
+    EXPECT_DOUBLE_EQ(board->SCCarrFreq, 1000000);
+    EXPECT_DOUBLE_EQ(board->SCClockFreq, 1000);
+    EXPECT_TRUE(NcoWords().empty());
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
+    const std::string text = control->RefusalText(kMsgCarrierNotTaken);
+    EXPECT_EQ(text, ProgramMessage(kMsgCarrierNotTaken) + "950000..2100000");
+    // Within it the page tunes as before.
+    ASSERT_EQ(control->EnterFine(2098000, 2100000), std::nullopt);
+    EXPECT_DOUBLE_EQ(board->SCCarrFreq, 2099000);
+    control->EnterCoarse();
+
+    // Markers around a carrier the board would refuse are not kept.
+    EXPECT_EQ(control->SetFromMarkers(true, 2119500, 2120500), kMsgCarrierNotTaken);
+    EXPECT_FALSE(control->Setted);
+    EXPECT_EQ(control->SetFromMarkers(true, 2100000, 2101000), kMsgCarrierNotTaken);
+    EXPECT_FALSE(control->Setted);
+    EXPECT_EQ(control->SetFromMarkers(true, 2099000, 2100000), std::nullopt);
+    EXPECT_TRUE(control->Setted);
+    control->Close();
+    EXPECT_DOUBLE_EQ(board->SCCarrFreq, 2099500);
+    EXPECT_DOUBLE_EQ(board->SCClockFreq, 1000);
+    EXPECT_EQ(NcoWords().back(), CarrierNcoWord(2099500));
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
+}
+
+TEST_F(PanoramaControlTest, MarkersOutsideTheWorkingModesCarriersAreNotKept) {
+    board->DemMode = kDemModeIf140;  // carriers 104000..176000 kHz
+    ASSERT_TRUE(control->Open());
+    EXPECT_EQ(control->SetFromMarkers(true, 175000, 177200), kMsgCarrierNotTaken);
+    EXPECT_EQ(control->RefusalText(kMsgCarrierNotTaken), ProgramMessage(kMsgCarrierNotTaken) + "104000..176000");
+    EXPECT_EQ(control->SetFromMarkers(true, 100000, 105000), kMsgCarrierNotTaken);
+    EXPECT_FALSE(control->Setted);
+    EXPECT_EQ(control->SetFromMarkers(true, 174000, 176000), std::nullopt);
+    // The fine page may look below the mode's carriers: the board tunes there, and the close
+    // puts the markers' carrier in force.
+    ASSERT_EQ(control->EnterFine(100000, 102000), std::nullopt);
+    EXPECT_DOUBLE_EQ(board->SCCarrFreq, 101000);
+    control->Close();
+    EXPECT_DOUBLE_EQ(board->SCCarrFreq, 175000);
+    EXPECT_DOUBLE_EQ(board->SCClockFreq, 2000);
+}
+
+TEST_F(PanoramaControlTest, TheViewBandIsHeldToWhatTheViewShows) {
+    for (const auto& [stored, shown] : {std::pair{72.0, 72.0}, std::pair{36.6, 36.6}, std::pair{0.0, 0.1},
+                                        std::pair{-0.0, 0.1}, std::pair{-5.0, 0.1}, std::pair{1e300, 72.0}}) {
+        SCOPED_TRACE(stored);
+        settings.ViewBand = stored;
+        ASSERT_TRUE(control->Open());
+        EXPECT_EQ(control->ViewBand, shown);
+        control->Close();
+    }
 }
 
 }  // namespace

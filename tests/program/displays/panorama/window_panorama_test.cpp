@@ -256,6 +256,28 @@ TEST_F(PanoramaWindow, CentreEditTakesDigitsAndTunesTheRoundedCentreOnEnter) {
     panorama->close();
 }
 
+// A reference beyond what the plot can show (3.1e38 dB, typed in digits) is refused with the range
+// the plot takes, and the edit shows the level in force again.
+TEST_F(PanoramaWindow, AReferenceOutOfRangeSaysTheRangeAndTheEditShowsTheLevelInForce) {
+    board->DemMode = prog::kDemModeLBand;
+    panorama->show();
+    auto* edit = qobject_cast<QLineEdit*>(&Widget("edOpora"));
+    ASSERT_NE(edit, nullptr);
+    edit->clear();
+    QTest::keyClicks(edit, "-15");
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
+    edit->clear();
+    QTest::keyClicks(edit, QString::fromStdString("31" + std::string(37, '0')));
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].icon, prog::TMsgIcon::Error);
+    EXPECT_EQ(dialogs.boxes[0].text, prog::ProgramMessage(prog::kMsgReferenceRange));
+    EXPECT_EQ(edit->text().toStdString(), "-15");
+    EXPECT_FLOAT_EQ(settings.Opora, -15.0f);
+    panorama->close();
+}
+
 // Each edit's keys as its rule judges them: signs dropped or taken, anything else refused with
 // the warning; on the fine page the reference refuses the minus sign the coarse page takes.
 TEST_F(PanoramaWindow, EachEditKeepsItsOwnKeys) {

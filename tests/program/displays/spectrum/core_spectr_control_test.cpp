@@ -17,6 +17,7 @@
 #include "board/ZandoRegisterMap.h"
 #include "board_wrapper_support.h"
 #include "displays/display_buffers.h"
+#include "text/StringsClassUnit.h"
 
 namespace {
 
@@ -189,11 +190,14 @@ TEST_F(SpectrControlTest, AveragingAndReferenceTextsAndTheirKeys) {
         EXPECT_EQ(display->UsredNew, c.depth.value_or(20));
         EXPECT_EQ(display->NewFFT, c.depth.has_value());
     }
-    EXPECT_TRUE(display->EnterReference("-12,5"));
+    EXPECT_EQ(display->EnterReference("-12,5"), std::nullopt);
     EXPECT_FLOAT_EQ(display->Reference, -12.5f);
-    EXPECT_FALSE(display->EnterReference("x"));
-    EXPECT_FALSE(display->EnterReference("1e300"));
+    EXPECT_EQ(display->EnterReference("x"), prog::kMsgRealNumber);
+    // Beyond what the plot can show: the range is said, as in the panorama.
+    for (const char* text : {"1e300", "3,1e38", "-3,4e38"})
+        EXPECT_EQ(display->EnterReference(text), prog::kMsgReferenceRange) << text;
     EXPECT_FLOAT_EQ(display->Reference, -12.5f);
+    EXPECT_EQ(display->EnterReference("-3e38"), std::nullopt);
 
     struct KeyCase {
         char32_t key;
@@ -314,6 +318,34 @@ TEST_F(SpectrControlTest, TheEstimatesProposeAndApplyTheCarrierAndTheClock) {
     ASSERT_TRUE(clock);
     EXPECT_FALSE(clock->Confirm);
     EXPECT_DOUBLE_EQ(clock->Estimate.Value, 15);
+}
+
+// A carrier estimate outside the carriers the board takes in its working mode is not sent: the
+// board stays on its carrier, which its configuration file then holds as it is.
+TEST_F(SpectrControlTest, ACarrierEstimateTheBoardDoesNotTakeIsNotApplied) {
+    struct {
+        uint8_t mode;
+        double carrier;
+        bool taken;
+    } const cases[] = {{1, 176000, true},   {1, 176000.5, false}, {1, 103999, false}, {2, 93000, true},
+                       {2, 93001, false},   {0, 949999, false},   {0, 2150000, true}, {0, 2150001, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mode " << int{c.mode} << " carrier " << c.carrier);
+        board->DemMode = c.mode;
+        const double before = c.mode == 0 ? 1000000 : c.mode == 1 ? 140000 : 70000;
+        ASSERT_TRUE(board->SetCarrierFreq(before));
+        display->CarrFreq = before;
+        const uint32_t words = Writes(prog::DemBase + prog::reg::kCarrierNco);
+        const std::optional<prog::TMsg> refused = display->ApplyCarrier(c.carrier);
+        EXPECT_EQ(refused, c.taken ? std::nullopt : std::optional(prog::kMsgCarrierNotTaken));
+        EXPECT_DOUBLE_EQ(board->SCCarrFreq, c.taken ? c.carrier : before);
+        EXPECT_DOUBLE_EQ(display->CarrFreq, c.taken ? c.carrier : before);
+        EXPECT_EQ(Writes(prog::DemBase + prog::reg::kCarrierNco), words + (c.taken ? 1u : 0u));
+    }
+    board->DemMode = 1;
+    EXPECT_EQ(display->CarrierRefusalText(),
+              prog::ProgramMessage(prog::kMsgCarrierNotTaken) + "104000..176000");
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
 }
 
 }  // namespace

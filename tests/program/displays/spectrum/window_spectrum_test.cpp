@@ -206,7 +206,15 @@ TEST_F(SpectrumWindowTest, TheControlsFilterKeysAndReportBadTexts) {
     QTest::keyClick(ref, Qt::Key_Return);
     ASSERT_EQ(dialogs.boxes.size(), 3u);
     EXPECT_EQ(dialogs.boxes[2].text, strings.GetStringByNum(43));
-    EXPECT_TRUE(ref->text().isEmpty());
+    EXPECT_EQ(ref->text(), "-5");  // the level in force
+    // A level beyond what the plot can show (3.1e38 in digits) says the range.
+    ref->clear();
+    QTest::keyClicks(ref, QString::fromStdString("31" + std::string(37, '0')));
+    QTest::keyClick(ref, Qt::Key_Return);
+    ASSERT_EQ(dialogs.boxes.size(), 4u);
+    EXPECT_EQ(dialogs.boxes[3].text, prog::ProgramMessage(prog::kMsgReferenceRange));
+    EXPECT_EQ(ref->text(), "-5");
+    EXPECT_FLOAT_EQ(window->Display().Reference, -5.0f);
 
     QComboBox* harm = control<QComboBox>("cbHarm");
     harm->setCurrentIndex(3);
@@ -215,6 +223,9 @@ TEST_F(SpectrumWindowTest, TheControlsFilterKeysAndReportBadTexts) {
     EXPECT_EQ(harm->currentIndex(), 0);
     EXPECT_EQ(window->Display().Harm, 0);
 }
+
+// The span of the X axis the plot draws.
+double PlottedXSpan(const QCustomPlot& plot) { return plot.xAxis->range().size(); }
 
 TEST_F(SpectrumWindowTest, ZoomStepsAreUndoneAndRedoneAndMarkersHoldThePlot) {
     window->show();
@@ -233,6 +244,13 @@ TEST_F(SpectrumWindowTest, ZoomStepsAreUndoneAndRedoneAndMarkersHoldThePlot) {
     EXPECT_EQ(window->View(), zoomed);
     control<QToolButton>("tbRefresh")->click();
     EXPECT_EQ(window->View(), full);
+    // Zooming in stops at a few bins: the plot never shows less (the line's bins stay drawn).
+    const double bin = window->Display().Frame().X[1] - window->Display().Frame().X[0];
+    for (int press = 0; press < 40; ++press) control<QToolButton>("tbZoomIn")->click();
+    const prog::TAxisRange deepest = window->View();
+    EXPECT_NEAR(deepest.Upper - deepest.Lower, prog::TPlotScope::kMinViewPoints * bin, bin * 1e-6);
+    EXPECT_NEAR(PlottedXSpan(*window->Scope()), deepest.Upper - deepest.Lower, bin * 1e-6);
+    control<QToolButton>("tbRefresh")->click();
 
     // A right press holds the picture while the spectra go on; the release lets it go.
     QCustomPlot* scope = window->Scope();
