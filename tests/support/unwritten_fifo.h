@@ -1,6 +1,6 @@
-// A FIFO that no process writes to, for checking that a reader refuses it without blocking. Should
-// the reader block in its open anyway, the guard opens the write end after a generous bound and
-// lets it go, so that the test fails (blocked) instead of hanging the suite.
+// A FIFO that no other process opens, for checking that a reader (or a writer) refuses it without
+// blocking. Should the call block in its open anyway, the guard opens the other end after a
+// generous bound and lets it go, so that the test fails (blocked) instead of hanging the suite.
 #ifndef ZANDO_TESTS_UNWRITTEN_FIFO_H
 #define ZANDO_TESTS_UNWRITTEN_FIFO_H
 
@@ -30,8 +30,8 @@ public:
     const std::string& path() const { return path_; }
     bool made() const { return made_; }
 
-    // Runs `call`; true when it returned by itself, false when it was blocked on the FIFO and
-    // had to be let go.
+    // Runs `call`; true when it returned by itself, false when it was still blocked after the
+    // bound and had to be let go.
     bool returns(const std::function<void()>& call) const {
         std::mutex mutex;
         std::condition_variable done_cv;
@@ -40,12 +40,13 @@ public:
         std::thread guard([&] {
             std::unique_lock lock(mutex);
             if (done_cv.wait_for(lock, std::chrono::seconds(30), [&] { return done; })) return;
-            // A reader is stuck in its open: the write end opens now, and closing it ends its read.
-            const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd >= 0) {
-                blocked = true;
-                ::close(fd);
-            }
+            // The call is stuck in an open of one end: the guard opens both (the read end first,
+            // which never blocks), and closing them ends the caller's read or write.
+            blocked = true;
+            const int reader = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            const int writer = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0) ::close(writer);
+            if (reader >= 0) ::close(reader);
         });
         call();
         {
