@@ -36,7 +36,8 @@ TEST_F(ZportRegularFile, OnlyARegularFileOpensAndNothingElseBlocks) {
     zando_test::UnwrittenFifo fifo((folder_ / "fifo").string());
     ASSERT_TRUE(fifo.made());
     const std::string file = (folder_ / "registry.reg").string();
-    std::ofstream(file) << "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\K]\r\n\"V\"=dword:00000007\r\n";
+    std::ofstream(file) << "Windows Registry Editor Version 5.00\r\n\r\n"
+                           "[HKEY_LOCAL_MACHINE\\K]\r\n\"V\"=dword:00000007\r\n";
     const std::string link = (folder_ / "link").string();
     ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
     const struct {

@@ -65,7 +65,8 @@ public:
         if (pid_ == 0) {
             ::close(ready[0]);
             ::close(hold[1]);
-            const bool ok = as_root() && ::setgroups(0, nullptr) == 0 && ::setresgid(kOtherUser, kOtherUser, kOtherUser) == 0 &&
+            const bool ok = as_root() && ::setgroups(0, nullptr) == 0 &&
+                            ::setresgid(kOtherUser, kOtherUser, kOtherUser) == 0 &&
                             ::setresuid(kOtherUser, kOtherUser, kOtherUser) == 0 && as_other();
             const char answer = ok ? '1' : '0';
             if (::write(ready[1], &answer, 1) != 1) ::_exit(3);
@@ -145,12 +146,13 @@ TEST_F(RivakRunFolder, CheckAccessAnswersWhatTheOpensFind) {
     const struct {
         const char* name;
         std::function<void(const fs::path&)> make;  // the run folder `run` in a folder of ours
-        bool opens;                                  // whether any board opens (as root, when it differs: see below)
-        std::optional<bool> opens_as_root;
+        bool opens;                                  // whether any board opens
+        std::optional<bool> opens_as_root;           // where root, whom no mode bars, differs
         bool needs_root = false;
     } cases[] = {
         {"missing: the open makes it", [](const fs::path&) {}, true, {}},
-        {"missing, in a missing folder", [](const fs::path& run) { ::setenv("ZANDO_SIM_RUN", (run / "inner").c_str(), 1); }, false, {}},
+        {"missing, in a missing folder",
+         [](const fs::path& run) { ::setenv("ZANDO_SIM_RUN", (run / "inner").c_str(), 1); }, false, {}},
         {"ours, 0700", [](const fs::path& run) { ::mkdir(run.c_str(), 0700); }, true, {}},
         {"ours, 0755", [](const fs::path& run) { ::mkdir(run.c_str(), 0700); ::chmod(run.c_str(), 0755); }, true, {}},
         {"ours, 0500 with every lock file made before",
@@ -163,7 +165,12 @@ TEST_F(RivakRunFolder, CheckAccessAnswersWhatTheOpensFind) {
         {"ours, 0500 and empty", [](const fs::path& run) { ::mkdir(run.c_str(), 0500); }, false, true},
         {"ours, 0770", [](const fs::path& run) { ::mkdir(run.c_str(), 0700); ::chmod(run.c_str(), 0770); }, false, {}},
         {"ours, 0777", [](const fs::path& run) { ::mkdir(run.c_str(), 0700); ::chmod(run.c_str(), 0777); }, false, {}},
-        {"another user's, 0700", [](const fs::path& run) { ::mkdir(run.c_str(), 0700); (void)::chown(run.c_str(), kOtherUser, kOtherUser); }, false, {}, true},
+        {"another user's, 0700",
+         [](const fs::path& run) {
+             ::mkdir(run.c_str(), 0700);
+             (void)::chown(run.c_str(), kOtherUser, kOtherUser);
+         },
+         false, {}, true},
         {"a link to a folder of ours",
          [](const fs::path& run) {
              const fs::path real = run.parent_path() / "real";
@@ -189,7 +196,10 @@ TEST_F(RivakRunFolder, CheckAccessAnswersWhatTheOpensFind) {
         {"every lock file 0644",
          [&](const fs::path& run) {
              ::mkdir(run.c_str(), 0700);
-             make_locks([](const std::string& f) { ::close(::open(f.c_str(), O_CREAT | O_RDWR, 0600)); ::chmod(f.c_str(), 0644); });
+             make_locks([](const std::string& f) {
+                 ::close(::open(f.c_str(), O_CREAT | O_RDWR, 0600));
+                 ::chmod(f.c_str(), 0644);
+             });
          },
          false, {}},
         {"every lock file another user's",
@@ -223,7 +233,8 @@ TEST_F(RivakRunFolder, CheckAccessAnswersWhatTheOpensFind) {
         const auto listing = [&] {
             std::vector<std::string> names;
             std::error_code ignored;
-            for (fs::recursive_directory_iterator it(base, fs::directory_options::none, ignored), end; it != end; it.increment(ignored))
+            fs::recursive_directory_iterator it(base, fs::directory_options::none, ignored);
+            for (; it != fs::recursive_directory_iterator(); it.increment(ignored))
                 names.push_back(it->path().string());
             return names;
         };
@@ -255,9 +266,8 @@ TEST_F(RivakRunFolder, AFolderAnotherUserMadeFirstIsRefusedAndNamed) {
     ASSERT_TRUE(other.started());
     const RunVariable variable(run);
     EXPECT_TRUE(opened().empty());
-    EXPECT_NE(err_.find("rivak: board 0 cannot be opened: its run folder " + run + " belongs to user 65534, not to this user (0)"),
-              std::string::npos)
-        << err_;
+    const std::string line = "rivak: board 0 cannot be opened: its run folder " + run + " belongs to user 65534";
+    EXPECT_NE(err_.find(line + ", not to this user (0)"), std::string::npos) << err_;
     EXPECT_EQ(zando_test::BoardHolder(0).answer(), "refused 31") << "another process of ours is refused too";
     EXPECT_NE(t.CheckAccess(), 0);
     EXPECT_TRUE(fs::is_empty(run)) << "no lock file was made there";
@@ -281,8 +291,8 @@ TEST_F(RivakRunFolder, ALockFileAnotherUserHoldsRefusesItsBoardAloneAtOnce) {
     if (::geteuid() != 0) GTEST_SKIP() << kNeedsRoot;
     ASSERT_TRUE(other.started());
     EXPECT_EQ(opened(), (std::vector<uint32_t>{1, 2}));
-    EXPECT_NE(err_.find("rivak: board 0 cannot be opened: its lock file " + lock + " belongs to user 65534"), std::string::npos)
-        << err_;
+    const std::string line = "rivak: board 0 cannot be opened: its lock file " + lock + " belongs to user 65534";
+    EXPECT_NE(err_.find(line), std::string::npos) << err_;
     EXPECT_EQ(t.CheckAccess(), 0) << "boards 1 and 2 open";
 }
 

@@ -149,7 +149,8 @@ std::string lock_verdict(int dir, const std::string& folder, const std::string& 
         return with_errno(lock_file_text(folder, name), err == ENOENT ? EACCES : err);
     }
     if (const std::string fault = lock_fault(info); !fault.empty()) return lock_file_text(folder, name) + " " + fault;
-    if (::faccessat(dir, name.c_str(), R_OK | W_OK, AT_EACCESS) != 0) return with_errno(lock_file_text(folder, name), errno);
+    if (::faccessat(dir, name.c_str(), R_OK | W_OK, AT_EACCESS) != 0)
+        return with_errno(lock_file_text(folder, name), errno);
     return {};
 }
 
@@ -191,7 +192,8 @@ std::unique_ptr<BoardClaim> BoardClaim::take(std::string_view device_path, Outco
             return nullptr;
         }
     }
-    ClaimFd fd(::openat(dir.get(), name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600));
+    constexpr int kFlags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+    ClaimFd fd(::openat(dir.get(), name.c_str(), kFlags, 0600));
     if (fd.get() < 0) {
         reason = with_errno(lock_file_text(folder, name), errno);
         return nullptr;
