@@ -24,3 +24,5 @@ target_include_directories(rivak_signal_objects PUBLIC ${ZANDO_RIVAK_HEADER_DIRS
                                                        ${ZANDO_RIVAK_DIR}/include
                                                        ${CMAKE_SOURCE_DIR}/platform/tervio/include
                                                        ${CMAKE_SOURCE_DIR}/platform/port/include)
+# The board-file reader opens its file through zport (only a regular file is read).
+target_link_libraries(rivak_signal_objects PUBLIC zport)

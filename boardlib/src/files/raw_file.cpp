@@ -1,20 +1,21 @@
 #include "files/raw_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "zport/zport.h"
+
 namespace zando {
 
 RawFile::RawFile(const char* path) {
     if (path == nullptr) return;
-    // Non-blocking, so that a FIFO without a writer cannot hang the open; refused below anyway.
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    // Only a regular file opens: a FIFO without a writer cannot hang the open.
+    const int fd = zp_open_regular_file(path);
     if (fd < 0) return;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
+    if (::fstat(fd, &st) != 0 || st.st_size < 0) {
         ::close(fd);
         return;
     }

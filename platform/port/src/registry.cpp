@@ -1,6 +1,5 @@
 // The registry view: the .reg export file named by ZANDO_REGISTRY, read anew on every query so
 // that a test or an operator can change it while the process runs.
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,10 +39,10 @@ private:
 std::optional<std::vector<unsigned char>> read_registry_file() {
     const char* path = std::getenv("ZANDO_REGISTRY");
     if (path == nullptr || path[0] == '\0') return std::nullopt;
-    const Fd fd(::open(path, O_RDONLY | O_CLOEXEC));
+    const Fd fd(zp_open_regular_file(path));  // a FIFO or a device there never blocks the query
     if (fd.get() < 0) return std::nullopt;
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxFileBytes) {
+    if (::fstat(fd.get(), &info) != 0 || info.st_size > kMaxFileBytes) {
         return std::nullopt;
     }
     std::vector<unsigned char> bytes(static_cast<std::size_t>(info.st_size));

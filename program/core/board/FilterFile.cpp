@@ -2,13 +2,16 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
+#include <sstream>
 
 #include "board/Rounding.h"
+#include "zport/file.hpp"
 
 namespace prog {
 
 namespace {
+
+constexpr std::size_t kFilterTextBytes = std::size_t{1} << 20;
 
 std::optional<double> ParseReal(std::string_view token) {
     if (token.size() > 1 && token.front() == '+' && token[1] != '-') token.remove_prefix(1);
@@ -30,8 +33,13 @@ std::string_view FilterFileName(uint8_t choice) {
 uint16_t FilterTapCoefficient(double x) { return static_cast<uint16_t>(RoundEven(x * 2048.0) & 0xFFFF); }
 
 std::optional<std::array<double, kFilterTaps>> ReadFilterFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
+    // Only a regular file is read (a FIFO never blocks); 64 taps are far less than a megabyte.
+    zport::RegularFile file(path.c_str());
+    bool cut = false;
+    auto text = file.read(kFilterTextBytes, &cut);
+    if (!text) return std::nullopt;
+    if (cut) text->erase(text->find_last_of(" \t\r\n\f\v") + 1);  // no token cut in two
+    std::istringstream in(std::move(*text));
     std::array<double, kFilterTaps> taps{};
     std::string token;
     for (double& tap : taps) {

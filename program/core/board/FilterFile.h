@@ -21,7 +21,8 @@ std::string_view FilterFileName(uint8_t choice);
 uint16_t FilterTapCoefficient(double x);
 
 // The first kFilterTaps numbers of the file (what follows them is not read). Nothing when the
-// file cannot be opened or read, holds fewer numbers, or a text among them is no finite number.
+// file cannot be opened or read (only a regular file is: a FIFO, a device or a folder is refused
+// at once), holds fewer numbers, or a text among them is no finite number.
 std::optional<std::array<double, kFilterTaps>> ReadFilterFile(const std::string& path);
 
 }  // namespace prog

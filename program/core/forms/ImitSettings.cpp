@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "base/ErrorBoxBatch.h"
@@ -16,6 +15,7 @@
 #include "text/StringsClassUnit.h"
 #include "board/ZandoHWClass.h"
 #include "board/ZandoRegisterMap.h"
+#include "zport/file.hpp"
 
 namespace prog {
 
@@ -51,13 +51,15 @@ std::string ImitProducedClockText(uint32_t divider) {
 }
 
 std::optional<std::vector<uint16_t>> ReadImitWaveform(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
+    // Only a regular file is read (a FIFO never blocks); what lies past the table is ignored.
+    zport::RegularFile file(path.c_str());
+    const auto bytes = file.read(2 * kImitMaxSamples);
+    if (!bytes) return std::nullopt;
     std::vector<uint16_t> samples;
-    unsigned char pair[2];
-    while (samples.size() < kImitMaxSamples && in.read(reinterpret_cast<char*>(pair), 2))
-        samples.push_back(static_cast<uint16_t>(pair[0] | (pair[1] << 8)));
-    if (in.bad() || samples.empty()) return std::nullopt;
+    for (std::size_t i = 0; i + 1 < bytes->size(); i += 2)
+        samples.push_back(static_cast<uint16_t>(static_cast<unsigned char>((*bytes)[i]) |
+                                                static_cast<unsigned char>((*bytes)[i + 1]) << 8));
+    if (samples.empty()) return std::nullopt;
     return samples;
 }
 

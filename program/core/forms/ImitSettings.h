@@ -41,7 +41,8 @@ uint32_t ImitClockDivider(double clockKHz);
 std::string ImitProducedClockText(uint32_t divider);
 
 // The waveform file's samples (at most 8192; a trailing odd byte is ignored). Nothing when the
-// file cannot be read or holds no whole sample.
+// file cannot be read (only a regular file is: a FIFO, a device or a folder is refused at once)
+// or holds no whole sample.
 std::optional<std::vector<uint16_t>> ReadImitWaveform(const std::string& path);
 
 // What the edits hold when the operator applies.

@@ -134,7 +134,8 @@ struct TFd {
 TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) { Load(); }
 
 void TIniFile::Load() {
-    const int fd = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: a FIFO without a writer must not hang the open; it is refused below.
+    const int fd = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         if (errno != ENOENT && errno != ENOTDIR) readError_ = fileName_ + ": " + Reason(errno);
         return;

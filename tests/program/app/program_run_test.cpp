@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -207,6 +208,22 @@ TEST_F(ProgramRun, MissingFirmwareEndsTheProgramWithExitCode1) {
               std::string::npos)
         << r.err;
     EXPECT_FALSE(fs::exists(dir_ / "Config1.ini"));  // a failed start-up writes no configuration
+}
+
+// A FIFO named as the registry export or the board description file is refused as a file that
+// cannot be read: the start goes on to its usual end instead of hanging in the open. (`timeout`
+// after the variables turns a hang into a failure, exit code 137, instead of a stuck suite.)
+TEST_F(ProgramRun, AFifoNamedByASettingNeverHangsTheStart) {
+    CopyProgram();  // no Firmware folder: a start that gets past the board ends there
+    const std::string fifo = (dir_ / "settings.fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string guard = " timeout -s KILL 600";
+    const RunResult registry = Run("0 M1", "ZANDO_REGISTRY='" + fifo + "'" + guard);
+    EXPECT_EQ(registry.exitCode, 1) << registry.err;
+    EXPECT_NE(registry.err.find("E266 "), std::string::npos) << registry.err;
+    const RunResult boards = Run("0 M1", "ZANDO_SIM='" + fifo + "'" + guard);
+    EXPECT_EQ(boards.exitCode, 1) << boards.err;
+    EXPECT_NE(boards.err.find("E51 "), std::string::npos) << boards.err;
 }
 
 // A program folder of one's own, empty: the folders the program writes into are made, the

@@ -1,5 +1,6 @@
 // The board description file named by ZANDO_SIM.
 #include "rivak_fixture.h"
+#include "unwritten_fifo.h"
 
 namespace rivak_test {
 namespace {
@@ -87,6 +88,32 @@ TEST_F(RivakBoardFile, AnEmptyVariableMeansTheDefaultBoards) {
     ASSERT_TRUE(Control::reload());
     EXPECT_EQ(t.DeviceCount(), 3);
     EXPECT_EQ(enumerated_paths().size(), 3u);
+}
+
+// A board description file that is no regular file is refused at once, never blocked on.
+TEST_F(RivakBoardFile, ANameThatIsNoRegularFileIsRefusedAtOnce) {
+    zando_test::UnwrittenFifo fifo((dir_ / "boards.fifo").string());
+    ASSERT_TRUE(fifo.made());
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {fifo.path(), "cannot be read (is no regular file)"},
+        {dir_.string(), "cannot be read (is a folder)"},
+        {"/dev/null", "cannot be read (is no regular file)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ::setenv("ZANDO_SIM", c.path.c_str(), 1);
+        std::string error;
+        bool ok = true;
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(fifo.returns([&] { ok = Control::reload(&error); }));
+        testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(ok);
+        EXPECT_NE(error.find(c.path + ": " + c.reason), std::string::npos) << error;
+        EXPECT_EQ(Control::board_count(), 0u);
+    }
 }
 
 struct Malformed {

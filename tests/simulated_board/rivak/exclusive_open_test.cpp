@@ -59,7 +59,7 @@ TEST_F(RivakExclusiveOpen, ThisProcessHoldsABoardUntilItsLastHandleClosesOrARelo
     EXPECT_TRUE(BoardHolder(1).held());
 }
 
-TEST_F(RivakExclusiveOpen, ABoardWhoseLockFileCannotBeHadIsNotOpenedAndTheFileIsNamed) {
+TEST_F(RivakExclusiveOpen, ABoardWhoseRunFolderCannotBeHadIsNotOpenedAndTheFolderIsNamed) {
     const std::string run = write_file("run", "a file, not a folder");
     const char* was = std::getenv("ZANDO_SIM_RUN");
     const std::string before = was != nullptr ? was : "";
@@ -72,7 +72,8 @@ TEST_F(RivakExclusiveOpen, ABoardWhoseLockFileCannotBeHadIsNotOpenedAndTheFileIs
     ::setenv("ZANDO_SIM_RUN", before.c_str(), 1);
     EXPECT_EQ(h, -1);
     EXPECT_EQ(error, ZP_ERROR_GEN_FAILURE);
-    EXPECT_NE(err.find("rivak: board 0 cannot be opened: its lock file " + run), std::string::npos) << err;
+    EXPECT_NE(err.find("rivak: board 0 cannot be opened: its run folder " + run + " is no folder"), std::string::npos)
+        << err;
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ bool g_touched = false;
 
 bool Tervio::complete() const {
     return Open && Close && Read && Write && MemoryMap && MemoryUnmap && BARMap && BARUnmap &&
-           GetInterruptInfo && DeviceCount && GetSlotNumber;
+           GetInterruptInfo && DeviceCount && GetSlotNumber && CheckAccess;
 }
 
 int32_t Tervio::read(int32_t h, uint32_t address, uint32_t* value) const {
@@ -52,6 +52,7 @@ const Tervio& tervio() {
         bind(t.GetInterruptInfo, "RIVAK_GetInterruptInfo");
         bind(t.DeviceCount, "DeviceSupportedCount");
         bind(t.GetSlotNumber, "RIVAK_GetSlotNumber");
+        bind(t.CheckAccess, "RIVAK_CheckAccess");
         return t;
     }();
     return bound;

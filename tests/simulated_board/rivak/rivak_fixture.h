@@ -19,7 +19,7 @@
 
 namespace rivak_test {
 
-// The eleven functions of libtervio, bound by name.
+// The functions of libtervio, bound by name.
 struct Tervio {
     decltype(&RIVAK_Open) Open = nullptr;
     decltype(&RIVAK_Close) Close = nullptr;
@@ -32,6 +32,7 @@ struct Tervio {
     decltype(&RIVAK_GetInterruptInfo) GetInterruptInfo = nullptr;
     decltype(&DeviceSupportedCount) DeviceCount = nullptr;
     decltype(&RIVAK_GetSlotNumber) GetSlotNumber = nullptr;
+    decltype(&RIVAK_CheckAccess) CheckAccess = nullptr;
 
     bool complete() const;
     // Register access helpers: the call's result; the value read through *value.

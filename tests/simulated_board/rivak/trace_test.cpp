@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "rivak_fixture.h"
+#include "unwritten_fifo.h"
 
 namespace rivak_test {
 namespace {
@@ -67,15 +68,26 @@ TEST_F(RivakTrace, UnsetMeansNoTrace) {
     EXPECT_EQ(contents(path), "");
 }
 
-TEST_F(RivakTrace, AFileThatCannotBeOpenedIsReportedAndTheBoardsStillWork) {
-    const std::string path = (dir_ / "no-such-folder" / "trace.txt").string();
-    ::setenv("ZANDO_TRACE", path.c_str(), 1);
-    std::string error;
-    EXPECT_FALSE(Control::reload(&error));
-    EXPECT_NE(error.find("ZANDO_TRACE=" + path), std::string::npos) << error;
-    EXPECT_EQ(Control::board_count(), 3u);
-    EXPECT_EQ(t.write(open(1), 0x100, 1), 0);
-    EXPECT_FALSE(std::filesystem::exists(path));
+TEST_F(RivakTrace, AFileThatCannotBeOpenedIsReportedAtOnceAndTheBoardsStillWork) {
+    zando_test::UnwrittenFifo fifo((dir_ / "unread.fifo").string());  // nobody reads it
+    ASSERT_TRUE(fifo.made());
+    const std::string cases[] = {(dir_ / "no-such-folder" / "trace.txt").string(), fifo.path(), dir_.string()};
+    for (const std::string& path : cases) {
+        SCOPED_TRACE(path);
+        ::setenv("ZANDO_TRACE", path.c_str(), 1);
+        std::string error;
+        bool ok = true;
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(fifo.returns([&] { ok = Control::reload(&error); }));
+        testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(ok);
+        EXPECT_NE(error.find("ZANDO_TRACE=" + path), std::string::npos) << error;
+        EXPECT_EQ(Control::board_count(), 3u);
+        const int32_t h = open(1);
+        EXPECT_EQ(t.write(h, 0x100, 1), 0);
+        EXPECT_EQ(t.Close(h), 0);
+    }
+    EXPECT_FALSE(std::filesystem::exists(cases[0]));
 }
 
 }  // namespace

@@ -195,6 +195,18 @@ ZP_API size_t zp_cp1251_to_utf8(const char* in, char* out, size_t capacity);
  *  each malformed UTF-8 sequence (as zport/utf8.hpp defines one). */
 ZP_API size_t zp_utf8_to_cp1251(const char* in, char* out, size_t capacity);
 
+/* ---- files named by settings ---- */
+/**
+ * Opens for reading a file that a setting, an argument or another file names, never blocking:
+ * only a regular file opens (a link to one too). A FIFO, a device, a socket or a folder is
+ * refused at once and not opened at all, and one put in its place meanwhile is refused after an
+ * open that cannot block either. Returns a descriptor (read-only, close-on-exec, reads blocking as
+ * usual) that the caller closes, or -1 with errno: the system's reason (ENOENT, EACCES, ...),
+ * EISDIR for a folder, EINVAL for any other file that is no regular file (and for path NULL or
+ * ""). Leaves the last error alone. The C++ helpers are in zport/file.hpp.
+ */
+ZP_API int zp_open_regular_file(const char* path);
+
 /* ---- loading libraries ---- */
 /**
  * Loads library `name` from the folder of the module (library or program) that contains the

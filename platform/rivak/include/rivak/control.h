@@ -45,6 +45,9 @@ public:
     static uint32_t calls(uint32_t board, Call call);
     // Handles of the board now open.
     static uint32_t open_handles(uint32_t board);
+    // The lock file that holds the board across processes, in the run folder the environment
+    // names now; empty past the last board.
+    static std::string lock_file(uint32_t board);
 
     // Takes effect at the next RIVAK_BARMap that maps the window.
     static void set_window_mode(uint32_t board, WindowMode mode);

@@ -10,13 +10,17 @@
  * RIVAK_ERROR_ACCESS_DENIED. The hold is an flock(2) on the board's lock file in the simulator's
  * run folder (ZANDO_SIM_RUN, else $XDG_RUNTIME_DIR/zando-rivak, else /tmp/zando-rivak-<euid>),
  * one file per device path; it ends with the process's last handle of the board, a reload, or
- * the process itself, so a program that dies never leaves a board held. A lock file that cannot
- * be had fails the open with ZP_ERROR_GEN_FAILURE and a line on stderr naming it.
+ * the process itself, so a program that dies never leaves a board held. The run folder is made
+ * (0700) when missing and used only when it is a real folder (no link) of the effective user that
+ * neither group nor others may write; a lock file only when it is a plain file (no link) of that
+ * user that neither group nor others may open. An open that finds either otherwise, or cannot
+ * make or open them, fails with ZP_ERROR_GEN_FAILURE and a line on stderr naming the folder or
+ * the file and why; it never waits on a lock.
  *
- * check_access asks, without opening anything, whether this user has the rights an open needs:
- * the run folder is a folder (made when missing) in which the effective user can create files,
- * and every board's lock file there that exists already is a plain file the user can read and
- * write. 0 when so; else RIVAK_ERROR_ACCESS_DENIED, which is also the last error. Any thread.
+ * check_access asks, without making or opening anything, whether an open of at least one board
+ * would pass those checks (a board another process holds counts: that is no matter of rights);
+ * with no boards, the run folder alone answers (a missing one: whether it could be made). 0 when
+ * so; else RIVAK_ERROR_ACCESS_DENIED, which is also the last error. Any thread.
  */
 #ifndef RIVAK_DRIVER_H
 #define RIVAK_DRIVER_H

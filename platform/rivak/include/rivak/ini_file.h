@@ -47,7 +47,8 @@ public:
     // neither blank, comment, [section] nor key=value. Keys before the first section go to a
     // section named "". A repeated section continues the first one.
     static std::optional<IniFile> parse(std::string_view text, std::string* error = nullptr);
-    // Reads and parses the file; nullopt with the reason in *error.
+    // Reads and parses the file; nullopt with the reason in *error. Only a regular file is read
+    // (a FIFO, a device or a folder is refused at once: "cannot be read (is no regular file)").
     static std::optional<IniFile> load(const std::string& path, std::string* error = nullptr);
 
     // The section of that name (letter case ignored); nullptr when absent.

@@ -40,6 +40,11 @@ uint32_t Control::calls(uint32_t board, Call call) { return Driver::instance().c
 
 uint32_t Control::open_handles(uint32_t board) { return Driver::instance().open_handles(board); }
 
+std::string Control::lock_file(uint32_t board) {
+    const Board* const model = Driver::instance().board(board);
+    return model != nullptr ? BoardClaim::lock_path(model->device_path()) : std::string();
+}
+
 void Control::set_window_mode(uint32_t board, WindowMode mode) {
     Driver::instance().set_window_mode(board, mode);
 }

@@ -129,7 +129,7 @@ std::shared_ptr<BoardClaim> Driver::claim(const std::shared_ptr<Board>& board) {
         return nullptr;
     }
     if (!taken) {
-        std::fprintf(stderr, "rivak: board %u cannot be opened: its lock file %s\n", board->index(), reason.c_str());
+        std::fprintf(stderr, "rivak: board %u cannot be opened: %s\n", board->index(), reason.c_str());
         zp_set_last_error(ZP_ERROR_GEN_FAILURE);
         return nullptr;
     }

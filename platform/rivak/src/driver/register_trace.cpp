@@ -13,7 +13,18 @@ namespace rivak {
 std::shared_ptr<const RegisterTrace> RegisterTrace::from_environment(std::string& error) {
     const char* path = std::getenv("ZANDO_TRACE");
     if (path == nullptr || *path == '\0') return nullptr;
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    // Non-blocking, so that a FIFO nobody reads is refused (ENXIO) instead of hanging the load;
+    // one with a reader takes the lines, written blocking as to a file.
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+    if (fd >= 0) {
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+            const int err = errno;
+            ::close(fd);
+            fd = -1;
+            errno = err;
+        }
+    }
     if (fd < 0) {
         char text[1024];
         std::snprintf(text, sizeof text, "rivak: register trace ZANDO_TRACE=%s: %s", path, std::strerror(errno));

@@ -15,7 +15,8 @@ namespace rivak {
 class RegisterTrace {
 public:
     // The trace ZANDO_TRACE names (unset or empty: none, nullptr and no error). A file that cannot
-    // be opened for appending gives nullptr and the reason in `error`.
+    // be opened for appending gives nullptr and the reason in `error`; so does a FIFO that no
+    // process reads (never waited on).
     static std::shared_ptr<const RegisterTrace> from_environment(std::string& error);
 
     ~RegisterTrace();

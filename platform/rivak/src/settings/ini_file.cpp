@@ -2,9 +2,12 @@
 #include "rivak/ini_file.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+#include "zport/file.hpp"
 
 namespace rivak {
 
@@ -110,30 +113,18 @@ std::optional<IniFile> IniFile::parse(std::string_view text, std::string* error)
 }
 
 std::optional<IniFile> IniFile::load(const std::string& path, std::string* error) {
-    struct Closer {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-    errno = 0;
-    std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
-    std::string content;
-    bool ok = file != nullptr;
-    if (ok) {
-        char chunk[4096];
-        size_t got = 0;
-        while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) content.append(chunk, got);
-        ok = std::ferror(file.get()) == 0;
-    }
-    if (!ok) {
-        const int err = errno;
+    // Only a regular file is read: a FIFO or a device named here never blocks the driver's load.
+    int err = 0;
+    const auto content = zport::read_regular_file(path.c_str(), SIZE_MAX, &err);
+    if (!content) {
         if (error) {
             char text[200];
-            std::snprintf(text, sizeof text, "cannot be read (%s)",
-                          err != 0 ? std::strerror(err) : "read error");
+            std::snprintf(text, sizeof text, "cannot be read (%s)", zport::file_error_text(err).c_str());
             *error = text;
         }
         return std::nullopt;
     }
-    return parse(content, error);
+    return parse(*content, error);
 }
 
 }  // namespace rivak

@@ -38,8 +38,8 @@ TERVIO_API int32_t DeviceSupportedCount(void);
 TERVIO_API uint32_t RIVAK_GetSlotNumber(int32_t handle);
 /**
  * Whether the calling user has the rights the driver needs to open its boards (for the simulated
- * driver: its run folder and lock files; a hardware driver would ask for its device nodes).
- * Opens nothing. 0 when the user has them; else non-zero with the last error: 5
+ * driver: its run folder and lock files, as an open of at least one board would find them; a
+ * hardware driver would ask for its device nodes). Opens and makes nothing. 0 when the user has them; else non-zero with the last error: 5
  * (ERROR_ACCESS_DENIED) when the user lacks them, ZP_ERROR_MOD_NOT_FOUND without a driver.
  */
 TERVIO_API int32_t RIVAK_CheckAccess(void);

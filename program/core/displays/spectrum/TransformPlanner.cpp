@@ -2,15 +2,16 @@
 
 #include "base/FileReplace.h"
 #include "displays/spectrum/SpectrumPipeline.h"
+#include "zport/file.hpp"
 
 #include <fftw3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <complex>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <new>
 #include <stdexcept>
@@ -37,17 +38,11 @@ TFftwArray ComplexArray(uint32_t n) {
 }
 
 std::string ReadSmallFile(const std::filesystem::path& file, bool& found) {
-    found = false;
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(file, error);
-    if (error || size > kMaxWisdomBytes) {
-        found = !error;
-        return {};
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {};
-    found = true;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // Only a regular file is read (a FIFO never blocks); a longer one is found but not used.
+    int error = 0;
+    auto text = zport::read_regular_file(file.c_str(), kMaxWisdomBytes, &error);
+    found = text.has_value() || error == EFBIG;
+    return text ? std::move(*text) : std::string();
 }
 
 // Creates the cache folder if need be and replaces the file whole. Returns an error text, empty

@@ -28,6 +28,7 @@
 
 #include "displays/spectrum/SpectrumPipeline.h"
 #include "displays/spectrum/TransformPlanner.h"
+#include "unwritten_fifo.h"
 
 namespace {
 
@@ -279,6 +280,18 @@ TEST_F(TransformPlannerTest, AWisdomFileThatCannotBeWrittenIsReportedAndThePlans
     EXPECT_EQ(planner.WisdomWrites(), 0u);
     EXPECT_NE(planner.WriteError(), "");
     ExpectTransforms(slot);
+}
+
+// A wisdom file that is no regular file is none: read without blocking, and the plans serve.
+TEST_F(TransformPlannerTest, AWisdomFileThatIsNoRegularFileIsNoneAndNeverBlocks) {
+    fs::create_directories(wisdom.parent_path());
+    zando_test::UnwrittenFifo fifo(wisdom.string());
+    ASSERT_TRUE(fifo.made());
+    TTransformPlanner planner({64}, wisdom, true);
+    const TPlanSlot* slot = nullptr;
+    EXPECT_TRUE(fifo.returns([&] { slot = &planner.Slot(64); }));
+    EXPECT_EQ(planner.WisdomRead(), TWisdomRead::Missing);
+    ExpectTransforms(*slot);
 }
 
 TEST_F(TransformPlannerTest, AnEstimatingPlannerMeasuresNothingAndTouchesNoFile) {
