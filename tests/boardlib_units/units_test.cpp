@@ -16,7 +16,7 @@
 
 #include "board_file.h"
 #include "board_library.h"
-#include "context/device_context.h"
+#include "module/device_context.h"
 #include "rivak/board.h"
 #include "rivak/control.h"
 #include "rivak/devices.h"

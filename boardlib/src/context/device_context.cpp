@@ -1,4 +1,4 @@
-#include "context/device_context.h"
+#include "module/device_context.h"
 
 #include <strings.h>
 

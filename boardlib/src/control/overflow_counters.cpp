@@ -1,5 +1,5 @@
 // OverflowCounters: the IQ and demodulated-data channels' overflow counts and the ADC's.
-#include "context/module_export.h"
+#include "module/module_export.h"
 #include "zando.h"
 
 using namespace zando;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "access/model.h"
-#include "context/module_export.h"
+#include "module/module_export.h"
 #include "files/raw_file.h"
 #include "access/stopwatch.h"
 #include "zando.h"

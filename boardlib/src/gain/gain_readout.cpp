@@ -6,7 +6,7 @@
 #include "gain/attenuator.h"
 #include "gain/gain_first.h"
 #include "gain/gain_second.h"
-#include "context/module_export.h"
+#include "module/module_export.h"
 #include "zando.h"
 
 namespace zando {

@@ -6,7 +6,7 @@
 
 #include "tuning/carrier.h"
 #include "files/file_data.h"
-#include "context/module_export.h"
+#include "module/module_export.h"
 #include "timing/timing.h"
 
 namespace zando {

@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "context/common_module.h"
+#include "module/common_module.h"
 #include "devices/i2c/eeprom.h"
 
 namespace zando {

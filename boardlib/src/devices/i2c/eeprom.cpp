@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "tuning/convertor.h"
-#include "context/module_export.h"
+#include "module/module_export.h"
 #include "access/stopwatch.h"
 #include "zando.h"
 

@@ -7,7 +7,7 @@
 
 #include "settings/decoder_settings.h"
 #include "fpga/fpga_config_model.h"
-#include "board/board_clock.h"
+#include "base/board_clock.h"
 #include "devices/interface_module.h"
 
 namespace rivak {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "devices/adc.h"
-#include "context/bounded_text.h"
+#include "base/bounded_text.h"
 #include "tuning/convertor.h"
 #include "devices/i2c/eeprom.h"
 #include "firmware/fpga_loader.h"
