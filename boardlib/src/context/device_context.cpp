@@ -5,6 +5,34 @@
 #include <cstdarg>
 
 #include "access/register_banks.h"
+#include "control/circuit_reset.h"
+#include "control/dma3_ch_ctrl.h"
+#include "control/dmd_ch_ctrl.h"
+#include "control/iq_ch_ctrl.h"
+#include "control/pll.h"
+#include "devices/adc.h"
+#include "devices/i2c/eeprom.h"
+#include "devices/i2c/sensor.h"
+#include "devices/interface_module.h"
+#include "dma/data_channel.h"
+#include "dma/master.h"
+#include "dma/master_cfg.h"
+#include "firmware/fpga_loader.h"
+#include "firmware/ram_loader.h"
+#include "gain/attenuator.h"
+#include "gain/gain_first.h"
+#include "gain/gain_second.h"
+#include "signal/corrector.h"
+#include "signal/demultiplexer.h"
+#include "signal/filter.h"
+#include "signal/modulation.h"
+#include "signal/simulator.h"
+#include "timing/iso_converter.h"
+#include "timing/timing.h"
+#include "timing/timing_mode.h"
+#include "tuning/carrier.h"
+#include "tuning/convertor.h"
+#include "tuning/synthesizer.h"
 
 namespace zando {
 
@@ -14,6 +42,8 @@ std::unique_ptr<cConvertor> make_convertor(cRIVAK* access, const ConvertorRange&
     return std::make_unique<Type>(access, &range.fmin, &range.fmax, &range.bands, &range.points);
 }
 }  // namespace
+
+DeviceContext::DeviceContext() = default;
 
 DeviceContext::~DeviceContext() {
     if (!closed_) Close();

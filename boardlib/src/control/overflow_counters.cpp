@@ -1,4 +1,5 @@
 // OverflowCounters: the IQ and demodulated-data channels' overflow counts and the ADC's.
+#include "devices/adc.h"
 #include "module/module_export.h"
 #include "zando.h"
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "access/model.h"
+#include "devices/interface_module.h"
 #include "module/module_export.h"
 #include "files/raw_file.h"
 #include "access/stopwatch.h"

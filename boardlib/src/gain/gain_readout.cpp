@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "devices/i2c/eeprom.h"
 #include "gain/attenuator.h"
 #include "gain/gain_first.h"
 #include "gain/gain_second.h"

@@ -4,6 +4,7 @@
 
 #include "module/module_export.h"
 #include "signal/modulation.h"
+#include "timing/timing.h"
 #include "access/stopwatch.h"
 
 namespace zando {
