@@ -1,7 +1,5 @@
 #include "module/device_context.h"
 
-#include <strings.h>
-
 #include <cstdarg>
 
 #include "access/register_banks.h"
@@ -33,6 +31,7 @@
 #include "tuning/carrier.h"
 #include "tuning/convertor.h"
 #include "tuning/synthesizer.h"
+#include "zport/text.hpp"
 
 namespace zando {
 
@@ -172,7 +171,7 @@ void DeviceContext::OpenConvertor() {
             fail(r, "Failed to identify L-convertor: %s\n", pEepromLConv->ErrorText());
             return;
         }
-        if (strcasecmp(version, "03") == 0) {
+        if (zport::ascii_iequal(version, "03")) {
             pConvertor = make_convertor<cConvertor_Type4>(access, kType3Range);
             pSynthesizer->InitFractional(0);
         } else {

@@ -1,7 +1,5 @@
 #include "firmware/fpga_loader.h"
 
-#include <strings.h>
-
 #include <exception>
 #include <span>
 #include <vector>
@@ -12,6 +10,7 @@
 #include "files/raw_file.h"
 #include "access/stopwatch.h"
 #include "zando.h"
+#include "zport/text.hpp"
 
 #define ZANDO_RESET_TIMED_OUT "ПЛИС не сбросилась. Превышен таймаут ожидания %5.0lf мс"
 
@@ -52,7 +51,7 @@ constexpr FpgaKind kKindsM[] = {
 const FpgaKind* find_kind(const char* kind) {
     const std::span<const FpgaKind> kinds = kModelE ? std::span<const FpgaKind>(kKindsE) : std::span<const FpgaKind>(kKindsM);
     for (const FpgaKind& k : kinds)
-        if (strcasecmp(kind, k.name) == 0) return &k;
+        if (zport::ascii_iequal(kind, k.name)) return &k;
     return nullptr;
 }
 

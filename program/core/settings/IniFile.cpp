@@ -26,13 +26,8 @@ constexpr std::size_t kMaxFileSize = 16u << 20;
 
 std::string Reason(int error) { return std::generic_category().message(error); }
 
-bool IsBlankOrReturn(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsBlankOrReturn(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsBlankOrReturn(s.back())) s.remove_suffix(1);
-    return s;
-}
+// Lines, names and values lose the blanks and the CR around them (zport's trim of a line).
+constexpr auto Trim = zport::trim_line;
 
 // ---- text ----
 

@@ -42,8 +42,6 @@ namespace prog {
 
 enum class TFloatFormat { General, Exponent, Fixed };
 
-// The text without the spaces and tabs around it.
-std::string_view TrimmedBlanks(std::string_view text);
 
 // The value of a UTF-8 text as described above, or nullopt when it is no finite number.
 std::optional<double> TryStrToFloat(std::string_view text, char16_t decimalSep);

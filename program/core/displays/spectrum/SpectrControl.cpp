@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "text/RealText.h"
+#include "zport/text.hpp"
 
 namespace prog {
 
@@ -39,7 +40,7 @@ TFieldChar ReferenceKey(char32_t key) {
 }
 
 std::optional<uint16_t> ParseUsred(std::string_view text) {
-    text = TrimmedBlanks(text);
+    text = zport::trim_blanks(text);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     if (text.empty()) return std::nullopt;
     int32_t value = 0;
