@@ -12,11 +12,11 @@
 #include <system_error>
 #include <utility>
 
-#include "base/FileReplace.h"
 #include "text/RealText.h"
 #include "base/ProgramGlobals.h"
 #include "zport/text.hpp"
 #include "zport/utf8.hpp"
+#include "zport/file_replace.hpp"
 
 namespace prog {
 
@@ -512,7 +512,7 @@ bool TIniFile::UpdateFile(std::string* error) {
         encoding = TIniEncoding::Utf8;
         bytes = Bytes(encoding);
     }
-    const std::string failure = ReplaceFile(fileName_, bytes);
+    const std::string failure = zport::replace_file(fileName_, bytes);
     if (!failure.empty()) {
         if (error) *error = fileName_ + ": " + failure;
         return false;
