@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "dma/master_cfg.h"
 #include "module/module_export.h"
 #include "zando.h"
 

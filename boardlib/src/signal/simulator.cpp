@@ -5,6 +5,7 @@
 
 #include "files/file_data.h"
 #include "module/module_export.h"
+#include "zando.h"
 
 namespace zando {
 
