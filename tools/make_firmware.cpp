@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <numbers>
 #include <string>
 #include <string_view>
@@ -18,6 +17,7 @@
 
 #include "filter_design.h"
 #include "rivak/firmware_image.h"
+#include "zport/file_replace.hpp"
 
 namespace fs = std::filesystem;
 namespace fw = rivak::firmware;
@@ -26,24 +26,17 @@ namespace {
 
 bool g_failed = false;
 
-// Written beside the target and renamed over it, so that an interrupted build leaves no torn file.
+// Replaced whole (zport::replace_file), so that an interrupted build leaves no torn file.
 void write_file(const fs::path& path, std::string_view bytes) {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
-    const fs::path temporary = path.string() + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::fprintf(stderr, "make_firmware: cannot write %s\n", temporary.c_str());
-            g_failed = true;
-            return;
-        }
-    }
-    fs::rename(temporary, path, ec);
     if (ec) {
-        std::fprintf(stderr, "make_firmware: cannot rename %s: %s\n", temporary.c_str(), ec.message().c_str());
+        std::fprintf(stderr, "make_firmware: cannot make %s: %s\n", path.parent_path().c_str(), ec.message().c_str());
+        g_failed = true;
+        return;
+    }
+    if (const std::string reason = zport::replace_file(path, bytes); !reason.empty()) {
+        std::fprintf(stderr, "make_firmware: cannot write %s: %s\n", path.c_str(), reason.c_str());
         g_failed = true;
     }
 }

@@ -16,7 +16,11 @@
 
 #include "board_file.h"
 #include "board_library.h"
-#include "context/device_context.h"
+#include "devices/i2c/i2c_bus.h"
+#include "devices/i2c/sensor.h"
+#include "module/device_context.h"
+#include "tuning/convertor.h"
+#include "tuning/synthesizer.h"
 #include "rivak/board.h"
 #include "rivak/control.h"
 #include "rivak/devices.h"

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "context/bounded_text.h"
+#include "base/bounded_text.h"
 #include "access/model.h"
 #include "tervio/rivak_types.h"
 

@@ -4,8 +4,8 @@
 #include <new>
 #include <string>
 
-#include "context/device_table.h"
-#include "context/error_text.h"
+#include "module/device_table.h"
+#include "base/error_text.h"
 #include "access/register_banks.h"
 #include "zando.h"
 #include "zport/zport.h"

@@ -1,10 +1,37 @@
-#include "context/device_context.h"
-
-#include <strings.h>
+#include "module/device_context.h"
 
 #include <cstdarg>
 
 #include "access/register_banks.h"
+#include "control/circuit_reset.h"
+#include "control/dma3_ch_ctrl.h"
+#include "control/dmd_ch_ctrl.h"
+#include "control/iq_ch_ctrl.h"
+#include "control/pll.h"
+#include "devices/adc.h"
+#include "devices/i2c/eeprom.h"
+#include "devices/i2c/sensor.h"
+#include "devices/interface_module.h"
+#include "dma/data_channel.h"
+#include "dma/master.h"
+#include "dma/master_cfg.h"
+#include "firmware/fpga_loader.h"
+#include "firmware/ram_loader.h"
+#include "gain/attenuator.h"
+#include "gain/gain_first.h"
+#include "gain/gain_second.h"
+#include "signal/corrector.h"
+#include "signal/demultiplexer.h"
+#include "signal/filter.h"
+#include "signal/modulation.h"
+#include "signal/simulator.h"
+#include "timing/iso_converter.h"
+#include "timing/timing.h"
+#include "timing/timing_mode.h"
+#include "tuning/carrier.h"
+#include "tuning/convertor.h"
+#include "tuning/synthesizer.h"
+#include "zport/text.hpp"
 
 namespace zando {
 
@@ -14,6 +41,8 @@ std::unique_ptr<cConvertor> make_convertor(cRIVAK* access, const ConvertorRange&
     return std::make_unique<Type>(access, &range.fmin, &range.fmax, &range.bands, &range.points);
 }
 }  // namespace
+
+DeviceContext::DeviceContext() = default;
 
 DeviceContext::~DeviceContext() {
     if (!closed_) Close();
@@ -142,7 +171,7 @@ void DeviceContext::OpenConvertor() {
             fail(r, "Failed to identify L-convertor: %s\n", pEepromLConv->ErrorText());
             return;
         }
-        if (strcasecmp(version, "03") == 0) {
+        if (zport::ascii_iequal(version, "03")) {
             pConvertor = make_convertor<cConvertor_Type4>(access, kType3Range);
             pSynthesizer->InitFractional(0);
         } else {

@@ -1,6 +1,6 @@
 #include "control/dma3_ch_ctrl.h"
 
-#include "context/module_export.h"
+#include "module/module_export.h"
 #include "zando.h"
 
 using namespace zando;

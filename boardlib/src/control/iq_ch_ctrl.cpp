@@ -1,6 +1,6 @@
 #include "control/iq_ch_ctrl.h"
 
-#include "context/module_export.h"
+#include "module/module_export.h"
 #include "zando.h"
 
 namespace zando {

@@ -1,5 +1,8 @@
 // OverflowCounters: the IQ and demodulated-data channels' overflow counts and the ADC's.
-#include "context/module_export.h"
+#include "control/dmd_ch_ctrl.h"
+#include "control/iq_ch_ctrl.h"
+#include "devices/adc.h"
+#include "module/module_export.h"
 #include "zando.h"
 
 using namespace zando;

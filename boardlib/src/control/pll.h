@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "context/common_module.h"
+#include "module/common_module.h"
 
 namespace zando {
 

@@ -1,7 +1,7 @@
 #include "devices/adc.h"
 
 #include "access/model.h"
-#include "context/module_export.h"
+#include "module/module_export.h"
 #include "access/stopwatch.h"
 #include "zando.h"
 

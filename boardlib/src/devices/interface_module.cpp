@@ -1,7 +1,7 @@
 #include "devices/interface_module.h"
 
 #include "access/model.h"
-#include "context/module_export.h"
+#include "module/module_export.h"
 #include "zando.h"
 
 namespace zando {

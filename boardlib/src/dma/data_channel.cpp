@@ -8,9 +8,9 @@
 #include <cstring>
 #include <exception>
 
-#include "context/bounded_text.h"
-#include "context/device_table.h"
-#include "context/error_text.h"
+#include "base/bounded_text.h"
+#include "module/device_table.h"
+#include "base/error_text.h"
 #include "zando.h"
 
 namespace zando {

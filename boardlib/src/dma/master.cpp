@@ -2,7 +2,8 @@
 
 #include <exception>
 
-#include "context/module_export.h"
+#include "dma/master_cfg.h"
+#include "module/module_export.h"
 #include "zando.h"
 
 namespace zando {

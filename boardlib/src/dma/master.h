@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "context/common_module.h"
+#include "module/common_module.h"
 
 namespace zando {
 

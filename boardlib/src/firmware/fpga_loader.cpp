@@ -1,16 +1,16 @@
 #include "firmware/fpga_loader.h"
 
-#include <strings.h>
-
 #include <exception>
 #include <span>
 #include <vector>
 
 #include "access/model.h"
-#include "context/module_export.h"
+#include "devices/interface_module.h"
+#include "module/module_export.h"
 #include "files/raw_file.h"
 #include "access/stopwatch.h"
 #include "zando.h"
+#include "zport/text.hpp"
 
 #define ZANDO_RESET_TIMED_OUT "ПЛИС не сбросилась. Превышен таймаут ожидания %5.0lf мс"
 
@@ -51,7 +51,7 @@ constexpr FpgaKind kKindsM[] = {
 const FpgaKind* find_kind(const char* kind) {
     const std::span<const FpgaKind> kinds = kModelE ? std::span<const FpgaKind>(kKindsE) : std::span<const FpgaKind>(kKindsM);
     for (const FpgaKind& k : kinds)
-        if (strcasecmp(kind, k.name) == 0) return &k;
+        if (zport::ascii_iequal(kind, k.name)) return &k;
     return nullptr;
 }
 

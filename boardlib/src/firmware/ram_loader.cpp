@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "context/module_export.h"
+#include "module/module_export.h"
 #include "files/raw_file.h"
 #include "zando.h"
 

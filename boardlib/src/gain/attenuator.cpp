@@ -1,6 +1,6 @@
 #include "gain/attenuator.h"
 
-#include "context/module_export.h"
+#include "module/module_export.h"
 #include "zando.h"
 
 namespace zando {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "context/common_module.h"
+#include "module/common_module.h"
 #include "access/model.h"
 
 namespace zando {

@@ -3,10 +3,11 @@
 #include <cmath>
 #include <limits>
 
+#include "devices/i2c/eeprom.h"
 #include "gain/attenuator.h"
 #include "gain/gain_first.h"
 #include "gain/gain_second.h"
-#include "context/module_export.h"
+#include "module/module_export.h"
 #include "zando.h"
 
 namespace zando {

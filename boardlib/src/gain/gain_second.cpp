@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "context/module_export.h"
+#include "module/module_export.h"
 #include "zando.h"
 
 namespace zando {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "files/file_data.h"
-#include "context/module_export.h"
+#include "module/module_export.h"
 
 namespace zando {
 

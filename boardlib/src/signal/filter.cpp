@@ -7,7 +7,8 @@
 #include <cstring>
 
 #include "files/file_data.h"
-#include "context/module_export.h"
+#include "module/module_export.h"
+#include "zando.h"
 
 namespace zando {
 

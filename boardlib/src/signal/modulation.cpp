@@ -4,10 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "tuning/carrier.h"
 #include "files/file_data.h"
-#include "context/module_export.h"
-#include "timing/timing.h"
+#include "module/module_export.h"
 
 namespace zando {
 
@@ -137,19 +135,6 @@ ZANDO_API int32_t LoadPackMode(uint8_t* DeviceNum, const char* file) {
     const ModuleExport e(DeviceNum, "LoadPackMode [%d]: %s\n", "LoadPackMode [%d]: %s");
     return e.run(&DeviceContext::pModulation, file != nullptr, kModuleCode,
                  [&](cModulation& m) { return m.LoadPackTable(file); });
-}
-
-ZANDO_API int32_t GetBitStatus(uint8_t* DeviceNum, uint32_t* status) {
-    const ModuleExport e(DeviceNum, "GetBitStatus [%d]: %s\n");
-    DeviceContext* ctx = e.context();
-    cModulation* m = e.module(&DeviceContext::pModulation);
-    if (!m || !ctx->pCarrier || !ctx->pTiming || !status) return e.refuse();
-    const int32_t carrier_threshold = m->CarrierThreshold();
-    const bool carrier = ctx->pCarrier->CarrierLockTest(&carrier_threshold);
-    const bool timing = ctx->pTiming->TimingLocked(m->TimingThreshold());
-    // Bits 2 to 31 stay as the caller passed them.
-    *status = (*status & ~3u) | (carrier ? 1u : 0u) | (timing ? 2u : 0u);
-    return 0;
 }
 
 }  // extern "C"

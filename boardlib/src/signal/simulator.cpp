@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "files/file_data.h"
-#include "context/module_export.h"
+#include "module/module_export.h"
+#include "zando.h"
 
 namespace zando {
 

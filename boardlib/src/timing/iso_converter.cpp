@@ -2,8 +2,9 @@
 
 #include <cmath>
 
-#include "context/module_export.h"
+#include "module/module_export.h"
 #include "signal/modulation.h"
+#include "timing/timing.h"
 #include "access/stopwatch.h"
 
 namespace zando {

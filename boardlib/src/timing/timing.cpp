@@ -2,8 +2,9 @@
 
 #include <cmath>
 
-#include "context/module_export.h"
+#include "module/module_export.h"
 #include "signal/modulation.h"
+#include "tuning/carrier.h"
 #include "zando.h"
 
 namespace zando {
@@ -111,4 +112,18 @@ extern "C" ZANDO_API int32_t MeasureTiming(uint8_t* DeviceNum, uint32_t /*unused
         *rate = m.MeasureRate();
         return 0;
     });
+}
+
+// The lock bits: the carrier and the timing loop, each judged against the modulation's threshold.
+extern "C" ZANDO_API int32_t GetBitStatus(uint8_t* DeviceNum, uint32_t* status) {
+    const ModuleExport e(DeviceNum, "GetBitStatus [%d]: %s\n");
+    DeviceContext* ctx = e.context();
+    cModulation* m = e.module(&DeviceContext::pModulation);
+    if (!m || !ctx->pCarrier || !ctx->pTiming || !status) return e.refuse();
+    const int32_t carrier_threshold = m->CarrierThreshold();
+    const bool carrier = ctx->pCarrier->CarrierLockTest(&carrier_threshold);
+    const bool timing = ctx->pTiming->TimingLocked(m->TimingThreshold());
+    // Bits 2 to 31 stay as the caller passed them.
+    *status = (*status & ~3u) | (carrier ? 1u : 0u) | (timing ? 2u : 0u);
+    return 0;
 }

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <exception>
 
-#include "context/module_export.h"
+#include "module/module_export.h"
 #include "devices/serial_out.h"
 #include "access/stopwatch.h"
 #include "tuning/synthesizer.h"

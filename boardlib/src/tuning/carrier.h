@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "context/common_module.h"
+#include "module/common_module.h"
 #include "tuning/convertor.h"
 
 namespace zando {

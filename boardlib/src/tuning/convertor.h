@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "context/common_module.h"
+#include "module/common_module.h"
 #include "devices/i2c/eeprom.h"
 
 namespace zando {
@@ -31,7 +31,6 @@ public:
     // Band 0 or 1: the first band's table; band 2: the second's; any other band: 0.0.
     virtual double VoltageForBand(const double* hz, const uint8_t* band);
 
-    double MinFrequency() const { return FMin; }
     double MaxFrequency() const { return FMax; }
     static constexpr double SplitFrequency() { return 1.6e9; }
     static constexpr double GridStep() { return 50e6; }

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "context/module_export.h"
+#include "module/module_export.h"
 #include "devices/serial_out.h"
 #include "access/stopwatch.h"
 #include "zando.h"

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "ascii.h"
 #include "c_boundary.h"
 #include "immortal.h"
+#include "zport/text.hpp"
 #include "zport/zport.h"
 
 namespace {
 
-using zport::detail::ascii_lowered;
+using zport::ascii_lowered;
 using zport::detail::at_c_boundary;
 using zport::detail::at_c_boundary_void;
 

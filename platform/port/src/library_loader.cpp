@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "ascii.h"
 #include "c_boundary.h"
 #include "module_folder.h"
+#include "zport/text.hpp"
 #include "zport/zport.h"
 
 namespace {
@@ -25,11 +25,11 @@ std::optional<std::string> library_file(std::string_view name) {
         return std::nullopt;
     }
     constexpr std::string_view kDll = ".dll";
-    if (zport::detail::ascii_iends_with(name, kDll)) {
+    if (zport::ascii_iends_with(name, kDll)) {
         const std::string_view stem = name.substr(0, name.size() - kDll.size());
         if (stem.empty()) return std::nullopt;
         std::string file = "lib";
-        file += zport::detail::ascii_lowered(stem);
+        file += zport::ascii_lowered(stem);
         file += ".so";
         return file;
     }

@@ -2,26 +2,15 @@
 
 #include <optional>
 
-#include "ascii.h"
+#include "zport/text.hpp"
 #include "zport/utf8.hpp"
 
 namespace zport::reg {
 namespace {
 
-using zport::detail::ascii_lowered;
-
-constexpr bool is_space(char c) noexcept { return c == ' ' || c == '\t' || c == '\r'; }
-
-std::string_view trim(std::string_view s) noexcept {
-    while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-bool starts_with_icase(std::string_view text, std::string_view prefix) noexcept {
-    return text.size() >= prefix.size() &&
-           zport::detail::ascii_iequal(text.substr(0, prefix.size()), prefix);
-}
+using zport::ascii_istarts_with;
+using zport::ascii_lowered;
+using zport::trim_line;
 
 int hex_digit(char c) noexcept {
     if (c >= '0' && c <= '9') return c - '0';
@@ -64,47 +53,47 @@ std::optional<std::string> take_quoted(std::string_view& s) {
 // "01,02,ff" (spaces allowed, an empty list and a trailing comma accepted).
 std::optional<std::vector<unsigned char>> parse_hex_list(std::string_view s) {
     std::vector<unsigned char> out;
-    s = trim(s);
+    s = trim_line(s);
     if (s.empty()) return out;
     while (true) {
         const std::size_t comma = s.find(',');
-        const std::string_view item = trim(s.substr(0, comma));
+        const std::string_view item = trim_line(s.substr(0, comma));
         const auto byte = parse_hex(item, 2);
         if (!byte) return std::nullopt;
         out.push_back(static_cast<unsigned char>(*byte));
         if (comma == std::string_view::npos) return out;
         s.remove_prefix(comma + 1);
-        if (trim(s).empty()) return out;
+        if (trim_line(s).empty()) return out;
     }
 }
 
 std::optional<Value> parse_data(std::string_view data) {
-    data = trim(data);
+    data = trim_line(data);
     Value value;
     if (!data.empty() && data.front() == '"') {
         auto text = take_quoted(data);
-        if (!text || !trim(data).empty()) return std::nullopt;
+        if (!text || !trim_line(data).empty()) return std::nullopt;
         value.type = 1;  // REG_SZ, kept with its terminating NUL as the registry stores it
         value.data.assign(text->begin(), text->end());
         value.data.push_back(0);
         return value;
     }
-    if (starts_with_icase(data, "dword:")) {
-        const auto number = parse_hex(trim(data.substr(6)), 8);
+    if (ascii_istarts_with(data, "dword:")) {
+        const auto number = parse_hex(trim_line(data.substr(6)), 8);
         if (!number) return std::nullopt;
         value.type = 4;  // REG_DWORD, little-endian
         for (int i = 0; i < 4; ++i)
             value.data.push_back(static_cast<unsigned char>(*number >> (8 * i)));
         return value;
     }
-    if (starts_with_icase(data, "hex:")) {
+    if (ascii_istarts_with(data, "hex:")) {
         auto bytes = parse_hex_list(data.substr(4));
         if (!bytes) return std::nullopt;
         value.type = 3;  // REG_BINARY
         value.data = std::move(*bytes);
         return value;
     }
-    if (starts_with_icase(data, "hex(")) {
+    if (ascii_istarts_with(data, "hex(")) {
         const std::size_t close = data.find("):");
         if (close == std::string_view::npos) return std::nullopt;
         const auto type = parse_hex(data.substr(4, close - 4), 8);
@@ -120,7 +109,7 @@ std::optional<Value> parse_data(std::string_view data) {
 }  // namespace
 
 std::string normalize_key(std::string_view key) {
-    key = trim(key);
+    key = trim_line(key);
     while (!key.empty() && key.back() == '\\') key.remove_suffix(1);
     return ascii_lowered(key);
 }
@@ -154,7 +143,7 @@ void Hive::parse_text(std::string_view text) {
         bool more = true;
         while (more && !text.empty()) {
             const std::size_t end = text.find('\n');
-            std::string_view physical = trim(text.substr(0, end));
+            std::string_view physical = trim_line(text.substr(0, end));
             text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
             const char first =
                 !logical.empty() ? logical.front() : (physical.empty() ? '\0' : physical.front());
@@ -162,7 +151,7 @@ void Hive::parse_text(std::string_view text) {
             if (more) physical.remove_suffix(1);
             logical += physical;
         }
-        const std::string_view line = trim(logical);
+        const std::string_view line = trim_line(logical);
         if (line.empty() || line.front() == ';') continue;
         if (line.front() == '[') {
             const std::size_t close = line.rfind(']');
@@ -202,10 +191,10 @@ void Hive::parse_value_line(std::string_view line, std::map<std::string, Value>&
         if (!quoted) return;
         name = ascii_lowered(*quoted);
     }
-    line = trim(line);
+    line = trim_line(line);
     if (line.empty() || line.front() != '=') return;
     line.remove_prefix(1);
-    if (trim(line) == "-") {
+    if (trim_line(line) == "-") {
         values.erase(name);  // "name"=- removes the value
         return;
     }

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "record/RecordControl.h"
-#include "text/SameName.h"
 #include "text/StringsClassUnit.h"
 #include "base/SystemDialogs.h"
+#include "zport/text.hpp"
 
 namespace prog {
 
@@ -52,7 +52,7 @@ std::optional<std::string> FindHelpDocument(const std::string& programDir) {
                                                                    "Help.txt"};
     for (std::string_view name : kPreferred)
         for (const auto& file : files)
-            if (SameName(file.filename().string(), name)) return file.string();
+            if (zport::ascii_iequal(file.filename().string(), name)) return file.string();
     return files.front().string();
 }
 

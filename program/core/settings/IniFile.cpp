@@ -12,11 +12,11 @@
 #include <system_error>
 #include <utility>
 
-#include "base/FileReplace.h"
 #include "text/RealText.h"
 #include "base/ProgramGlobals.h"
 #include "zport/text.hpp"
 #include "zport/utf8.hpp"
+#include "zport/file_replace.hpp"
 
 namespace prog {
 
@@ -26,13 +26,8 @@ constexpr std::size_t kMaxFileSize = 16u << 20;
 
 std::string Reason(int error) { return std::generic_category().message(error); }
 
-bool IsBlankOrReturn(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsBlankOrReturn(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsBlankOrReturn(s.back())) s.remove_suffix(1);
-    return s;
-}
+// Lines, names and values lose the blanks and the CR around them (zport's trim of a line).
+constexpr auto Trim = zport::trim_line;
 
 // ---- text ----
 
@@ -518,7 +513,7 @@ bool TIniFile::UpdateFile(std::string* error) {
         encoding = TIniEncoding::Utf8;
         bytes = Bytes(encoding);
     }
-    const std::string failure = ReplaceFile(fileName_, bytes);
+    const std::string failure = zport::replace_file(fileName_, bytes);
     if (!failure.empty()) {
         if (error) *error = fileName_ + ": " + failure;
         return false;

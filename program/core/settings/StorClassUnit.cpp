@@ -23,13 +23,13 @@
 #include "limits/StoredText.h"
 #include "limits/UniqueWordSymbols.h"
 #include "text/RealText.h"
-#include "text/SameName.h"
 #include "settings/IniFile.h"
 #include "settings/ProgramSettings.h"
 #include "base/ProgramGlobals.h"
 #include "text/StringsClassUnit.h"
 #include "base/SystemDialogs.h"
 #include "board/ZandoHWClass.h"
+#include "zport/text.hpp"
 
 namespace prog {
 
@@ -465,7 +465,7 @@ bool TStoregeClass::Commit(TIniFile& ini, const std::string& refusedKey) const {
 
 bool TStoregeClass::IsDecoderFile(const TIniFile& ini) {
     const std::vector<std::string> sections = ini.ReadSections();
-    return sections.size() == 1 && SameName(sections.front(), kDecoder);
+    return sections.size() == 1 && zport::ascii_iequal(sections.front(), kDecoder);
 }
 
 bool TStoregeClass::LoadConfig(const std::string& FileName_ini) {

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "base/ProgramGlobals.h"
+#include "zport/text.hpp"
 #include "zport/utf8.hpp"
 
 namespace prog {
@@ -30,7 +31,6 @@ std::string SeparatorText(char16_t sep) {
     return out;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Decimal digits of a finite value rounded to `precision` significant digits, and the exponent
@@ -154,14 +154,8 @@ int64_t SaturatedExponent(std::string_view digits) {
 
 }  // namespace
 
-std::string_view TrimmedBlanks(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
 std::optional<double> TryStrToFloat(std::string_view text, char16_t decimalSep) {
-    text = TrimmedBlanks(text);
+    text = zport::trim_blanks(text);
     const std::string localSep = SeparatorText(decimalSep);
 
     std::string plain;  // what from_chars reads: '-', digits, '.', 'e', exponent

@@ -42,8 +42,6 @@ namespace prog {
 
 enum class TFloatFormat { General, Exponent, Fixed };
 
-// The text without the spaces and tabs around it.
-std::string_view TrimmedBlanks(std::string_view text);
 
 // The separator the texts are written with for `decimalSep`: decimalSep itself, or '.' where it
 // is unusable (see above).

@@ -1,5 +1,5 @@
 // The help document the Help menu opens: the preferred names in their order, compared without
-// regard to case, else the first file by name; names compared as the settings files' sections are.
+// regard to case (their Latin letters, zport::ascii_iequal), else the first file by name.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -11,29 +11,10 @@
 #include <vector>
 
 #include "app/ViewerLaunch.h"
-#include "text/SameName.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-TEST(SameName, FoldsTheLatinLettersOnly) {
-    const struct {
-        const char* a;
-        const char* b;
-        bool same;
-    } cases[] = {
-        {"Decoder", "decoder", true},   {"HELP.HTML", "Help.html", true}, {"", "", true},
-        {"Decoder", "Decoder ", false}, {"Help.htm", "Help.html", false}, {"[", "{", false},
-        {"@", "`", false},              {"Z", "z", true},                 {"Справка", "Справка", true},
-        {"СПРАВКА", "справка", false},  // bytes of UTF-8 compare as they stand
-        {"\xC0", "\xE0", false},        // nor is a code page's upper half folded
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(prog::SameName(c.a, c.b), c.same) << c.a << " / " << c.b;
-        EXPECT_EQ(prog::SameName(c.b, c.a), c.same) << c.b << " / " << c.a;
-    }
-}
 
 TEST(HelpDocument, ThePreferredNameInAnyCaseElseTheFirstFile) {
     const struct {

@@ -2,8 +2,7 @@
 
 #include <cstdio>
 
-#include "tuning/convertor.h"
-#include "context/module_export.h"
+#include "module/module_export.h"
 #include "access/stopwatch.h"
 #include "zando.h"
 
@@ -116,24 +115,6 @@ int32_t module_eeprom_text(const uint8_t* dev, char* out, const char* format, Re
                  [&](cEepromPCB& m) { return read(m, IdText(out, kIdTextSize)); });
 }
 
-// The two convertor EEPROM exports: a convertor without serial number and version (type 2) is
-// refused before the bus is touched.
-template <class Read>
-int32_t convertor_eeprom_text(const uint8_t* dev, char* out, const char* format,
-                              const char* unsupported, Read read) {
-    const ModuleExport e(dev, format);
-    cEepromLConv* eeprom = e.module(&DeviceContext::pEepromLConv);
-    cConvertor* convertor = e.module(&DeviceContext::pConvertor);
-    if (!eeprom || !convertor || !out) return e.refuse();
-    const uint8_t type = convertor->Type();
-    if (type != 3 && type != 4) {
-        set_error(unsupported, e.shown());
-        return -2;
-    }
-    const int32_t r = read(*eeprom, IdText(out, kIdTextSize));
-    return r != 0 ? e.failed(*eeprom, r, 1) : 0;
-}
-
 }  // namespace
 
 extern "C" {
@@ -146,20 +127,6 @@ ZANDO_API int32_t GetModuleSerialNumber(uint8_t* DeviceNum, char* out) {
 ZANDO_API int32_t GetModuleVersion(uint8_t* DeviceNum, char* out) {
     return module_eeprom_text(DeviceNum, out, "GetModuleVersion [%d]: %s\n",
                               [](cEepromPCB& m, IdText t) { return m.Version(t); });
-}
-
-ZANDO_API int32_t GetLConvertorSerialNumber(uint8_t* DeviceNum, char* out) {
-    return convertor_eeprom_text(
-        DeviceNum, out, "GetLConvertorSerialNumber [%d]: %s\n",
-        "GetLConvertorSerialNumber [%d]: Getting SN is not supported in that L-convertor\n",
-        [](cEepromLConv& m, IdText t) { return m.SerialNumber(t); });
-}
-
-ZANDO_API int32_t GetLConvertorVersion(uint8_t* DeviceNum, char* out) {
-    return convertor_eeprom_text(
-        DeviceNum, out, "GetLConvertorVersion [%d]: %s\n",
-        "GetLConvertorVersion [%d]: Version is not supported in that L-convertor\n",
-        [](cEepromLConv& m, IdText t) { return m.Version(t); });
 }
 
 }  // extern "C"

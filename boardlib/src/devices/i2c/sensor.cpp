@@ -1,6 +1,6 @@
 #include "devices/i2c/sensor.h"
 
-#include "context/module_export.h"
+#include "module/module_export.h"
 #include "zando.h"
 
 namespace zando {

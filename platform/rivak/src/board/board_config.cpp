@@ -12,6 +12,7 @@
 #include "settings/fpga_port_settings.h"
 #include "rivak/board.h"
 #include "settings/tuning_settings.h"
+#include "zport/text.hpp"
 
 namespace rivak {
 
@@ -30,9 +31,9 @@ std::optional<Int> parse_int_as(std::string_view text) {
 }
 
 std::optional<Model> parse_model(std::string_view text) {
-    text = trimmed(text);
+    text = zport::trim_blanks(text);
     for (const Model m : {Model::E, Model::M1, Model::M}) {
-        if (iequals(text, model_name(m))) return m;
+        if (zport::ascii_iequal(text, model_name(m))) return m;
     }
     return std::nullopt;
 }
@@ -83,7 +84,7 @@ std::optional<BoardConfig> board_from(const IniSection& section, std::string& re
     SectionReader keys(section, reason);
     config.slot = keys.integer<uint32_t>("Slot", 0, kMaxSlot, "0..2047").value_or(0);
 
-    const std::string_view path = trimmed(section.get_or("DevicePath", ""));
+    const std::string_view path = zport::trim_blanks(section.get_or("DevicePath", ""));
     config.device_path = path.empty() ? default_device_path(config.model, config.slot) : std::string(path);
 
     static constexpr std::pair<const char*, WindowMode> kWindows[] = {{"Null", WindowMode::Null},

@@ -7,8 +7,9 @@
 
 #include "settings/decoder_settings.h"
 #include "fpga/fpga_config_model.h"
-#include "board/board_clock.h"
+#include "base/board_clock.h"
 #include "devices/interface_module.h"
+#include "zport/text.hpp"
 
 namespace rivak {
 
@@ -56,7 +57,7 @@ uint8_t low_byte(uint32_t value) { return static_cast<uint8_t>(value & 0xFFu); }
 DecoderType decoder_type_of(std::string_view design) {
     const std::string_view word = design.substr(0, design.find(' '));
     for (const DesignType& d : kDesigns)
-        if (iequals(word, d.name)) return d.type;
+        if (zport::ascii_iequal(word, d.name)) return d.type;
     return DecoderType::Unknown;
 }
 

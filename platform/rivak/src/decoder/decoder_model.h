@@ -27,7 +27,7 @@
 #include <optional>
 #include <string>
 
-#include "decoder/decoder_feed.h"
+#include "base/decoder_feed.h"
 #include "rivak/types.h"
 #include "rivak/decoder_ports.h"
 #include "rivak/ini_file.h"

@@ -1,6 +1,6 @@
 // DecoderPorts: the test face of the board's decoder block.
 #include "rivak/decoder_ports.h"
-#include "board/board_lock.h"
+#include "base/board_lock.h"
 
 #include <mutex>
 

@@ -5,9 +5,9 @@
 #include <mutex>
 
 #include "dma/dma_master_model.h"
-#include "board/bank_indexes.h"
-#include "board/board_clock.h"
-#include "board/board_lock.h"
+#include "base/bank_indexes.h"
+#include "base/board_clock.h"
+#include "base/board_lock.h"
 
 namespace rivak {
 

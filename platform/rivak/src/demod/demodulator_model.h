@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "tuning/carrier_model.h"
-#include "decoder/decoder_feed.h"
+#include "base/decoder_feed.h"
 #include "tuning/gain_model.h"
 #include "rivak/types.h"
 #include "rivak/demodulator.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "demod/demodulator_feed.h"
+#include "base/demodulator_feed.h"
 #include "rivak/register_bus.h"
 #include "rivak/signal_ports.h"
 

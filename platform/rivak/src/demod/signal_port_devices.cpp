@@ -1,5 +1,5 @@
 #include "demod/signal_port_devices.h"
-#include "board/board_lock.h"
+#include "base/board_lock.h"
 
 #include <mutex>
 

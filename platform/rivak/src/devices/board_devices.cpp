@@ -1,6 +1,6 @@
 #include "devices/board_devices.h"
-#include "board/bank_indexes.h"
-#include "board/board_lock.h"
+#include "base/bank_indexes.h"
+#include "base/board_lock.h"
 
 #include <mutex>
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "board/board_clock.h"
+#include "base/board_clock.h"
 #include "rivak/types.h"
 #include "rivak/devices.h"
 #include "rivak/register_bus.h"

@@ -1,6 +1,6 @@
 #include "devices/synthesizer_model.h"
 
-#include "board/board_clock.h"
+#include "base/board_clock.h"
 
 namespace rivak {
 

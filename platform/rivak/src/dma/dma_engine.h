@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "dma/dma_content.h"
+#include "settings/dma_settings.h"
 #include "signal/signal_source.h"
 #include "rivak/types.h"
 #include "tervio/rivak_types.h"
@@ -38,8 +39,6 @@ inline constexpr uint32_t kSourceChannels = 2;
 inline constexpr double kAdcClock = 186666666.666666;
 // The symbol rate while the board's clock registers do not yet give one (Hz).
 inline constexpr double kDefaultSymbolRate = 1e6;
-// The highest symbol rate the board takes (Hz).
-inline constexpr double kMaxSymbolRate = 60e6;
 
 // A channel's ring: its buffers in descriptor order, already resolved to the DMA memory.
 using DmaRing = std::vector<std::span<std::byte>>;

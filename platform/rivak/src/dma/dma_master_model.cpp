@@ -1,5 +1,5 @@
 #include "dma/dma_master_model.h"
-#include "board/bank_indexes.h"
+#include "base/bank_indexes.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "demod/demodulator_feed.h"
+#include "base/demodulator_feed.h"
 #include "rivak/fpga_ports.h"
 #include "rivak/register_bus.h"
 

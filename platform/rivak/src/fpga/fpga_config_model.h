@@ -16,7 +16,7 @@
 #include <array>
 #include <cstdint>
 
-#include "board/bank_indexes.h"
+#include "base/bank_indexes.h"
 #include "settings/fpga_port_settings.h"
 #include "rivak/types.h"
 #include "rivak/firmware_image.h"

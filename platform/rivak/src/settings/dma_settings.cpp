@@ -3,7 +3,6 @@
 #include <limits>
 #include <utility>
 
-#include "dma/dma_engine.h"
 #include "settings/section_reader.h"
 
 namespace rivak {

@@ -12,6 +12,9 @@
 
 namespace rivak {
 
+// The highest symbol rate the board takes (Hz).
+inline constexpr double kMaxSymbolRate = 60e6;
+
 struct DmaSettings {
     DmaContent content = DmaContent::Signal;
     double symbol_rate = 0;  // 0: from the clock registers

@@ -8,20 +8,11 @@
 #include <memory>
 
 #include "zport/file.hpp"
+#include "zport/text.hpp"
 
 namespace rivak {
 
 namespace {
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string_view trimmed_space(std::string_view s) {
-    constexpr std::string_view space = " \t\r\n\f\v";
-    const size_t first = s.find_first_not_of(space);
-    if (first == std::string_view::npos) return {};
-    const size_t last = s.find_last_not_of(space);
-    return s.substr(first, last - first + 1);
-}
 
 std::string line_error(size_t line, const char* reason) {
     char text[160];
@@ -31,17 +22,9 @@ std::string line_error(size_t line, const char* reason) {
 
 }  // namespace
 
-bool iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
 std::optional<std::string_view> IniSection::get(std::string_view key) const {
     for (const Entry& e : entries_) {
-        if (iequals(e.key, key)) return std::string_view(e.value);
+        if (zport::ascii_iequal(e.key, key)) return std::string_view(e.value);
     }
     return std::nullopt;
 }
@@ -52,14 +35,14 @@ void IniSection::add(std::string key, std::string value) {
 
 const IniSection* IniFile::section(std::string_view name) const {
     for (const IniSection& s : sections_) {
-        if (iequals(s.name(), name)) return &s;
+        if (zport::ascii_iequal(s.name(), name)) return &s;
     }
     return nullptr;
 }
 
 IniSection& IniFile::section_for(std::string_view name) {
     for (IniSection& s : sections_) {
-        if (iequals(s.name(), name)) return s;
+        if (zport::ascii_iequal(s.name(), name)) return s;
     }
     return sections_.emplace_back(std::string(name));
 }
@@ -77,14 +60,14 @@ std::optional<IniFile> IniFile::parse(std::string_view text, std::string* error)
         const std::string_view raw = text.substr(0, end);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
 
-        const std::string_view line = trimmed_space(raw);
+        const std::string_view line = zport::trim_line(raw);
         if (line.empty() || line.front() == ';' || line.front() == '#') continue;
         if (line.front() == '[') {
             if (line.back() != ']') {
                 if (error) *error = line_error(line_number, "section header without ']'");
                 return std::nullopt;
             }
-            const std::string_view name = trimmed_space(line.substr(1, line.size() - 2));
+            const std::string_view name = zport::trim_line(line.substr(1, line.size() - 2));
             if (name.empty()) {
                 if (error) *error = line_error(line_number, "empty section name");
                 return std::nullopt;
@@ -97,12 +80,12 @@ std::optional<IniFile> IniFile::parse(std::string_view text, std::string* error)
             if (error) *error = line_error(line_number, "neither [section] nor key=value");
             return std::nullopt;
         }
-        const std::string_view key = trimmed_space(line.substr(0, eq));
+        const std::string_view key = zport::trim_line(line.substr(0, eq));
         if (key.empty()) {
             if (error) *error = line_error(line_number, "empty key");
             return std::nullopt;
         }
-        std::string_view value = trimmed_space(line.substr(eq + 1));
+        std::string_view value = zport::trim_line(line.substr(eq + 1));
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
             value = value.substr(1, value.size() - 2);
         }

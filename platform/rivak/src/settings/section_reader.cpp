@@ -7,15 +7,8 @@
 
 namespace rivak {
 
-std::string_view trimmed(std::string_view s) {
-    constexpr std::string_view space = " \t";
-    const size_t first = s.find_first_not_of(space);
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(space) - first + 1);
-}
-
 std::optional<int64_t> parse_int(std::string_view text) {
-    text = trimmed(text);
+    text = zport::trim_blanks(text);
     bool negative = false;
     if (!text.empty() && text.front() == '-') {
         negative = true;
@@ -34,7 +27,7 @@ std::optional<int64_t> parse_int(std::string_view text) {
 }
 
 std::optional<double> parse_double(std::string_view text) {
-    text = trimmed(text);
+    text = zport::trim_blanks(text);
     if (text.empty()) return std::nullopt;
     double value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "rivak/ini_file.h"
+#include "zport/text.hpp"
 
 namespace rivak {
 
-std::string_view trimmed(std::string_view s);
 // Decimal, or hexadecimal after "0x"; a leading '-' for negative numbers.
 std::optional<int64_t> parse_int(std::string_view text);
 // A finite decimal number.
@@ -56,7 +56,7 @@ public:
         const auto text = section_.get(key);
         if (!text) return std::nullopt;
         for (const auto& [name, value] : names)
-            if (iequals(trimmed(*text), name)) return value;
+            if (zport::ascii_iequal(zport::trim_blanks(*text), name)) return value;
         return bad(key, what, *text), std::nullopt;
     }
 

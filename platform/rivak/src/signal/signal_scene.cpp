@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "settings/section_reader.h"
+#include "zport/text.hpp"
 
 namespace rivak {
 
@@ -32,7 +33,7 @@ constexpr std::string_view kCarrierPrefix = "Carrier";
 // The value without a trailing "; comment" and surrounding blanks.
 std::string_view value_text(std::string_view raw) {
     const size_t semicolon = raw.find(';');
-    return trimmed(raw.substr(0, semicolon));
+    return zport::trim_blanks(raw.substr(0, semicolon));
 }
 
 void fail(std::string& reason, const IniSection& section, std::string_view key, const char* what,
@@ -46,7 +47,7 @@ void fail(std::string& reason, const IniSection& section, std::string_view key, 
 
 // N of a "CarrierN" key: 1..64 written without leading zeros; 0 for any other key.
 size_t carrier_number(std::string_view key) {
-    if (key.size() <= kCarrierPrefix.size() || !iequals(key.substr(0, kCarrierPrefix.size()), kCarrierPrefix))
+    if (key.size() <= kCarrierPrefix.size() || !zport::ascii_istarts_with(key, kCarrierPrefix))
         return 0;
     const std::string_view digits = key.substr(kCarrierPrefix.size());
     if (digits.size() > 2 || digits.front() == '0') return kMaxCarriers + 1;
@@ -71,7 +72,7 @@ std::optional<SceneCarrier> parse_carrier(std::string_view text, const char*& wh
             what = "6 or 8 comma-separated fields";
             return std::nullopt;
         }
-        fields[count++] = trimmed(rest.substr(0, comma));
+        fields[count++] = zport::trim_blanks(rest.substr(0, comma));
         if (comma == std::string_view::npos) break;
         rest.remove_prefix(comma + 1);
     }
@@ -83,9 +84,9 @@ std::optional<SceneCarrier> parse_carrier(std::string_view text, const char*& wh
     const auto hz = parse_double(fields[0]);
     if (!in_range(hz, 1, 3e9)) return what = "frequency 1..3e9 Hz", std::nullopt;
     c.hz = *hz;
-    if (iequals(fields[1], "L")) {
+    if (zport::ascii_iequal(fields[1], "L")) {
         c.input = Input::LBand;
-    } else if (iequals(fields[1], "IF")) {
+    } else if (zport::ascii_iequal(fields[1], "IF")) {
         c.input = Input::Intermediate;
     } else {
         return what = "input L or IF", std::nullopt;
@@ -93,9 +94,9 @@ std::optional<SceneCarrier> parse_carrier(std::string_view text, const char*& wh
     const auto rate = parse_double(fields[2]);
     if (!in_range(rate, 1e3, 60e6)) return what = "symbol rate 1e3..60e6", std::nullopt;
     c.symbol_rate = *rate;
-    if (iequals(fields[3], "BPSK")) {
+    if (zport::ascii_iequal(fields[3], "BPSK")) {
         c.modulation = Modulation::Bpsk;
-    } else if (iequals(fields[3], "QPSK")) {
+    } else if (zport::ascii_iequal(fields[3], "QPSK")) {
         c.modulation = Modulation::Qpsk;
     } else {
         return what = "modulation BPSK or QPSK", std::nullopt;
@@ -152,7 +153,7 @@ std::optional<SignalScene> scene_from(const IniFile& ini, std::string& reason) {
     bool floor_seen = false;
     for (const IniSection::Entry& entry : section->entries()) {
         const std::string_view value = value_text(entry.value);
-        if (iequals(entry.key, "NoiseFloor")) {
+        if (zport::ascii_iequal(entry.key, "NoiseFloor")) {
             if (floor_seen) continue;  // the first of a repeated key counts, as IniSection::get
             floor_seen = true;
             const auto floor = parse_double(value);

@@ -1,6 +1,6 @@
 #include "tuning/preselector_dac_model.h"
 
-#include "board/board_clock.h"
+#include "base/board_clock.h"
 
 namespace rivak {
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "tuning/carrier_model.h"
-#include "demod/demodulator_feed.h"
+#include "base/demodulator_feed.h"
 #include "tuning/gain_model.h"
 #include "tuning/preselector_dac_model.h"
 #include "rivak/ini_file.h"

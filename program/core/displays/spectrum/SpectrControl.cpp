@@ -9,6 +9,7 @@
 #include "limits/PanoramaLimits.h"
 #include "text/RealText.h"
 #include "text/StringsClassUnit.h"
+#include "zport/text.hpp"
 
 namespace prog {
 
@@ -38,7 +39,7 @@ TKeyVerdict ReferenceKey(char32_t key) {
 }
 
 std::optional<uint16_t> ParseUsred(std::string_view text) {
-    text = TrimmedBlanks(text);
+    text = zport::trim_blanks(text);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     if (text.empty()) return std::nullopt;
     int32_t value = 0;

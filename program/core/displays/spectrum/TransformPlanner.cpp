@@ -1,8 +1,8 @@
 #include "displays/spectrum/TransformPlanner.h"
 
-#include "base/FileReplace.h"
 #include "displays/spectrum/SpectrumPipeline.h"
 #include "zport/file.hpp"
+#include "zport/file_replace.hpp"
 
 #include <fftw3.h>
 
@@ -51,7 +51,7 @@ std::string WriteWisdomFile(const std::filesystem::path& file, std::string_view 
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
     if (error) return "cannot make " + file.parent_path().string() + ": " + error.message();
-    const std::string reason = ReplaceFile(file, text);
+    const std::string reason = zport::replace_file(file, text);
     if (!reason.empty()) return "cannot write " + file.string() + ": " + reason;
     return {};
 }

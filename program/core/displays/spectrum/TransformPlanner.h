@@ -9,7 +9,7 @@
 //
 // The wisdom file is only a cache: one that cannot be read, is corrupt or comes from another FFTW
 // (FFTW refuses it and keeps the wisdom it had) is ignored and replaced by the next write; a write
-// replaces the file whole and keeps its permissions (base/FileReplace.h), so a reader never sees
+// replaces the file whole and keeps its permissions (zport/file_replace.hpp), so a reader never sees
 // half a file and a failed write leaves the old one. Failures to write leave the program working
 // with the plans it has.
 //

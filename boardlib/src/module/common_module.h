@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "context/bounded_text.h"
+#include "base/bounded_text.h"
 #include "access/rivak_access.h"
 
 namespace zando {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "context/device_context.h"
+#include "module/device_context.h"
 
 namespace zando {
 

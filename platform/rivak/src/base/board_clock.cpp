@@ -1,4 +1,4 @@
-#include "board/board_clock.h"
+#include "base/board_clock.h"
 
 #include "zport/zport.h"
 

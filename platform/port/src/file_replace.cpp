@@ -1,4 +1,4 @@
-#include "base/FileReplace.h"
+#include "zport/file_replace.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <system_error>
 #include <utility>
 
-namespace prog {
+namespace zport {
 
 namespace {
 
@@ -56,7 +56,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-std::string ReplaceFile(const std::filesystem::path& file, std::string_view bytes) {
+std::string replace_file(const std::filesystem::path& file, std::string_view bytes) {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::path target(file);
@@ -102,4 +102,4 @@ std::string ReplaceFile(const std::filesystem::path& file, std::string_view byte
     return "";
 }
 
-}  // namespace prog
+}  // namespace zport

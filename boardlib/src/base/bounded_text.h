@@ -26,12 +26,6 @@ __attribute__((format(printf, 2, 3))) inline void format_text(char (&out)[N], co
     va_end(args);
 }
 
-// Bounded copy of a NUL-terminated text (null copies as empty).
-template <std::size_t N>
-inline void copy_text(char (&out)[N], const char* text) {
-    std::snprintf(out, N, "%s", text ? text : "");
-}
-
 }  // namespace zando
 
 #endif

@@ -7,49 +7,50 @@
 #include <memory>
 #include <vector>
 
-#include "devices/adc.h"
-#include "context/bounded_text.h"
-#include "tuning/convertor.h"
-#include "devices/i2c/eeprom.h"
-#include "firmware/fpga_loader.h"
-#include "devices/interface_module.h"
-#include "dma/master_cfg.h"
-#include "firmware/ram_loader.h"
 #include "access/rivak_access.h"
-#include "devices/i2c/sensor.h"
-#include "tuning/synthesizer.h"
-// Signal path: carrier, timing, filter, modulation, equalizer, simulator, demultiplexer, output
-// clock.
-#include "tuning/carrier.h"
-// Gain chain and timing mode.
-#include "gain/attenuator.h"
-#include "gain/gain_first.h"
-#include "gain/gain_second.h"
-#include "timing/timing_mode.h"
-#include "signal/corrector.h"
-#include "signal/demultiplexer.h"
-#include "signal/filter.h"
-#include "timing/iso_converter.h"
-#include "signal/modulation.h"
-#include "signal/simulator.h"
-#include "timing/timing.h"
-// DMA master, data channels, channel control, PLL and reset registers.
-#include "control/circuit_reset.h"
-#include "dma/data_channel.h"
-#include "control/dma3_ch_ctrl.h"
-#include "control/dmd_ch_ctrl.h"
-#include "control/iq_ch_ctrl.h"
-#include "dma/master.h"
-#include "control/pll.h"
+#include "base/bounded_text.h"
 
 namespace zando {
+
+// The modules the context holds. Their slots need only the names here: a module's own unit sees
+// its class, and the open (context/device_context.cpp), which builds and deletes them, sees all.
+class cfpga;
+class cRAM;
+class cADC;
+class cEepromPCB;
+class cEepromLConv;
+class cSensor;
+class cMasterCfg;
+class cSynthesizer;
+class cConvertor;
+class cInterface;
+class cCarrier;
+class cTiming;
+class cGainFirst;
+class cGainSecond;
+class cTimingMode;
+class cAttenuator;
+class cFilter;
+class cModulation;
+class cCorrector;
+class cSimulator;
+class cDemultiplexer;
+class cIsoConverter;
+class cPLL;
+class cIQCHCtrl;
+class cDMDCHCtrl;
+class cDMA3CHCtrl;
+class cMaster;
+class cCircuitReset;
+class cDataChannel;
 
 class DeviceContext {
 public:
     // The sampling clock of the ADC, Hz.
     static constexpr double ADCClock = 186666666.666666;
 
-    DeviceContext() = default;
+    // Both out of line: the modules are complete only where the open is.
+    DeviceContext();
     // Closes whatever Open left behind if Close was never called (an exception during Open).
     ~DeviceContext();
     DeviceContext(const DeviceContext&) = delete;

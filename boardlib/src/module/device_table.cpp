@@ -1,4 +1,4 @@
-#include "context/device_table.h"
+#include "module/device_table.h"
 
 #include <new>
 

@@ -1,4 +1,4 @@
-#include "context/common_module.h"
+#include "module/common_module.h"
 
 #include <cstdarg>
 

@@ -1,9 +1,9 @@
-#include "context/error_text.h"
+#include "base/error_text.h"
 
 #include <cstring>
 #include <mutex>
 
-#include "context/bounded_text.h"
+#include "base/bounded_text.h"
 
 namespace zando {
 namespace {

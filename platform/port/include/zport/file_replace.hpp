@@ -1,12 +1,14 @@
 // Replacing a whole file so that a reader, a crash or a failed write never finds it half written.
-#ifndef PROGRAM_CORE_FILEREPLACE_H
-#define PROGRAM_CORE_FILEREPLACE_H
+#ifndef ZPORT_FILE_REPLACE_HPP
+#define ZPORT_FILE_REPLACE_HPP
 
 #include <filesystem>
 #include <string>
 #include <string_view>
 
-namespace prog {
+#include "zport/zport.h"
+
+namespace zport {
 
 // Replaces `file` with `bytes`: they go to a new temporary file in the same folder, are flushed to
 // the disk, and the temporary file is renamed over `file`; then the folder is synced so that the
@@ -21,8 +23,8 @@ namespace prog {
 // file or directory", "File too large", "Is a directory"); on failure `file` is as it was and no
 // temporary file is left. The folder must exist. Never throws for the file system's answers.
 // Safe from any thread; two threads replacing one file at once leave one of the two contents.
-std::string ReplaceFile(const std::filesystem::path& file, std::string_view bytes);
+ZP_API std::string replace_file(const std::filesystem::path& file, std::string_view bytes);
 
-}  // namespace prog
+}  // namespace zport
 
 #endif

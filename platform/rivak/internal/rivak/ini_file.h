@@ -1,5 +1,5 @@
 // A small read-only ini reader for the board description file: [sections], key=value lines,
-// section and key names in any letter case, whole-line comments (';' or '#'), CRLF line ends.
+// section and key names in any case of their Latin letters (zport::ascii_iequal), whole-line comments (';' or '#'), CRLF line ends.
 // Comments are whole lines only, because device paths hold '#'.
 #ifndef RIVAK_INI_FILE_H
 #define RIVAK_INI_FILE_H
@@ -12,9 +12,6 @@
 #include "rivak/export.h"
 
 namespace rivak {
-
-// ASCII comparison ignoring letter case.
-RIVAK_EXPORT bool iequals(std::string_view a, std::string_view b);
 
 class RIVAK_EXPORT IniSection {
 public:

@@ -8,9 +8,9 @@
 #include <limits>
 #include <memory>
 
-#include "context/common_module.h"
-#include "context/device_table.h"
-#include "context/error_text.h"
+#include "module/common_module.h"
+#include "module/device_table.h"
+#include "base/error_text.h"
 
 namespace zando {
 

@@ -1,0 +1,2 @@
+#include "board.h"
+#include "base/bus.h"

@@ -1,0 +1,3 @@
+#pragma once
+#include "base/bus.h"
+#include "rivak/types.h"
