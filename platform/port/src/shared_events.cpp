@@ -244,14 +244,19 @@ bool take_use(int fd) {
 
 // Builds the table anew in the file, which no other process uses.
 Hub* rebuild(int fd) {
-    // Every page backed now: a page of a full tmpfs would otherwise fault (SIGBUS) at first touch.
-    if (::ftruncate(fd, 0) != 0 || ::posix_fallocate(fd, 0, sizeof(Hub)) != 0) {
+    // Cut to size only when it has another (never below a page a process just ending may still
+    // touch), and every page backed now: a page of a full tmpfs would otherwise fault (SIGBUS) at
+    // first touch.
+    struct stat info{};
+    if (::fstat(fd, &info) != 0 || (info.st_size != static_cast<off_t>(sizeof(Hub)) && ::ftruncate(fd, sizeof(Hub)) != 0) ||
+        ::posix_fallocate(fd, 0, sizeof(Hub)) != 0) {
         note(g_said_missing, "named events stay in this process: no room for %s", g_path);
         throw Failure{ZP_ERROR_NOT_ENOUGH_MEMORY};
     }
     void* memory = ::mmap(nullptr, sizeof(Hub), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (memory == MAP_FAILED) throw Failure{ZP_ERROR_NOT_ENOUGH_MEMORY};
     Hub* hub = static_cast<Hub*>(memory);
+    std::memset(static_cast<void*>(hub), 0, sizeof(Hub));
     hub->magic = kMagic;
     hub->layout = kLayout;
     hub->size = sizeof(Hub);
