@@ -13,9 +13,13 @@
 //                                 marks the event signalled under the table's lock and dies
 //                                 holding it, before waking any wait
 // Leading options: "--session <text>" runs it in that named-event session, "--runtime <dir>"
-// with that XDG_RUNTIME_DIR ("" unsets it), "--user <uid>" as that user and group (from root).
+// with that XDG_RUNTIME_DIR ("" unsets it), "--user <uid>" as that user and group (from root),
+// "--pid-namespace -" as the first process of a PID namespace of its own (from root).
 #include <grp.h>
 #include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,6 +51,17 @@ bool become(const char* uid_text) {
     return ::setgroups(0, nullptr) == 0 && ::setresgid(id, id, id) == 0 && ::setresuid(id, id, id) == 0;
 }
 
+// Forks the rest of the tool into a new PID namespace, where it is process 1, and ends with it.
+bool into_pid_namespace() {
+    if (::unshare(CLONE_NEWPID) != 0) return false;
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) return ::prctl(PR_SET_PDEATHSIG, SIGKILL) == 0;  // killed with the tool
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child) std::_Exit(3);
+    std::_Exit(WIFEXITED(status) ? WEXITSTATUS(status) : 3);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,7 +71,8 @@ int main(int argc, char** argv) {
                                                                           ? ::setenv("XDG_RUNTIME_DIR", argv[2], 1) == 0
                                                                           : ::unsetenv("XDG_RUNTIME_DIR") == 0)
                           : std::strcmp(argv[1], "--user") == 0    ? become(argv[2])
-                                                                   : false;
+                          : std::strcmp(argv[1], "--pid-namespace") == 0 ? into_pid_namespace()
+                                                                         : false;
         if (!done) return 64;
         argc -= 2;
         argv += 2;

@@ -460,6 +460,19 @@ TEST(ZportSharedEvents, AProcessWhoseMainThreadEndedStillHoldsItsEvent) {
     EXPECT_EQ(waiter.exit_code(), 0);
 }
 
+TEST(ZportSharedEvents, AProcessInAnotherPidNamespaceStillHoldsItsEvent) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a PID namespace";
+    const PrivateSession session("zport-test-namespace");
+    // Process 1 of its namespace: its number means another process (or none) out here.
+    EventTool waiter({"--pid-namespace", "-", "--session", session.name(), "wait", "zport-test-far",
+                      std::to_string(kMustSucceedMs)});
+    ASSERT_TRUE(waiter.started());
+    ASSERT_TRUE(waiter.ready());
+    EXPECT_EQ(run_bounded({"--session", session.name(), "leave-set", "zport-test-near"}), 0);
+    EXPECT_EQ(run_bounded({"--session", session.name(), "set", "zport-test-far"}), 0) << "the event was lost";
+    EXPECT_EQ(waiter.exit_code(), 0);
+}
+
 TEST(ZportSharedEvents, ATableWhoseLockIsDamagedFailsCallsAndIsRebuiltOnceUnused) {
     const PrivateSession session("zport-test-damaged");
     {

@@ -405,15 +405,17 @@ SharedEvents::Lock::Lock(SharedEvents& events) : events_(events) {
     pthread_mutex_t& mutex = events.hub_->mutex;
     int result = pthread_mutex_trylock(&mutex);
     if (result == EBUSY) {
+        // timedlock (real-time clock) rather than clocklock: the thread sanitizer knows only the
+        // former; a clock step only moves the bound.
         timespec deadline{};
-        ::clock_gettime(CLOCK_MONOTONIC, &deadline);
+        ::clock_gettime(CLOCK_REALTIME, &deadline);
         deadline.tv_sec += kLockBoundMs / 1000;
         deadline.tv_nsec += (kLockBoundMs % 1000) * 1'000'000L;
         if (deadline.tv_nsec >= 1'000'000'000L) {
             deadline.tv_sec += 1;
             deadline.tv_nsec -= 1'000'000'000L;
         }
-        result = pthread_mutex_clocklock(&mutex, CLOCK_MONOTONIC, &deadline);
+        result = pthread_mutex_timedlock(&mutex, &deadline);
     }
     if (result == EOWNERDEAD) {
         // Its holder died: every record is valid by itself (each update writes its "in use"
