@@ -436,12 +436,20 @@ bool overwrite(const std::string& path, std::size_t offset, const void* bytes, s
 TEST(ZportSharedEvents, AWaitFindsASignalWhoseSetterDiedBeforeWakingIt) {
     Event named = make("zport-test-unwoken", ZP_EVENT_AUTO_RESET);
     std::atomic<uint32_t> result{ZP_WAIT_FAILED};
-    std::thread waiter([&] { result = zp_wait_one(named.get(), kMustSucceedMs); });
+    std::atomic<bool> done{false};
+    // Without limit: a timed wait would look once more at its end and hide the fault.
+    std::thread waiter([&] {
+        result = zp_wait_one(named.get(), ZP_INFINITE);
+        done = true;
+    });
     ASSERT_TRUE(waits_blocked(1));
     // The tool dies holding the table's lock, the event marked and no wait woken.
     EXPECT_EQ(run_bounded({"mark-and-die", "zport-test-unwoken"}), 0);
+    const bool found = zando_test::eventually([&] { return done.load(); }, std::chrono::milliseconds(kMustSucceedMs));
+    if (!found) zp_event_set(named.get());  // lets the waiter go, so that the test ends
     waiter.join();
-    EXPECT_EQ(result.load(), ZP_WAIT_OBJECT_0) << "the wait needed a third process to find the signal";
+    EXPECT_TRUE(found) << "the wait needed a third process to find the signal";
+    EXPECT_EQ(result.load(), ZP_WAIT_OBJECT_0);
     // The lock its holder left behind serves the next caller.
     EXPECT_EQ(zp_event_set(named.get()), 1);
     EXPECT_EQ(zp_wait_one(named.get(), 0), ZP_WAIT_OBJECT_0);
