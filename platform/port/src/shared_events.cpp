@@ -186,6 +186,8 @@ using Hub = SharedEvents::Hub;
 // The mapping of this process; guarded by g_map_mutex, which fork() passes through locked.
 std::mutex g_map_mutex;
 std::atomic<SharedEvents*> g_events{nullptr};
+// In a forked child: the parent's, kept as the mapping is (atomic, so that the store stays).
+std::atomic<SharedEvents*> g_parents_events{nullptr};
 bool g_tried = false;
 uint32_t g_failure = ZP_ERROR_SUCCESS;
 int g_fd = -1;
@@ -218,7 +220,7 @@ void leave_table() {
 void forget_in_child() {
     if (g_fd >= 0) ::close(g_fd);
     g_fd = -1;
-    g_events.store(nullptr, std::memory_order_relaxed);
+    g_parents_events.store(g_events.exchange(nullptr, std::memory_order_relaxed), std::memory_order_relaxed);
     g_tried = false;
     g_map_mutex.unlock();
 }
