@@ -14,7 +14,8 @@
 //                                 holding it, before waking any wait
 // Leading options: "--session <text>" runs it in that named-event session, "--runtime <dir>"
 // with that XDG_RUNTIME_DIR ("" unsets it), "--user <uid>" as that user and group (from root),
-// "--pid-namespace -" as the first process of a PID namespace of its own (from root).
+// "--pid-namespace -" as the first process of a PID namespace of its own (from root; 65 when
+// the system refuses one).
 #include <grp.h>
 #include <pthread.h>
 #include <sched.h>
@@ -53,7 +54,7 @@ bool become(const char* uid_text) {
 
 // Forks the rest of the tool into a new PID namespace, where it is process 1, and ends with it.
 bool into_pid_namespace() {
-    if (::unshare(CLONE_NEWPID) != 0) return false;
+    if (::unshare(CLONE_NEWPID) != 0) std::_Exit(65);  // not allowed here: the test skips
     const pid_t child = ::fork();
     if (child < 0) return false;
     if (child == 0) return ::prctl(PR_SET_PDEATHSIG, SIGKILL) == 0;  // killed with the tool

@@ -475,7 +475,10 @@ TEST(ZportSharedEvents, AProcessInAnotherPidNamespaceStillHoldsItsEvent) {
     EventTool waiter({"--pid-namespace", "-", "--session", session.name(), "wait", "zport-test-far",
                       std::to_string(kMustSucceedMs)});
     ASSERT_TRUE(waiter.started());
-    ASSERT_TRUE(waiter.ready());
+    if (!waiter.ready()) {
+        if (waiter.exit_code() == 65) GTEST_SKIP() << "this system makes no PID namespace for us";
+        FAIL() << "the waiter did not start";
+    }
     EXPECT_EQ(run_bounded({"--session", session.name(), "leave-set", "zport-test-near"}), 0);
     EXPECT_EQ(run_bounded({"--session", session.name(), "set", "zport-test-far"}), 0) << "the event was lost";
     EXPECT_EQ(waiter.exit_code(), 0);
