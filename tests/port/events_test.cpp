@@ -646,7 +646,7 @@ TEST(ZportSharedEvents, TheSharedMemoryFolderTakenFirstByAnotherUserIsRefused) {
     if (::mkdir(folder.c_str(), 0777) != 0) GTEST_SKIP() << folder << " exists already: not ours to change";
     const TempTree cleanup(folder);
     ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
-    const HeldFile hostile(folder + "/events-2");
+    const HeldFile hostile(folder + "/" + std::filesystem::path(zport::detail::shared_events_path("")).filename().string());
     ASSERT_TRUE(hostile.held());
     const std::vector<std::string> as_other{"--user", std::to_string(kOtherUser), "--runtime", "", "--session", ""};
     std::vector<std::string> probe = as_other;
