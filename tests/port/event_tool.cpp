@@ -5,7 +5,22 @@
 //                                 makes or opens the event (then, with "fork", lets a child forked
 //                                 without exec end by exit()), writes "ready\n", waits on it;
 //                                 0 taken, 2 timed out, 3 the wait failed
-// A leading "--session <text>" runs it in that named-event session.
+//   event_tool wait-detached <name> <ms>
+//                                 as wait, but the main thread ends (pthread_exit) once the
+//                                 waiting thread runs; the process ends with the wait's code
+//   event_tool probe <name>       0 when the shared table can be had and locked, else 1
+//   event_tool mark-and-die <name>
+//                                 marks the event signalled under the table's lock and dies
+//                                 holding it, before waking any wait
+// Leading options: "--session <text>" runs it in that named-event session, "--runtime <dir>"
+// with that XDG_RUNTIME_DIR ("" unsets it), "--user <uid>" as that user and group (from root),
+// "--pid-namespace -" as the first process of a PID namespace of its own (from root; 65 when
+// the system refuses one).
+#include <grp.h>
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,11 +28,53 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "shared_events.h"
 #include "zport/zport.h"
 
+namespace {
+
+using zport::detail::SharedEvents;
+
+int code_of(uint32_t woke) { return woke == ZP_WAIT_OBJECT_0 ? 0 : woke == ZP_WAIT_TIMEOUT ? 2 : 3; }
+
+struct Detached {
+    zp_event* event;
+    uint32_t ms;
+};
+
+void* wait_and_end(void* argument) {
+    const Detached* detached = static_cast<const Detached*>(argument);
+    std::exit(code_of(zp_wait_one(detached->event, detached->ms)));
+}
+
+bool become(const char* uid_text) {
+    const auto id = static_cast<uid_t>(std::strtoul(uid_text, nullptr, 10));
+    return ::setgroups(0, nullptr) == 0 && ::setresgid(id, id, id) == 0 && ::setresuid(id, id, id) == 0;
+}
+
+// Forks the rest of the tool into a new PID namespace, where it is process 1, and ends with it.
+bool into_pid_namespace() {
+    if (::unshare(CLONE_NEWPID) != 0) std::_Exit(65);  // not allowed here: the test skips
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) return ::prctl(PR_SET_PDEATHSIG, SIGKILL) == 0;  // killed with the tool
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child) std::_Exit(3);
+    std::_Exit(WIFEXITED(status) ? WEXITSTATUS(status) : 3);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc >= 3 && std::strcmp(argv[1], "--session") == 0) {
-        if (::setenv("ZANDO_EVENT_SESSION", argv[2], 1) != 0) return 64;
+    while (argc >= 3 && std::strncmp(argv[1], "--", 2) == 0) {
+        const bool done = std::strcmp(argv[1], "--session") == 0   ? ::setenv("ZANDO_EVENT_SESSION", argv[2], 1) == 0
+                          : std::strcmp(argv[1], "--runtime") == 0 ? (argv[2][0] != '\0'
+                                                                          ? ::setenv("XDG_RUNTIME_DIR", argv[2], 1) == 0
+                                                                          : ::unsetenv("XDG_RUNTIME_DIR") == 0)
+                          : std::strcmp(argv[1], "--user") == 0    ? become(argv[2])
+                          : std::strcmp(argv[1], "--pid-namespace") == 0 ? into_pid_namespace()
+                                                                         : false;
+        if (!done) return 64;
         argc -= 2;
         argv += 2;
     }
@@ -50,7 +107,32 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         const uint32_t woke = zp_wait_one(event, static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10)));
         zp_event_close(event);
-        return woke == ZP_WAIT_OBJECT_0 ? 0 : woke == ZP_WAIT_TIMEOUT ? 2 : 3;
+        return code_of(woke);
+    }
+    if (std::strcmp(what, "wait-detached") == 0 && argc == 4) {
+        static Detached detached{zp_event_create(name, ZP_EVENT_AUTO_RESET, 0),
+                                 static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10))};
+        if (detached.event == nullptr) return 3;
+        pthread_t thread;
+        if (::pthread_create(&thread, nullptr, wait_and_end, &detached) != 0) return 3;
+        std::fputs("ready\n", stdout);
+        std::fflush(stdout);
+        ::pthread_exit(nullptr);
+    }
+    if (std::strcmp(what, "probe") == 0) {
+        SharedEvents* shared = SharedEvents::instance();
+        if (shared == nullptr) return 1;
+        const SharedEvents::Lock lock(*shared);
+        return lock ? 0 : 1;
+    }
+    if (std::strcmp(what, "mark-and-die") == 0) {
+        SharedEvents* shared = SharedEvents::instance();
+        if (shared == nullptr) return 1;
+        const SharedEvents::Lock lock(*shared);
+        if (!lock) return 1;
+        const SharedEvents::Ref event = shared->find(name);
+        if (!event.valid() || !shared->mark(event)) return 1;
+        ::_exit(0);  // as a setter killed between marking and waking: the lock dies with it
     }
     return 64;
 }

@@ -7,16 +7,22 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "event_tool_process.h"
 #include "eventually.h"
+#include "shared_events.h"
 #include "zport/zport.h"
 
 namespace {
@@ -371,18 +377,7 @@ TEST(ZportSharedEvents, ManualResetStaysSignalledForEveryProcess) {
     EXPECT_EQ(tool.exit_code(), 2);
 }
 
-// The shared-memory file of a named-event session, named as zport.h says.
-std::string session_object(const std::string& session) {
-    uint64_t hash = 0xcbf29ce484222325ull;  // 64-bit FNV-1a
-    for (const char c : session) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 0x100000001b3ull;
-    }
-    char path[128];
-    std::snprintf(path, sizeof path, "/dev/shm/zport-events-%u-%016llx", static_cast<unsigned>(::geteuid()),
-                  static_cast<unsigned long long>(hash));
-    return path;
-}
+std::string session_object(const std::string& session) { return zport::detail::shared_events_path(session); }
 
 TEST(ZportSharedEvents, TheLastProcessOfASessionTakesItsObjectAway) {
     const std::string session = "zport-test-leave-" + std::to_string(::getpid());
@@ -404,6 +399,262 @@ TEST(ZportSharedEvents, TheLastProcessOfASessionTakesItsObjectAway) {
     EXPECT_EQ(setter.exit_code(), 0);
     EXPECT_EQ(waiter.exit_code(), 0);
     EXPECT_NE(::access(object.c_str(), F_OK), 0) << object << " left behind by the session's last process";
+}
+
+// A named-event session of one test's own, for tools that must find the table as they leave
+// it; its table is removed when the test ends, whatever the tools left.
+class PrivateSession {
+public:
+    explicit PrivateSession(const char* what) : name_(std::string(what) + "-" + std::to_string(::getpid())) {}
+    ~PrivateSession() { zport::detail::remove_unused_shared_events(name_); }
+    PrivateSession(const PrivateSession&) = delete;
+    PrivateSession& operator=(const PrivateSession&) = delete;
+    const std::string& name() const { return name_; }
+    std::string path() const { return zport::detail::shared_events_path(name_); }
+
+private:
+    std::string name_;
+};
+
+// Runs the tool and waits, within a bound, for it to end: its exit code, or -2 when it hangs.
+int run_bounded(std::vector<std::string> args) {
+    EventTool tool(std::move(args));
+    if (!tool.started()) return -3;
+    if (!zando_test::eventually([&] { return tool.ended(); }, std::chrono::milliseconds(kMustSucceedMs))) return -2;
+    return tool.exit_code();
+}
+
+// Writes bytes into the table file at offset, as a damaged or foreign table would hold them.
+bool overwrite(const std::string& path, std::size_t offset, const void* bytes, std::size_t size) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool done = ::pwrite(fd, bytes, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
+    ::close(fd);
+    return done;
+}
+
+TEST(ZportSharedEvents, AWaitFindsASignalWhoseSetterDiedBeforeWakingIt) {
+    Event named = make("zport-test-unwoken", ZP_EVENT_AUTO_RESET);
+    std::atomic<uint32_t> result{ZP_WAIT_FAILED};
+    std::atomic<bool> done{false};
+    // Without limit: a timed wait would look once more at its end and hide the fault.
+    std::thread waiter([&] {
+        result = zp_wait_one(named.get(), ZP_INFINITE);
+        done = true;
+    });
+    ASSERT_TRUE(waits_blocked(1));
+    // The tool dies holding the table's lock, the event marked and no wait woken.
+    EXPECT_EQ(run_bounded({"mark-and-die", "zport-test-unwoken"}), 0);
+    const bool found = zando_test::eventually([&] { return done.load(); }, std::chrono::milliseconds(kMustSucceedMs));
+    if (!found) zp_event_set(named.get());  // lets the waiter go, so that the test ends
+    waiter.join();
+    EXPECT_TRUE(found) << "the wait needed a third process to find the signal";
+    EXPECT_EQ(result.load(), ZP_WAIT_OBJECT_0);
+    // The lock its holder left behind serves the next caller.
+    EXPECT_EQ(zp_event_set(named.get()), 1);
+    EXPECT_EQ(zp_wait_one(named.get(), 0), ZP_WAIT_OBJECT_0);
+}
+
+TEST(ZportSharedEvents, AProcessWhoseMainThreadEndedStillHoldsItsEvent) {
+    const PrivateSession session("zport-test-detached");
+    // Its main thread gone (a zombie in /proc), its worker still waits on the event.
+    EventTool waiter({"--session", session.name(), "wait-detached", "zport-test-kept", std::to_string(kMustSucceedMs)});
+    ASSERT_TRUE(waiter.started());
+    ASSERT_TRUE(waiter.ready());
+    // A new name made meanwhile must not take over its record, nor its set wake the old wait.
+    EXPECT_EQ(run_bounded({"--session", session.name(), "leave-set", "zport-test-newcomer"}), 0);
+    EXPECT_FALSE(waiter.ended()) << "a set of another name ended the wait";
+    EXPECT_EQ(run_bounded({"--session", session.name(), "set", "zport-test-kept"}), 0) << "the event was lost";
+    EXPECT_EQ(waiter.exit_code(), 0);
+}
+
+TEST(ZportSharedEvents, AProcessInAnotherPidNamespaceStillHoldsItsEvent) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a PID namespace";
+    const PrivateSession session("zport-test-namespace");
+    // Process 1 of its namespace: its number means another process (or none) out here.
+    EventTool waiter({"--pid-namespace", "-", "--session", session.name(), "wait", "zport-test-far",
+                      std::to_string(kMustSucceedMs)});
+    ASSERT_TRUE(waiter.started());
+    if (!waiter.ready()) {
+        if (waiter.exit_code() == 65) GTEST_SKIP() << "this system makes no PID namespace for us";
+        FAIL() << "the waiter did not start";
+    }
+    EXPECT_EQ(run_bounded({"--session", session.name(), "leave-set", "zport-test-near"}), 0);
+    EXPECT_EQ(run_bounded({"--session", session.name(), "set", "zport-test-far"}), 0) << "the event was lost";
+    EXPECT_EQ(waiter.exit_code(), 0);
+}
+
+TEST(ZportSharedEvents, ATableWhoseLockIsDamagedFailsCallsAndIsRebuiltOnceUnused) {
+    const PrivateSession session("zport-test-damaged");
+    {
+        EventTool user({"--session", session.name(), "wait", "zport-test-damaged", std::to_string(kMustSucceedMs)});
+        ASSERT_TRUE(user.started());
+        ASSERT_TRUE(user.ready());
+        // The lock word names an owner that does not exist, so no kernel ever marks it dead.
+        const uint32_t ghost = 0x3ffffff0u;
+        ASSERT_TRUE(overwrite(session.path(), zport::detail::SharedEvents::kLockOffset, &ghost, sizeof ghost));
+        EXPECT_EQ(run_bounded({"--session", session.name(), "probe", "-"}), 1) << "ran without the lock, or hung";
+        EXPECT_EQ(run_bounded({"--session", session.name(), "set", "zport-test-damaged"}), 1);
+    }  // the user is killed
+    EXPECT_EQ(run_bounded({"--session", session.name(), "probe", "-"}), 0) << "not rebuilt once unused";
+}
+
+struct ForeignCase {
+    const char* label;
+    bool in_use;  // a live process of this layout holds the table while it is changed
+    int probe;    // what a new process then finds
+};
+
+void PrintTo(const ForeignCase& c, std::ostream* os) { *os << c.label; }
+
+class ZportSharedEventsLayout : public ::testing::TestWithParam<ForeignCase> {};
+
+TEST_P(ZportSharedEventsLayout, AnotherLayoutIsReplacedWhenUnusedAndRefusedWhenInUse) {
+    const ForeignCase& c = GetParam();
+    const PrivateSession session("zport-test-layout");
+    std::unique_ptr<EventTool> user;
+    if (c.in_use) {
+        user = std::make_unique<EventTool>(std::vector<std::string>{
+            "--session", session.name(), "wait", "zport-test-layout", std::to_string(kMustSucceedMs)});
+        ASSERT_TRUE(user->started());
+        ASSERT_TRUE(user->ready());
+        const uint32_t older = 1;
+        ASSERT_TRUE(overwrite(session.path(), zport::detail::SharedEvents::kLayoutOffset, &older, sizeof older));
+    } else {
+        // A table of another size that its last user left: a file of ours, nobody holding it.
+        // Its folder may go with the last table of another process in it: made again if so.
+        const std::string folder = std::filesystem::path(session.path()).parent_path().string();
+        int fd = -1;
+        for (int attempt = 0; fd < 0 && attempt < 16; ++attempt) {
+            ::mkdir(folder.c_str(), 0700);
+            fd = ::open(session.path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        }
+        ASSERT_GE(fd, 0) << session.path();
+        const std::vector<char> junk(1000, '\x5a');
+        EXPECT_EQ(::write(fd, junk.data(), junk.size()), static_cast<ssize_t>(junk.size()));
+        ::close(fd);
+    }
+    EXPECT_EQ(run_bounded({"--session", session.name(), "probe", "-"}), c.probe);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ZportSharedEventsLayout,
+                         ::testing::Values(ForeignCase{"UnusedOfAnotherSize", false, 0},
+                                           ForeignCase{"InUseOfAnotherLayout", true, 1}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(ZportSharedEvents, WhatADeadProcessLeftIsRemovedByWhoeverMadeTheSession) {
+    const PrivateSession session("zport-test-dead");
+    EXPECT_EQ(run_bounded({"--session", session.name(), "leave-set", "zport-test-dead"}), 0);
+    ASSERT_EQ(::access(session.path().c_str(), F_OK), 0) << "the dead tool left no table to remove";
+    EXPECT_TRUE(zport::detail::remove_unused_shared_events(session.name()));
+    EXPECT_NE(::access(session.path().c_str(), F_OK), 0);
+}
+
+// ---- another user's objects (tests that run as root) ----
+
+constexpr uid_t kOtherUser = 65534;
+
+// A folder removed with all it holds when the test ends.
+class TempTree {
+public:
+    explicit TempTree(const std::string& path) : path_(path) {}
+    ~TempTree() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempTree(const TempTree&) = delete;
+    TempTree& operator=(const TempTree&) = delete;
+
+private:
+    std::string path_;
+};
+
+// A file held as a hostile user would hold it: every kind of lock, for the whole test.
+class HeldFile {
+public:
+    explicit HeldFile(const std::string& path) {
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd_ < 0) return;
+        struct flock all{};
+        all.l_type = F_WRLCK;
+        all.l_whence = SEEK_SET;
+        held_ = ::fchmod(fd_, 0666) == 0 && ::ftruncate(fd_, 4096) == 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0 &&
+                ::fcntl(fd_, F_OFD_SETLK, &all) == 0;
+    }
+    ~HeldFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    bool held() const { return held_; }
+
+private:
+    int fd_ = -1;
+    bool held_ = false;
+};
+
+struct HostileCase {
+    const char* label;
+    bool own_folder;  // the user's folder is its own (only the file in it is foreign)
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.label; }
+
+class ZportSharedEventsHostile : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(ZportSharedEventsHostile, AnotherUsersObjectNeitherHangsNorStopsNamedEvents) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as two users";
+    const HostileCase& c = GetParam();
+    // The tool runs as kOtherUser with a runtime folder of its own; root plays the other user.
+    char runtime[] = "/tmp/zport-hostile-XXXXXX";
+    ASSERT_NE(::mkdtemp(runtime), nullptr);
+    const TempTree cleanup(runtime);
+    ASSERT_EQ(::chown(runtime, kOtherUser, kOtherUser), 0);
+    const std::string folder = std::string(runtime) + "/zport";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.own_folder ? 0700 : 0777), 0);
+    if (c.own_folder) {
+        ASSERT_EQ(::chown(folder.c_str(), kOtherUser, kOtherUser), 0);
+    }
+    const std::string session = "zport-test-hostile";
+    const std::string file =
+        folder + "/" + std::filesystem::path(zport::detail::shared_events_path(session)).filename().string();
+    const HeldFile hostile(file);
+    ASSERT_TRUE(hostile.held());
+    const std::vector<std::string> as_other{"--user", std::to_string(kOtherUser), "--runtime", runtime,
+                                            "--session", session};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = as_other;
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    // Refused at once, never waited on; named events still work within the process.
+    EXPECT_EQ(run_bounded(with({"probe", "-"})), 1);
+    EXPECT_EQ(run_bounded(with({"leave-set", "zport-test-hostile"})), 0);
+    EXPECT_EQ(run_bounded(with({"wait", "zport-test-hostile", "0"})), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ZportSharedEventsHostile,
+                         ::testing::Values(HostileCase{"FolderOfAnotherUser", false},
+                                           HostileCase{"FileOfAnotherUserInTheUsersFolder", true}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(ZportSharedEvents, TheSharedMemoryFolderTakenFirstByAnotherUserIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as two users";
+    // Without a runtime folder the table's folder is /dev/shm/zport-<uid>, which any user can make.
+    const std::string folder = "/dev/shm/zport-" + std::to_string(kOtherUser);
+    if (::mkdir(folder.c_str(), 0777) != 0) GTEST_SKIP() << folder << " exists already: not ours to change";
+    const TempTree cleanup(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    const HeldFile hostile(folder + "/" + std::filesystem::path(zport::detail::shared_events_path("")).filename().string());
+    ASSERT_TRUE(hostile.held());
+    const std::vector<std::string> as_other{"--user", std::to_string(kOtherUser), "--runtime", "", "--session", ""};
+    std::vector<std::string> probe = as_other;
+    probe.insert(probe.end(), {"probe", "-"});
+    EXPECT_EQ(run_bounded(probe), 1);
+    std::vector<std::string> leave_set = as_other;
+    leave_set.insert(leave_set.end(), {"leave-set", "zport-test-hostile"});
+    EXPECT_EQ(run_bounded(leave_set), 0);
 }
 
 TEST(ZportSharedEvents, NamesTooLongAreRefused) {

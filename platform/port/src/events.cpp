@@ -8,7 +8,10 @@
 // that other processes can open and signal them; the process keeps a handle record per open
 // handle as for the others. A wait that includes one of them sleeps on a futex word of that
 // table, which sets of its shared events bump from any process and sets of its local events bump
-// from here; the table's lock is taken after this table's, never the other way round.
+// from here; the table's lock is taken after this table's, never the other way round. Such a wait
+// sleeps in bounded slices and looks again under the table's lock after each, so it finds a set
+// event by itself even when the setter died before waking it. When the shared table cannot be
+// had, named events stay in the process (the table says once why on stderr).
 //
 // A zp_event* carries a handle number, not an address: numbers come from a 64-bit counter that
 // never repeats, so a closed handle can never name an event made after it.
@@ -16,6 +19,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -39,6 +43,8 @@ using zport::detail::SharedEvents;
 // Windows reports the opening of an existing named object this way (no public name for it).
 constexpr uint32_t kErrorAlreadyExists = 183u;
 constexpr uint32_t kMaxWaitObjects = 8u;
+// The longest a wait on shared events sleeps before it looks again by itself.
+constexpr uint32_t kSliceMs = 100u;
 
 using Id = uint64_t;
 
@@ -61,7 +67,7 @@ struct Event {
     std::string name;              // empty: unnamed
     std::vector<Id> handles;       // open handles; counting events signal each of them
     std::vector<Waiter*> waiters;  // the blocked waits on any of its handles
-    int shared = SharedEvents::kNone;  // its record in the shared table, for named kinds
+    SharedEvents::Ref shared;      // its record in the shared table, for named kinds
 };
 
 // The C type stays opaque; its pointer values are handle numbers (never 0).
@@ -74,26 +80,32 @@ public:
         std::lock_guard lock(mutex_);
         const bool named = name != nullptr && name[0] != '\0';
         if (named) {
+            if (std::strlen(name) > SharedEvents::kNameMax) {
+                zp_set_last_error(ZP_ERROR_FILENAME_EXCED_RANGE);
+                return nullptr;
+            }
             if (const auto found = named_.find(name); found != named_.end()) {
                 const Id handle = attach(found->second);
                 zp_set_last_error(kErrorAlreadyExists);
                 return to_c(handle);
             }
             // A counting event counts per handle of this process: it stays in the process,
-            // unless another process made the name already.
+            // unless another process made the name already. Without the shared table (it says
+            // why once), every named event stays in the process, so that the system runs on.
             SharedEvents* shared = SharedEvents::instance();
-            if (shared == nullptr && kind != ZP_EVENT_COUNTING) return nullptr;  // the last error says why
             if (shared != nullptr) {
-                SharedEvents::Lock lock_shared(*shared);
-                int index = shared->find(name);
-                const bool existed = index != SharedEvents::kNone;
-                if (!existed && kind != ZP_EVENT_COUNTING) index = shared->make(name, kind, initially_signalled);
-                if (index != SharedEvents::kNone) {
-                    const Id handle = adopt(*shared, index, name);
-                    if (handle != 0) zp_set_last_error(existed ? kErrorAlreadyExists : ZP_ERROR_SUCCESS);
-                    return to_c(handle);
+                const SharedEvents::Lock lock_shared(*shared);
+                if (lock_shared) {
+                    SharedEvents::Ref ref = shared->find(name);
+                    const bool existed = ref.valid();
+                    if (!existed && kind != ZP_EVENT_COUNTING) ref = shared->make(name, kind, initially_signalled);
+                    if (ref.valid()) {
+                        const Id handle = adopt(*shared, ref, name);
+                        if (handle != 0) zp_set_last_error(existed ? kErrorAlreadyExists : ZP_ERROR_SUCCESS);
+                        return to_c(handle);
+                    }
+                    if (kind != ZP_EVENT_COUNTING) return nullptr;  // the last error says why
                 }
-                if (kind != ZP_EVENT_COUNTING) return nullptr;  // the last error says why
             }
         }
         const Id event_id = next_id_++;
@@ -124,10 +136,11 @@ public:
                 return to_c(attach(found->second));
             }
             SharedEvents* shared = SharedEvents::instance();
-            if (shared == nullptr) return nullptr;
-            SharedEvents::Lock lock_shared(*shared);
-            if (const int index = shared->find(name); index != SharedEvents::kNone) {
-                const Id handle = adopt(*shared, index, name);
+            if (shared == nullptr) return nullptr;  // the last error says why
+            const SharedEvents::Lock lock_shared(*shared);
+            if (!lock_shared) return nullptr;
+            if (const SharedEvents::Ref ref = shared->find(name); ref.valid()) {
+                const Id handle = adopt(*shared, ref, name);
                 return handle != 0 ? to_c(handle) : nullptr;
             }
         }
@@ -135,16 +148,19 @@ public:
         return nullptr;
     }
 
+    // false with the last error set: a closed handle, or a shared table that cannot be had.
     bool set(zp_event* event) {
         std::lock_guard lock(mutex_);
         Handle* handle = live(id_of(event));
-        if (handle == nullptr) return false;
+        if (handle == nullptr) return invalid_handle();
         Event& target = events_.at(handle->event);
-        if (target.shared != SharedEvents::kNone) {
+        if (target.shared.valid()) {
             // Wakes the waits of every process, this one's included.
-            SharedEvents& shared = *SharedEvents::instance();
-            SharedEvents::Lock lock_shared(shared);
-            shared.set(target.shared);
+            SharedEvents* shared = SharedEvents::instance();
+            if (shared == nullptr) return false;
+            const SharedEvents::Lock lock_shared(*shared);
+            if (!lock_shared) return false;
+            if (!shared->set(target.shared)) return invalid_handle();
         } else if (target.kind == ZP_EVENT_COUNTING) {
             for (Id each : target.handles) ++handles_.at(each).pending;
         } else {
@@ -159,12 +175,14 @@ public:
     bool reset(zp_event* event) {
         std::lock_guard lock(mutex_);
         Handle* handle = live(id_of(event));
-        if (handle == nullptr) return false;
+        if (handle == nullptr) return invalid_handle();
         Event& target = events_.at(handle->event);
-        if (target.shared != SharedEvents::kNone) {
-            SharedEvents& shared = *SharedEvents::instance();
-            SharedEvents::Lock lock_shared(shared);
-            shared.reset(target.shared);
+        if (target.shared.valid()) {
+            SharedEvents* shared = SharedEvents::instance();
+            if (shared == nullptr) return false;
+            const SharedEvents::Lock lock_shared(*shared);
+            if (!lock_shared) return false;
+            if (!shared->reset(target.shared)) return invalid_handle();
         } else if (target.kind == ZP_EVENT_COUNTING) {
             handle->pending = 0;
         } else {
@@ -190,10 +208,9 @@ public:
             // Its remaining waiters all waited on this last handle: each will fail, and finds
             // the event gone when it deregisters.
             if (!target.name.empty()) named_.erase(target.name);
-            if (target.shared != SharedEvents::kNone) {
-                SharedEvents& shared = *SharedEvents::instance();
-                SharedEvents::Lock lock_shared(shared);
-                shared.let_go(target.shared);
+            // Without the table's lock the record stays held until this process ends.
+            if (SharedEvents* shared = target.shared.valid() ? SharedEvents::instance() : nullptr) {
+                if (const SharedEvents::Lock lock_shared(*shared); lock_shared) shared->let_go(target.shared);
             }
             events_.erase(event_id);
         }
@@ -205,7 +222,8 @@ public:
         const std::span<const Id> handles(ids.data(), events.size());
 
         std::unique_lock lock(mutex_);
-        if (const auto taken = try_take_any(handles)) return finish(*taken);
+        std::optional<SharedEvents::Lock> lock_shared;
+        if (const auto taken = try_take_any(handles, lock_shared)) return *taken;
         if (ms == 0) return ZP_WAIT_TIMEOUT;
 
         // Waits are in real time whatever the clock mode: the driver paces its buffers so.
@@ -213,48 +231,51 @@ public:
         Waiter waiter;
         waiter.handles = handles;
         const Registration registration(*this, waiter);
-        if (std::array<int, kMaxWaitObjects> shared_events{}; const std::size_t n = shared_of(handles, shared_events)) {
-            return wait_shared(lock, waiter, std::span<const int>(shared_events.data(), n), ms, deadline);
-        }
+        if (lock_shared) return wait_shared(lock, lock_shared, waiter, ms, deadline);
         for (;;) {
             if (ms == ZP_INFINITE) {
                 waiter.wake.wait(lock);
             } else if (waiter.wake.wait_until(lock, deadline) == std::cv_status::timeout) {
-                const auto taken = try_take_any(handles);
-                return taken ? finish(*taken) : ZP_WAIT_TIMEOUT;
+                const auto taken = try_take_any(handles, lock_shared);
+                return taken ? *taken : ZP_WAIT_TIMEOUT;
             }
-            if (const auto taken = try_take_any(handles)) return finish(*taken);
+            if (const auto taken = try_take_any(handles, lock_shared)) return *taken;
         }
     }
 
     // The wait of waiter, which includes shared events, sleeping on a futex word of their table.
-    // Caller holds lock (on mutex_) and has registered the waiter.
-    uint32_t wait_shared(std::unique_lock<std::mutex>& lock, Waiter& waiter, std::span<const int> shared_events,
+    // Caller holds lock (on mutex_) and lock_shared, under which it looked at every handle, and
+    // has registered the waiter. The word is taken under that same look, so that a set after it
+    // changes the word; the table's lock is taken once more, where the wait ends.
+    uint32_t wait_shared(std::unique_lock<std::mutex>& lock, std::optional<SharedEvents::Lock>& lock_shared, Waiter& waiter,
                          uint32_t ms, std::chrono::steady_clock::time_point deadline) {
         SharedEvents& shared = *SharedEvents::instance();
-        int slot = SharedEvents::kNone;
-        {
-            SharedEvents::Lock lock_shared(shared);
-            slot = shared.subscribe(shared_events);
-        }
-        if (slot == SharedEvents::kNone) return ZP_WAIT_FAILED;  // the last error says why
-        const Subscription subscription(shared, slot);
+        std::array<SharedEvents::Ref, kMaxWaitObjects> refs{};
+        const std::size_t n = shared_of(waiter.handles, refs);
+        const SharedEvents::Ref slot = shared.subscribe(std::span<const SharedEvents::Ref>(refs.data(), n));
+        if (!slot.valid()) return ZP_WAIT_FAILED;  // the last error says why
+        Subscription subscription(shared, slot);
         waiter.word = &shared.word(slot);
+        uint32_t seen = waiter.word->load(std::memory_order_acquire);
+        lock_shared.reset();
         for (;;) {
-            // Read before the look: a set after the look (a set made before it, too, when the
-            // word was taken after the first look of the wait) changes the word.
-            const uint32_t seen = waiter.word->load(std::memory_order_acquire);
-            if (const auto taken = try_take_any(waiter.handles)) return finish(*taken);
-            uint32_t left = ZP_INFINITE;
+            uint32_t left = kSliceMs;
             if (ms != ZP_INFINITE) {
-                const auto now = std::chrono::steady_clock::now();
-                if (now >= deadline) return ZP_WAIT_TIMEOUT;  // looked just before
-                const auto rest = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
-                left = static_cast<uint32_t>(std::min<long long>(rest, ZP_INFINITE - 1));
+                const auto rest = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+                left = static_cast<uint32_t>(std::clamp<long long>(rest.count(), 0, kSliceMs));
             }
             lock.unlock();
-            SharedEvents::sleep(*waiter.word, seen, left);
+            if (left > 0) SharedEvents::sleep(*waiter.word, seen, left);
             lock.lock();
+            // Read before the look: a set after the look changes the word.
+            seen = waiter.word->load(std::memory_order_acquire);
+            std::optional<SharedEvents::Lock> look;
+            std::optional<uint32_t> taken = try_take_any(waiter.handles, look);
+            if (!taken && ms != ZP_INFINITE && std::chrono::steady_clock::now() >= deadline) taken = ZP_WAIT_TIMEOUT;
+            if (taken) {
+                if (look && *look) subscription.end_under_lock();
+                return *taken;
+            }
         }
     }
 
@@ -267,17 +288,23 @@ private:
     // A shared futex word taken for one wait, given back when it ends.
     class Subscription {
     public:
-        Subscription(SharedEvents& shared, int slot) : shared_(shared), slot_(slot) {}
+        Subscription(SharedEvents& shared, SharedEvents::Ref slot) : shared_(shared), slot_(slot) {}
         ~Subscription() {
-            SharedEvents::Lock lock_shared(shared_);
+            if (!slot_.valid()) return;
+            // Without the table's lock the word stays taken until this process ends.
+            if (const SharedEvents::Lock lock_shared(shared_); lock_shared) shared_.unsubscribe(slot_);
+        }
+        // Gives the word back now; the caller holds the table's lock.
+        void end_under_lock() {
             shared_.unsubscribe(slot_);
+            slot_ = SharedEvents::Ref{};
         }
         Subscription(const Subscription&) = delete;
         Subscription& operator=(const Subscription&) = delete;
 
     private:
         SharedEvents& shared_;
-        int slot_;
+        SharedEvents::Ref slot_;
     };
 
     // Registers a blocked wait with the events of its handles (once per event) and takes it off
@@ -323,7 +350,7 @@ private:
 
     // Caller holds mutex_ and the shared table's lock. A handle on shared event `index`: this
     // process holds it from now on. 0 with the last error set when it cannot hold it.
-    Id adopt(SharedEvents& shared, int index, const char* name) {
+    Id adopt(SharedEvents& shared, SharedEvents::Ref index, const char* name) {
         if (!shared.hold(index)) return 0;
         const Id event_id = next_id_++;
         try {
@@ -342,13 +369,12 @@ private:
     }
 
     // Caller holds mutex_. The shared events among the handles (each once) into out; their number.
-    std::size_t shared_of(std::span<const Id> handles, std::array<int, kMaxWaitObjects>& out) {
+    std::size_t shared_of(std::span<const Id> handles, std::array<SharedEvents::Ref, kMaxWaitObjects>& out) {
         std::size_t n = 0;
         for (Id id : handles) {
-            const int index = events_.at(handles_.at(id).event).shared;
-            if (index != SharedEvents::kNone && std::find(out.begin(), out.begin() + n, index) == out.begin() + n) {
-                out[n++] = index;
-            }
+            const SharedEvents::Ref ref = events_.at(handles_.at(id).event).shared;
+            const auto same = [&](SharedEvents::Ref other) { return other.index == ref.index; };
+            if (ref.valid() && std::find_if(out.begin(), out.begin() + n, same) == out.begin() + n) out[n++] = ref;
         }
         return n;
     }
@@ -379,33 +405,43 @@ private:
         }
     }
 
-    // Caller holds mutex_. ZP_WAIT_FAILED when a handle is closed (or was never open), else the
-    // wait's result for the lowest handle that is signalled, or nothing.
-    std::optional<uint32_t> try_take_any(std::span<const Id> handles) {
-        bool any_shared = false;
+    static bool invalid_handle() {
+        zp_set_last_error(ZP_ERROR_INVALID_HANDLE);
+        return false;
+    }
+
+    // Caller holds mutex_. ZP_WAIT_FAILED (last error set) when a handle is closed (or was never
+    // open) or the shared table cannot be locked, else the wait's result for the lowest handle
+    // that is signalled, or nothing. The shared table is locked (into lock_shared, left held for
+    // the caller) only on reaching a shared event, so a signalled handle before it costs no lock.
+    std::optional<uint32_t> try_take_any(std::span<const Id> handles, std::optional<SharedEvents::Lock>& lock_shared) {
         for (Id id : handles) {
-            const Handle* handle = live(id);
-            if (handle == nullptr) return ZP_WAIT_FAILED;
-            any_shared = any_shared || events_.at(handle->event).shared != SharedEvents::kNone;
+            if (live(id) == nullptr) {
+                invalid_handle();
+                return ZP_WAIT_FAILED;
+            }
         }
-        // Held over the whole look, so that the lowest signalled handle wins.
-        std::optional<SharedEvents::Lock> lock_shared;
-        if (any_shared) lock_shared.emplace(*SharedEvents::instance());
         for (std::size_t i = 0; i < handles.size(); ++i) {
-            if (try_take(handles_.at(handles[i]))) return ZP_WAIT_OBJECT_0 + static_cast<uint32_t>(i);
+            Handle& handle = handles_.at(handles[i]);
+            Event& event = events_.at(handle.event);
+            if (event.shared.valid()) {
+                // Held over the rest of the look, so that the lowest signalled handle wins.
+                if (!lock_shared) {
+                    SharedEvents* shared = SharedEvents::instance();
+                    if (shared == nullptr) return ZP_WAIT_FAILED;  // the last error says why
+                    lock_shared.emplace(*shared);
+                }
+                if (!*lock_shared) return ZP_WAIT_FAILED;
+                if (SharedEvents::instance()->take(event.shared)) return ZP_WAIT_OBJECT_0 + static_cast<uint32_t>(i);
+            } else if (try_take(handle, event)) {
+                return ZP_WAIT_OBJECT_0 + static_cast<uint32_t>(i);
+            }
         }
         return std::nullopt;
     }
 
-    static uint32_t finish(uint32_t result) {
-        if (result == ZP_WAIT_FAILED) zp_set_last_error(ZP_ERROR_INVALID_HANDLE);
-        return result;
-    }
-
     // Caller holds mutex_.
-    bool try_take(Handle& handle) {
-        Event& event = events_.at(handle.event);
-        if (event.shared != SharedEvents::kNone) return SharedEvents::instance()->take(event.shared);
+    static bool try_take(Handle& handle, Event& event) {
         switch (event.kind) {
             case ZP_EVENT_COUNTING:
                 if (handle.pending == 0) return false;
@@ -449,19 +485,11 @@ ZP_API zp_event* zp_event_open(const char* name) {
 }
 
 ZP_API int zp_event_set(zp_event* event) {
-    return at_c_boundary(0, [&] {
-        if (table().set(event)) return 1;
-        zp_set_last_error(ZP_ERROR_INVALID_HANDLE);
-        return 0;
-    });
+    return at_c_boundary(0, [&] { return table().set(event) ? 1 : 0; });
 }
 
 ZP_API int zp_event_reset(zp_event* event) {
-    return at_c_boundary(0, [&] {
-        if (table().reset(event)) return 1;
-        zp_set_last_error(ZP_ERROR_INVALID_HANDLE);
-        return 0;
-    });
+    return at_c_boundary(0, [&] { return table().reset(event) ? 1 : 0; });
 }
 
 ZP_API void zp_event_close(zp_event* event) {

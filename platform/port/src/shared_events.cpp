@@ -3,74 +3,43 @@
 #include <fcntl.h>
 #include <linux/futex.h>
 #include <pthread.h>
-#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-
-#include "zport/zport.h"
+#include <mutex>
 
 namespace zport::detail {
 namespace {
 
 constexpr uint32_t kMagic = 0x5a455654u;  // "ZEVT"
-constexpr int kEvents = 128;
-constexpr int kHolders = 16;
-constexpr int kSlots = 256;
-constexpr std::size_t kNameMax = 256;  // bytes, without the NUL
+// Bumped whenever Hub changes; it is in the file's name and its header, so that processes of
+// different builds never share a table.
+constexpr uint32_t kLayout = 2;
+// Open-file lock bytes: every user holds a read lock on kUseByte; each process a write lock on
+// kProcessByte + its record number.
+constexpr off_t kUseByte = 0;
+constexpr off_t kProcessByte = 1;
+// No process holds the table's lock or a conversion of the use lock for more than microseconds:
+// one held past these bounds belongs to a stopped or vanished process, and the call fails.
+constexpr long kLockBoundMs = 2000;
+constexpr long kUseBoundMs = 2000;
 
-// A process, told apart from a later one of the same number by its start time.
-struct Process {
-    int32_t pid = 0;
-    uint64_t start = 0;
-};
+uint32_t next_gen(uint32_t gen) { return gen + 1 == 0 ? 1 : gen + 1; }
 
-// Start time (clock ticks after boot) of a process, 0 when it has ended or is a zombie.
-uint64_t start_time(int32_t pid) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 0;
-    char text[1024];
-    const ssize_t n = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
-    if (n <= 0) return 0;
-    text[n] = '\0';
-    // The command name may hold spaces and parentheses: the fields follow its last ')'.
-    const char* rest = std::strrchr(text, ')');
-    if (rest == nullptr || rest[1] == '\0' || rest[2] == 'Z' || rest[2] == 'X') return 0;
-    rest += 2;  // at the state, field 3
-    for (int field = 3; field < 22; ++field) {
-        rest = std::strchr(rest, ' ');
-        if (rest == nullptr) return 0;
-        ++rest;
-    }
-    return std::strtoull(rest, nullptr, 10);
-}
-
-Process self() {
-    // Asked anew after a fork: the child is another process.
-    thread_local Process known;
-    const int32_t pid = static_cast<int32_t>(::getpid());
-    if (known.pid != pid) known = Process{pid, start_time(pid)};
-    return known;
-}
-
-bool alive(const Process& p) { return p.pid > 0 && start_time(p.pid) == p.start; }
-bool same(const Process& a, const Process& b) { return a.pid == b.pid && a.start == b.start; }
-
-uint64_t fnv1a(const char* text) {
+uint64_t fnv1a(std::string_view text) {
     uint64_t hash = 0xcbf29ce484222325ull;
-    for (; *text != '\0'; ++text) {
-        hash ^= static_cast<unsigned char>(*text);
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
         hash *= 0x100000001b3ull;
     }
     return hash;
@@ -82,43 +51,83 @@ long futex(std::atomic<uint32_t>& word, int op, uint32_t value, const timespec* 
     return ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), op, value, timeout, nullptr, 0);
 }
 
-}  // namespace
+// Says once per process on stderr why named events stay in the process, or what went wrong
+// with the table later: a library has no other way to tell the operator.
+void note(std::atomic<bool>& said, const char* format, ...) {
+    if (said.exchange(true)) return;
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    std::fprintf(stderr, "zport: %s\n", text);
+}
+std::atomic<bool> g_said_missing{false};
+std::atomic<bool> g_said_lock{false};
 
-struct SharedEvents::Hub {
-    struct Event {
-        uint32_t used;
-        int32_t kind;
-        uint32_t signalled;
-        char name[kNameMax + 1];
-        Process holders[kHolders];
-    };
-    struct Slot {
-        std::atomic<uint32_t> word;
-        uint32_t used;
-        Process owner;
-        uint64_t events[kEvents / 64];  // bit per event it waits on
-    };
-    uint32_t magic;
-    uint32_t size;
-    std::atomic<uint32_t> ready;
-    pthread_mutex_t mutex;
-    Event events[kEvents];
-    Slot slots[kSlots];
-};
+// A folder or file of this user that no one else may write (folders: nor read or enter).
+bool private_folder(const struct stat& info) {
+    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+}
+bool private_file(const struct stat& info) {
+    return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+}
 
-namespace {
-
-using Hub = SharedEvents::Hub;
-
-// The name of this user's (and session's) object.
-void object_name(char* out, std::size_t capacity) {
-    const char* session = std::getenv("ZANDO_EVENT_SESSION");
-    const auto uid = static_cast<unsigned>(::geteuid());
-    if (session != nullptr && session[0] != '\0') {
-        std::snprintf(out, capacity, "/zport-events-%u-%016llx", uid, static_cast<unsigned long long>(fnv1a(session)));
+// The folder of this user's tables (see the header).
+std::string events_folder() {
+    char text[320];
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat info{};
+    if (runtime != nullptr && runtime[0] == '/' && std::strlen(runtime) < 256 && ::lstat(runtime, &info) == 0 &&
+        S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 022) == 0) {
+        std::snprintf(text, sizeof text, "%s/zport", runtime);
     } else {
-        std::snprintf(out, capacity, "/zport-events-%u", uid);
+        std::snprintf(text, sizeof text, "/dev/shm/zport-%u", static_cast<unsigned>(::geteuid()));
     }
+    return text;
+}
+
+std::string file_name(std::string_view session) {
+    char text[64];
+    if (session.empty()) {
+        std::snprintf(text, sizeof text, "events-%u", kLayout);
+    } else {
+        std::snprintf(text, sizeof text, "events-%u-%016llx", kLayout,
+                      static_cast<unsigned long long>(fnv1a(session)));
+    }
+    return text;
+}
+
+std::string_view session_of_process() {
+    const char* session = std::getenv("ZANDO_EVENT_SESSION");
+    return session != nullptr ? std::string_view(session) : std::string_view();
+}
+
+// Open-file (OFD) locks: owned by the open file, so that they hold for the whole process, are
+// dropped by the kernel however it ends, and convert atomically. Never waits.
+bool byte_lock(int fd, short type, off_t byte, off_t length = 1) {
+    struct flock lock{};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = byte;
+    lock.l_len = length;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+// Whether an open file other than ours holds a lock on that byte.
+bool byte_held_by_other(int fd, off_t byte) {
+    struct flock lock{};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = byte;
+    lock.l_len = 1;
+    if (::fcntl(fd, F_OFD_GETLK, &lock) != 0) return true;  // cannot tell: taken as held
+    return lock.l_type != F_UNLCK;
+}
+
+void pause_ms(long ms) {
+    const timespec pause{0, ms * 1'000'000L};
+    ::nanosleep(&pause, nullptr);
 }
 
 bool init_mutex(pthread_mutex_t& mutex) {
@@ -131,256 +140,466 @@ bool init_mutex(pthread_mutex_t& mutex) {
     return done;
 }
 
-// The object this process uses, kept open for the process: its read lock on byte 0 (an open-file
-// lock, so that it converts atomically) tells the others that the object is still in use.
-char g_object[96];
-int g_object_fd = -1;
-pid_t g_object_pid = 0;
+}  // namespace
 
-// Maps the open object, making or repairing it. Caller holds its flock(2): a process that died
-// while making it held the flock only as long as it lived, and left `ready` clear.
-Hub* map_locked(int fd, const struct stat& info) {
-    if (info.st_uid != ::geteuid() || (info.st_mode & 077) != 0) {
-        // Only our own object, closed to everyone else: another user could have made one in our name.
-        zp_set_last_error(ZP_ERROR_ACCESS_DENIED);
-        return nullptr;
+struct SharedEvents::Hub {
+    struct Owner {
+        uint32_t proc;  // record number + 1; 0: none
+        uint32_t gen;
+    };
+    struct Process {
+        uint32_t gen;  // bumped by each process that takes the record
+        uint32_t unused;
+    };
+    struct Event {
+        uint32_t used;
+        uint32_t gen;
+        int32_t kind;
+        uint32_t signalled;
+        char name[kNameMax + 1];
+        Owner holders[kHolders];
+    };
+    struct Slot {
+        std::atomic<uint32_t> word;
+        uint32_t used;
+        uint32_t gen;
+        Owner owner;
+        uint64_t events[kEvents / 64];  // bit per event it waits on
+    };
+    uint32_t magic;
+    uint32_t layout;
+    uint32_t size;
+    std::atomic<uint32_t> ready;
+    pthread_mutex_t mutex;
+    Process processes[kProcesses];
+    Event events[kEvents];
+    Slot slots[kSlots];
+};
+
+static_assert(offsetof(SharedEvents::Hub, layout) == SharedEvents::kLayoutOffset);
+static_assert(offsetof(SharedEvents::Hub, mutex) == SharedEvents::kLockOffset);
+
+namespace {
+
+using Hub = SharedEvents::Hub;
+
+// The mapping of this process; guarded by g_map_mutex, which fork() passes through locked.
+std::mutex g_map_mutex;
+std::atomic<SharedEvents*> g_events{nullptr};
+// In a forked child: the parent's, kept as the mapping is (atomic, so that the store stays).
+std::atomic<SharedEvents*> g_parents_events{nullptr};
+bool g_tried = false;
+uint32_t g_failure = ZP_ERROR_SUCCESS;
+int g_fd = -1;
+char g_path[400];
+char g_folder[340];
+
+// At exit: the last process using the table takes its file (and the folder, when empty) away, so
+// that short-lived processes leave nothing behind; a killed one leaves it for the next to rebuild.
+void leave_table() {
+    std::lock_guard guard(g_map_mutex);
+    if (g_fd < 0) return;
+    if (byte_lock(g_fd, F_WRLCK, kUseByte)) {
+        struct stat mine{};
+        struct stat named{};
+        if (::fstat(g_fd, &mine) == 0 && mine.st_nlink != 0 && ::lstat(g_path, &named) == 0 &&
+            mine.st_ino == named.st_ino && mine.st_dev == named.st_dev) {
+            ::unlink(g_path);
+            ::rmdir(g_folder);  // fails while other sessions' tables are there
+        }
     }
-    if (!S_ISREG(info.st_mode) || (info.st_size != 0 && info.st_size != static_cast<off_t>(sizeof(Hub)))) {
-        zp_set_last_error(ZP_ERROR_GEN_FAILURE);  // another layout: not ours to change
-        return nullptr;
+    // Our marks go now, not with the open files at the very end, so that the last of several
+    // processes ending together still finds itself the last. The file stays open: a thread of
+    // ours may still be inside a call.
+    byte_lock(g_fd, F_UNLCK, 0, 0);
+    g_fd = -1;
+}
+
+// A child forked without exec maps the table anew when it first needs it: the parent's open file
+// and its locks are the parent's.
+void forget_in_child() {
+    if (g_fd >= 0) ::close(g_fd);
+    g_fd = -1;
+    g_parents_events.store(g_events.exchange(nullptr, std::memory_order_relaxed), std::memory_order_relaxed);
+    g_tried = false;
+    g_map_mutex.unlock();
+}
+
+struct Failure {
+    uint32_t code;
+};
+
+// Takes the use lock: true alone (write lock held: no other process uses the file), false shared
+// (read lock held). Waits, in short pauses and within a bound, only while another of our
+// processes holds the write lock to rebuild or remove the file.
+bool take_use(int fd) {
+    for (long waited = 0;; ++waited) {
+        if (byte_lock(fd, F_WRLCK, kUseByte)) return true;
+        if (byte_lock(fd, F_RDLCK, kUseByte)) return false;
+        if (waited >= kUseBoundMs) {
+            note(g_said_missing, "named events stay in this process: %s stays locked by another process", g_path);
+            throw Failure{ZP_ERROR_GEN_FAILURE};
+        }
+        pause_ms(1);
     }
-    // Every page backed now: a page of a full tmpfs would otherwise fault (SIGBUS) at first touch.
-    if (::posix_fallocate(fd, 0, sizeof(Hub)) != 0) {
-        zp_set_last_error(ZP_ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
+}
+
+// Builds the table anew in the file, which no other process uses.
+Hub* rebuild(int fd) {
+    // Cut to size only when it has another (never below a page a process just ending may still
+    // touch), and every page backed now: a page of a full tmpfs would otherwise fault (SIGBUS) at
+    // first touch.
+    struct stat info{};
+    if (::fstat(fd, &info) != 0 || (info.st_size != static_cast<off_t>(sizeof(Hub)) && ::ftruncate(fd, sizeof(Hub)) != 0) ||
+        ::posix_fallocate(fd, 0, sizeof(Hub)) != 0) {
+        note(g_said_missing, "named events stay in this process: no room for %s", g_path);
+        throw Failure{ZP_ERROR_NOT_ENOUGH_MEMORY};
     }
     void* memory = ::mmap(nullptr, sizeof(Hub), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (memory == MAP_FAILED) {
-        zp_set_last_error(ZP_ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
+    if (memory == MAP_FAILED) throw Failure{ZP_ERROR_NOT_ENOUGH_MEMORY};
     Hub* hub = static_cast<Hub*>(memory);
-    if (hub->ready.load(std::memory_order_acquire) == 0) {
-        // Zero-filled when new, or left half-made: made anew.
-        std::memset(static_cast<void*>(hub), 0, sizeof(Hub));
-        hub->magic = kMagic;
-        hub->size = sizeof(Hub);
-        if (!init_mutex(hub->mutex)) {
-            zp_set_last_error(ZP_ERROR_GEN_FAILURE);
-            ::munmap(memory, sizeof(Hub));
-            return nullptr;
-        }
-        hub->ready.store(1, std::memory_order_release);
-    } else if (hub->magic != kMagic || hub->size != sizeof(Hub)) {
-        zp_set_last_error(ZP_ERROR_GEN_FAILURE);
+    std::memset(static_cast<void*>(hub), 0, sizeof(Hub));
+    hub->magic = kMagic;
+    hub->layout = kLayout;
+    hub->size = sizeof(Hub);
+    if (!init_mutex(hub->mutex)) {
         ::munmap(memory, sizeof(Hub));
-        return nullptr;
+        throw Failure{ZP_ERROR_GEN_FAILURE};
     }
+    hub->ready.store(1, std::memory_order_release);
     return hub;
 }
 
-bool byte_lock(int fd, short type) {
-    struct flock lock{};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
-    lock.l_len = 1;
-    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
-}
-
-// At exit: the last process using the object takes its name away, so that sessions of short-lived
-// processes leave nothing behind (nothing is lost: no process holds any of its events).
-void leave_object() {
-    // A child forked without exec shares the parent's open file and lock: not its to decide.
-    if (::getpid() != g_object_pid || ::flock(g_object_fd, LOCK_EX) != 0) return;
+// Maps the table that other processes use, refusing one of another layout.
+Hub* join(int fd) {
     struct stat info{};
-    if (byte_lock(g_object_fd, F_WRLCK)) {
-        if (::fstat(g_object_fd, &info) == 0 && info.st_nlink != 0) ::shm_unlink(g_object);
-    } else {
-        // Others use it: this process's mark goes now, not with its open files at the very end,
-        // so that the last of several processes ending together still finds itself the last.
-        byte_lock(g_object_fd, F_UNLCK);
+    Hub* hub = nullptr;
+    if (::fstat(fd, &info) == 0 && info.st_size == static_cast<off_t>(sizeof(Hub))) {
+        void* memory = ::mmap(nullptr, sizeof(Hub), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (memory != MAP_FAILED) hub = static_cast<Hub*>(memory);
     }
-    ::flock(g_object_fd, LOCK_UN);
-}
-
-// Opens and maps this user's object and marks it in use by this process. The flock serializes
-// this with leave_object(): an object whose name went between our open and our lock is opened anew.
-Hub* map_hub() {
-    object_name(g_object, sizeof g_object);
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const int fd = ::shm_open(g_object, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0) {
-            zp_set_last_error(errno == EACCES ? ZP_ERROR_ACCESS_DENIED : ZP_ERROR_GEN_FAILURE);
-            return nullptr;
-        }
-        struct stat info{};
-        if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &info) != 0) {
-            zp_set_last_error(ZP_ERROR_ACCESS_DENIED);
-            ::close(fd);
-            return nullptr;
-        }
-        if (info.st_nlink == 0) {
-            ::close(fd);  // and its flock
-            continue;
-        }
-        Hub* hub = map_locked(fd, info);
-        if (hub != nullptr && !byte_lock(fd, F_RDLCK)) {
-            zp_set_last_error(ZP_ERROR_GEN_FAILURE);
-            ::munmap(hub, sizeof(Hub));
-            hub = nullptr;
-        }
-        ::flock(fd, LOCK_UN);
-        if (hub == nullptr) {
-            ::close(fd);
-            return nullptr;
-        }
-        g_object_fd = fd;  // kept for the process, as the mapping is
-        g_object_pid = ::getpid();
-        std::atexit(leave_object);
+    if (hub != nullptr && hub->ready.load(std::memory_order_acquire) == 1 && hub->magic == kMagic &&
+        hub->layout == kLayout && hub->size == sizeof(Hub)) {
         return hub;
     }
-    zp_set_last_error(ZP_ERROR_GEN_FAILURE);
+    if (hub != nullptr) ::munmap(hub, sizeof(Hub));
+    note(g_said_missing, "named events stay in this process: %s is in use with another layout", g_path);
+    throw Failure{ZP_ERROR_GEN_FAILURE};
+}
+
+// Opens the folder and the file, checked before anything else is done with them; -1 when the
+// folder or the file went meanwhile (a last user left), to be tried again.
+int open_file(const char* folder, const char* name) {
+    if (::mkdir(folder, 0700) != 0 && errno != EEXIST) {
+        note(g_said_missing, "named events stay in this process: cannot make %s (%s)", folder, std::strerror(errno));
+        throw Failure{errno == EACCES ? ZP_ERROR_ACCESS_DENIED : ZP_ERROR_GEN_FAILURE};
+    }
+    const int dir = ::open(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0 && errno == ENOENT) return -1;
+    struct stat info{};
+    if (dir < 0 || ::fstat(dir, &info) != 0 || !private_folder(info)) {
+        if (dir >= 0) ::close(dir);
+        note(g_said_missing, "named events stay in this process: %s is not a folder of this user closed to others",
+             folder);
+        throw Failure{ZP_ERROR_ACCESS_DENIED};
+    }
+    // Not blocking: a FIFO or a device in its place must not hang the open.
+    const int fd = ::openat(dir, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    const int error = errno;
+    ::close(dir);
+    if (fd < 0 && error == ENOENT) return -1;
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !private_file(info)) {
+        if (fd >= 0) ::close(fd);
+        note(g_said_missing, "named events stay in this process: %s is not a file of this user closed to others",
+             g_path);
+        throw Failure{ZP_ERROR_ACCESS_DENIED};
+    }
+    return fd;
+}
+
+// Opens, maps (building it when alone) and joins the table; takes a process record.
+SharedEvents* map_table() {
+    const std::string folder = events_folder();
+    const std::string name = file_name(session_of_process());
+    std::snprintf(g_folder, sizeof g_folder, "%s", folder.c_str());
+    std::snprintf(g_path, sizeof g_path, "%s/%s", folder.c_str(), name.c_str());
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const int fd = open_file(g_folder, name.c_str());
+        if (fd < 0) continue;
+        Hub* hub = nullptr;
+        try {
+            const bool alone = take_use(fd);
+            struct stat info{};
+            if (::fstat(fd, &info) != 0 || info.st_nlink == 0) {  // its last user took it away
+                ::close(fd);
+                continue;
+            }
+            hub = alone ? rebuild(fd) : join(fd);
+            if (alone && !byte_lock(fd, F_RDLCK, kUseByte)) throw Failure{ZP_ERROR_GEN_FAILURE};
+            SharedEvents probe(hub, fd, 0, 0);
+            const SharedEvents::Lock lock(probe);
+            if (!lock) throw Failure{ZP_ERROR_GEN_FAILURE};
+            for (uint32_t p = 0; p < SharedEvents::kProcesses; ++p) {
+                if (!byte_lock(fd, F_WRLCK, kProcessByte + p)) continue;
+                Hub::Process& record = hub->processes[p];
+                record.gen = next_gen(record.gen);
+                g_fd = fd;
+                return new SharedEvents(hub, fd, p + 1, record.gen);  // kept for the process
+            }
+            note(g_said_missing, "named events stay in this process: %d processes use %s already",
+                 SharedEvents::kProcesses, g_path);
+            throw Failure{ZP_ERROR_NOT_ENOUGH_MEMORY};
+        } catch (const Failure&) {
+            if (hub != nullptr) ::munmap(hub, sizeof(Hub));
+            ::close(fd);  // and its locks
+            throw;
+        }
+    }
+    note(g_said_missing, "named events stay in this process: %s keeps going away", g_path);
+    throw Failure{ZP_ERROR_GEN_FAILURE};
+}
+
+}  // namespace
+
+std::string shared_events_path(std::string_view session) { return events_folder() + "/" + file_name(session); }
+
+bool remove_unused_shared_events(std::string_view session) {
+    const std::string folder = events_folder();
+    const std::string path = folder + "/" + file_name(session);
+    struct stat info{};
+    if (::lstat(folder.c_str(), &info) != 0) return errno == ENOENT;
+    if (!private_folder(info)) return false;
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT;
+    bool gone = false;
+    if (::fstat(fd, &info) == 0 && private_file(info) && byte_lock(fd, F_WRLCK, kUseByte)) {
+        gone = info.st_nlink == 0 || ::unlink(path.c_str()) == 0;
+        ::rmdir(folder.c_str());
+    }
+    ::close(fd);
+    return gone;
+}
+
+SharedEvents* SharedEvents::instance() {
+    if (SharedEvents* events = g_events.load(std::memory_order_acquire)) return events;
+    std::lock_guard guard(g_map_mutex);
+    if (SharedEvents* events = g_events.load(std::memory_order_relaxed)) return events;
+    if (!g_tried) {
+        // Tried once per process (and child): a failure stays a failure and costs nothing later.
+        g_tried = true;
+        static const bool registered = [] {
+            std::atexit(leave_table);
+            return ::pthread_atfork([] { g_map_mutex.lock(); }, [] { g_map_mutex.unlock(); }, forget_in_child) == 0;
+        }();
+        (void)registered;
+        try {
+            g_events.store(map_table(), std::memory_order_release);
+            return g_events.load(std::memory_order_relaxed);
+        } catch (const Failure& failure) {
+            g_failure = failure.code;
+        }
+    }
+    zp_set_last_error(g_failure);
     return nullptr;
 }
 
-bool has_live_holder(Hub::Event& event) {
+SharedEvents::Lock::Lock(SharedEvents& events) : events_(events) {
+    pthread_mutex_t& mutex = events.hub_->mutex;
+    int result = pthread_mutex_trylock(&mutex);
+    if (result == EBUSY) {
+        // timedlock (real-time clock) rather than clocklock: the thread sanitizer knows only the
+        // former; a clock step only moves the bound.
+        timespec deadline{};
+        ::clock_gettime(CLOCK_REALTIME, &deadline);
+        deadline.tv_sec += kLockBoundMs / 1000;
+        deadline.tv_nsec += (kLockBoundMs % 1000) * 1'000'000L;
+        if (deadline.tv_nsec >= 1'000'000'000L) {
+            deadline.tv_sec += 1;
+            deadline.tv_nsec -= 1'000'000'000L;
+        }
+        result = pthread_mutex_timedlock(&mutex, &deadline);
+    }
+    if (result == EOWNERDEAD) {
+        // Its holder died: every record is valid by itself (each update writes its "in use"
+        // word last), so the table goes on. It may have died inside a set, having woken only
+        // some of the waits: every wait looks again.
+        result = pthread_mutex_consistent(&mutex);
+        for (Hub::Slot& slot : events.hub_->slots) {
+            if (slot.used != 0) wake(slot.word);
+        }
+    }
+    if (result != 0) {
+        // Damaged (not recoverable, garbled) or held past any honest update: never run without it.
+        // The table is rebuilt by the first process that finds itself alone on it.
+        note(g_said_lock, "the named events' table cannot be locked: %s",
+             result == ETIMEDOUT         ? "held past the bound by a process that never lets go"
+             : result == ENOTRECOVERABLE ? "its holder died part way and it was not made consistent"
+                                         : "the lock is damaged");
+        zp_set_last_error(ZP_ERROR_GEN_FAILURE);
+        return;
+    }
+    held_ = true;
+}
+
+SharedEvents::Lock::~Lock() {
+    if (held_) pthread_mutex_unlock(&events_.hub_->mutex);
+}
+
+bool SharedEvents::alive(uint32_t proc, uint32_t gen) const {
+    if (proc == 0 || proc > static_cast<uint32_t>(kProcesses)) return false;
+    if (hub_->processes[proc - 1].gen != gen) return false;  // the record went to a later process
+    if (proc == proc_) return true;  // our own lock does not conflict with us
+    return byte_held_by_other(fd_, kProcessByte + static_cast<off_t>(proc - 1));
+}
+
+namespace {
+
+Hub::Event* record(Hub& hub, SharedEvents::Ref ref) {
+    if (ref.index < 0 || ref.index >= SharedEvents::kEvents) return nullptr;
+    Hub::Event& event = hub.events[ref.index];
+    return event.used != 0 && event.gen == ref.gen ? &event : nullptr;
+}
+
+}  // namespace
+
+bool SharedEvents::any_live_holder(int index) {
     bool any = false;
-    for (Process& holder : event.holders) {
-        if (holder.pid == 0) continue;
-        if (alive(holder)) {
+    for (Hub::Owner& holder : hub_->events[index].holders) {
+        if (holder.proc == 0) continue;
+        if (alive(holder.proc, holder.gen)) {
             any = true;
         } else {
-            holder = Process{};
+            holder = Hub::Owner{};
         }
     }
     return any;
 }
 
-}  // namespace
-
-SharedEvents* SharedEvents::instance() {
-    // Tried once per process: a failure stays a failure, and costs no system call afterwards.
-    static uint32_t failure = ZP_ERROR_SUCCESS;  // written once, before `events` is published
-    static SharedEvents* const events = []() -> SharedEvents* {
-        Hub* hub = map_hub();
-        if (hub == nullptr) failure = zp_get_last_error();
-        return hub ? new SharedEvents(hub) : nullptr;  // kept for the process, like the mapping
-    }();
-    if (events == nullptr) zp_set_last_error(failure);
-    return events;
-}
-
-SharedEvents::Lock::Lock(SharedEvents& events) : events_(events) {
-    const int result = pthread_mutex_lock(&events.hub_->mutex);
-    // Its holder died: every record is valid by itself (see the header), so the table goes on.
-    if (result == EOWNERDEAD) {
-        pthread_mutex_consistent(&events.hub_->mutex);
-        // It may have died inside a set, having woken only some of the waits on the event.
-        for (Hub::Slot& slot : events.hub_->slots) {
-            if (slot.used != 0) wake(slot.word);
-        }
-    }
-}
-
-SharedEvents::Lock::~Lock() { pthread_mutex_unlock(&events_.hub_->mutex); }
-
-int SharedEvents::find(const char* name) {
+SharedEvents::Ref SharedEvents::find(const char* name) {
     for (int i = 0; i < kEvents; ++i) {
         Hub::Event& event = hub_->events[i];
         if (event.used == 0 || std::strcmp(event.name, name) != 0) continue;
-        if (has_live_holder(event)) return i;
+        if (any_live_holder(i)) return Ref{i, event.gen};
         event.used = 0;  // every holder has ended: gone, as with its last handle
     }
-    return kNone;
+    return Ref{};
 }
 
-int SharedEvents::make(const char* name, int kind, bool signalled) {
+SharedEvents::Ref SharedEvents::make(const char* name, int kind, bool signalled) {
     if (std::strlen(name) > kNameMax) {
         zp_set_last_error(ZP_ERROR_FILENAME_EXCED_RANGE);
-        return kNone;
+        return Ref{};
     }
     for (int i = 0; i < kEvents; ++i) {
         Hub::Event& event = hub_->events[i];
-        if (event.used != 0 && has_live_holder(event)) continue;
+        if (event.used != 0 && any_live_holder(i)) continue;
         event.used = 0;
         std::snprintf(event.name, sizeof event.name, "%s", name);
         event.kind = kind;
         event.signalled = signalled ? 1 : 0;
-        for (Process& holder : event.holders) holder = Process{};
+        for (Hub::Owner& holder : event.holders) holder = Hub::Owner{};
+        event.gen = next_gen(event.gen);
         event.used = 1;  // last: a record half made is still free
-        return i;
+        return Ref{i, event.gen};
     }
     zp_set_last_error(ZP_ERROR_NOT_ENOUGH_MEMORY);
-    return kNone;
+    return Ref{};
 }
 
-bool SharedEvents::hold(int index) {
-    Hub::Event& event = hub_->events[index];
-    const Process me = self();
-    Process* free = nullptr;
-    for (Process& holder : event.holders) {
-        if (same(holder, me)) return true;
-        if (free == nullptr && (holder.pid == 0 || !alive(holder))) free = &holder;
+bool SharedEvents::hold(Ref ref) {
+    Hub::Event* event = record(*hub_, ref);
+    if (event == nullptr) {
+        zp_set_last_error(ZP_ERROR_INVALID_HANDLE);
+        return false;
+    }
+    Hub::Owner* free = nullptr;
+    for (Hub::Owner& holder : event->holders) {
+        if (holder.proc == proc_ && holder.gen == gen_) return true;
+        if (free == nullptr && (holder.proc == 0 || !alive(holder.proc, holder.gen))) free = &holder;
     }
     if (free == nullptr) {
         zp_set_last_error(ZP_ERROR_NOT_ENOUGH_MEMORY);
         return false;
     }
-    free->start = me.start;
-    free->pid = me.pid;
+    *free = Hub::Owner{proc_, gen_};
     return true;
 }
 
-void SharedEvents::let_go(int index) {
-    Hub::Event& event = hub_->events[index];
-    const Process me = self();
-    for (Process& holder : event.holders) {
-        if (same(holder, me)) holder = Process{};
+void SharedEvents::let_go(Ref ref) {
+    Hub::Event* event = record(*hub_, ref);
+    if (event == nullptr) return;
+    for (Hub::Owner& holder : event->holders) {
+        if (holder.proc == proc_ && holder.gen == gen_) holder = Hub::Owner{};
     }
-    if (!has_live_holder(event)) event.used = 0;
+    if (!any_live_holder(ref.index)) event->used = 0;
 }
 
-int SharedEvents::kind(int index) const { return hub_->events[index].kind; }
+int SharedEvents::kind(Ref ref) const {
+    const Hub::Event* event = record(*hub_, ref);
+    return event != nullptr ? event->kind : ZP_EVENT_AUTO_RESET;
+}
 
-void SharedEvents::set(int index) {
-    hub_->events[index].signalled = 1;
-    const uint64_t bit = 1ull << (index % 64);
+bool SharedEvents::mark(Ref ref) {
+    Hub::Event* event = record(*hub_, ref);
+    if (event == nullptr) return false;
+    event->signalled = 1;
+    return true;
+}
+
+void SharedEvents::wake_waits(Ref ref) {
+    if (ref.index < 0 || ref.index >= kEvents) return;
+    const uint64_t bit = 1ull << (ref.index % 64);
     for (Hub::Slot& slot : hub_->slots) {
-        if (slot.used != 0 && (slot.events[index / 64] & bit) != 0) wake(slot.word);
+        if (slot.used != 0 && (slot.events[ref.index / 64] & bit) != 0) wake(slot.word);
     }
 }
 
-void SharedEvents::reset(int index) { hub_->events[index].signalled = 0; }
-
-bool SharedEvents::take(int index) {
-    Hub::Event& event = hub_->events[index];
-    if (event.signalled == 0) return false;
-    if (event.kind != ZP_EVENT_MANUAL_RESET) event.signalled = 0;
+bool SharedEvents::set(Ref ref) {
+    if (!mark(ref)) return false;
+    wake_waits(ref);
     return true;
 }
 
-int SharedEvents::subscribe(std::span<const int> events) {
+bool SharedEvents::reset(Ref ref) {
+    Hub::Event* event = record(*hub_, ref);
+    if (event == nullptr) return false;
+    event->signalled = 0;
+    return true;
+}
+
+bool SharedEvents::take(Ref ref) {
+    Hub::Event* event = record(*hub_, ref);
+    if (event == nullptr || event->signalled == 0) return false;
+    if (event->kind != ZP_EVENT_MANUAL_RESET) event->signalled = 0;
+    return true;
+}
+
+SharedEvents::Ref SharedEvents::subscribe(std::span<const Ref> events) {
     for (int pass = 0; pass < 2; ++pass) {
         for (int i = 0; i < kSlots; ++i) {
             Hub::Slot& slot = hub_->slots[i];
             // The second pass takes back the words of waits whose process has ended.
-            if (slot.used != 0 && (pass == 0 || alive(slot.owner))) continue;
+            if (slot.used != 0 && (pass == 0 || alive(slot.owner.proc, slot.owner.gen))) continue;
             slot.used = 0;
             std::memset(slot.events, 0, sizeof slot.events);
-            for (const int index : events) slot.events[index / 64] |= 1ull << (index % 64);
-            slot.owner = self();
+            for (const Ref event : events) slot.events[event.index / 64] |= 1ull << (event.index % 64);
+            slot.owner = Hub::Owner{proc_, gen_};
+            slot.gen = next_gen(slot.gen);
             slot.used = 1;
-            return i;
+            return Ref{i, slot.gen};
         }
     }
     zp_set_last_error(ZP_ERROR_NOT_ENOUGH_MEMORY);
-    return kNone;
+    return Ref{};
 }
 
-void SharedEvents::unsubscribe(int slot) { hub_->slots[slot].used = 0; }
+void SharedEvents::unsubscribe(Ref ref) {
+    if (ref.index < 0 || ref.index >= kSlots) return;
+    Hub::Slot& slot = hub_->slots[ref.index];
+    if (slot.used != 0 && slot.gen == ref.gen) slot.used = 0;
+}
 
-std::atomic<uint32_t>& SharedEvents::word(int slot) { return hub_->slots[slot].word; }
+std::atomic<uint32_t>& SharedEvents::word(Ref slot) { return hub_->slots[slot.index].word; }
 
 void SharedEvents::sleep(std::atomic<uint32_t>& word, uint32_t seen, uint32_t ms) {
     if (ms == ZP_INFINITE) {

@@ -71,25 +71,34 @@ enum zp_event_kind {
  * Named auto-reset and manual-reset events are shared by the processes of one user that have
  * the same ZANDO_EVENT_SESSION (unset or empty is a session too): any of them can open, set,
  * reset and wait on the event, and an auto-reset signal is taken by one wait of one process.
- * They live in the shared-memory object "/zport-events-<uid>[-<session hash>]" (mode 0600; the
- * hash is the session text's 64-bit FNV-1a in 16 lower-case hex digits), made on first use and
- * unlinked when the last process using it ends by exit(); an event goes away when no process
- * holds a handle of it any more, also when the holders died, so its state never outlives them.
- * A named counting event stays in its process (its counts are per handle), unless the name is
- * shared already.
- * A process forked without exec must not go on using named events of its parent.
+ * They live in the file "events-2[-<session hash>]" (the hash is the session text's 64-bit
+ * FNV-1a in 16 lower-case hex digits) of the folder "$XDG_RUNTIME_DIR/zport" (when
+ * XDG_RUNTIME_DIR is a folder of this user that group and others cannot write) or else
+ * "/dev/shm/zport-<euid>"; the folder is used only while it is this user's, mode 0700, and the
+ * file only while it is a regular file of this user closed to others. The file is rebuilt by a
+ * process that finds no other using it and removed by the last one ending by exit(). An event
+ * goes away when no process holds a handle of it any more, however the holders ended, so its
+ * state never outlives them. When the table cannot be had (another user's folder or file, a
+ * table of another layout in use, a damaged lock), named events stay in the process and the
+ * reason is written once to stderr. A named counting event stays in its process (its counts are
+ * per handle), unless the name is shared already.
+ * A child forked without exec uses the table as a process of its own.
+ * Limits: names of at most 256 bytes (ZP_ERROR_FILENAME_EXCED_RANGE past it); per table 128
+ * events, 16 processes holding one event, 256 blocked waits on named events
+ * (ZP_ERROR_NOT_ENOUGH_MEMORY past each: from create or open, or the wait fails) and 256
+ * processes (past it, a process's named events stay in it, as when the table cannot be had).
  * Returns a new handle; NULL with the last error set when out of memory (or
  * ZP_ERROR_INVALID_PARAMETER for an unknown kind, ZP_ERROR_FILENAME_EXCED_RANGE for a name
- * too long, ZP_ERROR_NOT_ENOUGH_MEMORY when the shared table is full, ZP_ERROR_ACCESS_DENIED
- * when its object belongs to another user or is open to others, ZP_ERROR_GEN_FAILURE when it
- * cannot be had otherwise). On success the last error is 183
+ * too long, ZP_ERROR_NOT_ENOUGH_MEMORY when the shared table is full). On success the last error is 183
  * (ERROR_ALREADY_EXISTS) when an existing event was opened, else ZP_ERROR_SUCCESS.
  * A counting event created signalled gives its one signal to the creating handle.
  */
 ZP_API zp_event* zp_event_create(const char* name, int kind, int initially_signalled);
-/** Opens an existing named event. NULL with ZP_ERROR_FILE_NOT_FOUND when none has that name. */
+/** Opens an existing named event. NULL with ZP_ERROR_FILE_NOT_FOUND when none has that name (or
+ *  the shared table's reason when it cannot be had: ZP_ERROR_ACCESS_DENIED, ZP_ERROR_GEN_FAILURE). */
 ZP_API zp_event* zp_event_open(const char* name);
-/** Signals the event. 1 done; 0 on a null (or closed) handle, last error ZP_ERROR_INVALID_HANDLE. */
+/** Signals the event. 1 done; 0 on a null (or closed) handle, last error ZP_ERROR_INVALID_HANDLE
+ *  (ZP_ERROR_GEN_FAILURE for a named event when the shared table's lock cannot be had). */
 ZP_API int zp_event_set(zp_event* event);
 /** Clears the event (and this handle's count for a counting event). 1 done; 0 on a null handle. */
 ZP_API int zp_event_reset(zp_event* event);
@@ -100,7 +109,9 @@ ZP_API void zp_event_close(zp_event* event);
  * have passed in real time. Returns ZP_WAIT_OBJECT_0 + index of the event taken (the lowest index
  * when several are signalled), ZP_WAIT_TIMEOUT, or ZP_WAIT_FAILED (bad arguments, or one of the
  * handles closed while waiting, or no room in the shared table for a wait on a named event,
- * ZP_ERROR_NOT_ENOUGH_MEMORY). Real time even when the clock is virtual.
+ * ZP_ERROR_NOT_ENOUGH_MEMORY, or the shared table's lock cannot be had, ZP_ERROR_GEN_FAILURE).
+ * Real time even when the clock is virtual. A wait on a named event finds a signal by itself
+ * within 100 ms even when the process that set it died before waking the wait.
  */
 ZP_API uint32_t zp_wait_any(zp_event* const* events, uint32_t count, uint32_t ms);
 /** zp_wait_any on one event. */
