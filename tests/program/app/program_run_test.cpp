@@ -293,6 +293,30 @@ TEST_F(ProgramRun, TermAndHangUpSignalsRunTheShutdownAndKeepTheConfiguration) {
     }
 }
 
+// SIGTERM with a board file that cannot be written (here a folder of that name): the shutdown
+// says so on stderr and the program ends with exit code 1.
+TEST_F(ProgramRun, ASignalShutdownThatCannotWriteTheConfigurationEndsWithExitCode1) {
+    CopyProgram();
+    fs::create_directory_symlink(fs::path(ZANDO_BIN_DIR) / "Firmware", dir_ / "Firmware");
+    fs::create_directory(dir_ / "Config0.ini");
+    const pid_t pid = Spawn({"0", "E"}, {});
+    if (!WaitCatches(pid, SIGTERM, 30)) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        FAIL() << "the program ended, or never came to catch the signal: " << ReadErr();
+    }
+    ::kill(pid, SIGTERM);
+    const auto status = WaitChild(pid, 30);
+    if (!status) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        FAIL() << "the program did not end after the signal";
+    }
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 1) << ReadErr();
+    EXPECT_NE(ReadErr().find("E190 "), std::string::npos) << ReadErr();
+}
+
 // A driver of one data channel (no IQ channel): the program comes up, its record threads start and
 // end without reading past the driver's counters (a sanitizer build of the program would stop it
 // with a report), and the shutdown ends it with exit code 0.
