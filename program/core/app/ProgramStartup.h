@@ -53,8 +53,9 @@ struct TStartupFailure {
 // DeviceModel, the boards listed (none: message 51), a command-line number (CmdLineValid) turned
 // into the enumeration index of the model's board (no such board: 51 and, on its next line,
 // message 260 with the model's command-line numbers, each with its start-menu number in brackets,
-// or 261 when there is none), the board opened (failing: 52 and the reason) with its slot
-// number; a board chosen in the start menu with "Use selected device as default" ticked is then
+// or 261 when there is none), the board opened (failing: 52, with message 286 when the driver
+// refused the open of a user who has the rights, in the language of the board's configuration,
+// and the library's text) with its slot number; a board chosen in the start menu with "Use selected device as default" ticked is then
 // stored as the default board (failing: message 190 and the reason); then the board object (ZandoHWObject), the decoder, the settings
 // (ProgramSettingsObject) and the store, which reads Config<DevNum>.ini into them. DevNum ends as
 // the enumeration index, SlotNum as the board's slot. Nothing when all went through.
