@@ -125,7 +125,11 @@ namespace prog {
     X(kMsgRecordNoChannel, 275)       /* + the channel; kMsgDriverChannels + their number follow */   \
     X(kMsgDriverChannels, 276)                                                                        \
     X(kMsgAtMost, 277)                                                                                \
-    X(kMsgDisplayNoChannel, 278)      /* + the channel; kMsgDriverChannels + their number follow */
+    X(kMsgDisplayNoChannel, 278)      /* + the channel; kMsgDriverChannels + their number follow */   \
+    X(kMsgFieldName, 285)             /* + the refused field's name (after 25 or 235) */            \
+    X(kMsgBoardBusy, 286)             /* after 52: the driver refused the open */                   \
+    X(kMsgIsFolder, 287)              /* why a file was not read, after "<file>: " */               \
+    X(kMsgNotOverwritten, 288)        /* after 190 and why the file was not read */
 
 // A message number of the table. Unscoped so that a name reads as kMsgX, with a fixed type so
 // that no plain integer converts to it.

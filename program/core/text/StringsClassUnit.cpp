@@ -271,6 +271,20 @@ constexpr TMessageRow kLaterRows[] = {
     // the driver's channel count follow); the display does not open.
     {278, "E278 У драйвера платы нет канала данных IQ для отображения! Окно не открыто: канал ",
      "E278 The board's driver has no IQ data channel for the displays! Display not opened: channel "},
+    // The field a refused decimal text was typed into (its panel and label follow), on a line of
+    // its own after message 25 or 235.
+    {285, "Поле:",
+     "Field:"},
+    // After message 52: the driver refused the open, as it does for a board another program holds
+    // (the start menu lists such a board "Busy").
+    {286, "Плата занята другой программой.",
+     "The board is in use by another program."},
+    // Why a settings file was not read, after its name (messages 190, 192, 193; a name that is
+    // no regular file: message 239), and why a save then refuses to write it (after message 190).
+    {287, "это папка",
+     "it is a folder"},
+    {288, "(файл не был прочитан, поэтому не перезаписан)",
+     "(the file was not read, so it is not overwritten)"},
 };
 
 constexpr std::array<std::string_view, kMessageCount> BuildTable(bool russian) {
