@@ -499,7 +499,7 @@ TEST_F(MainWindowRunning, ADecoderValuePastItsTypingLengthIsEditedInPlaceAndEnte
     EXPECT_EQ(mainWindow().Decoder()->SSK.Addres, 9875u);
     address->clear();
     QTest::keyClick(address, Qt::Key_Return);
-    EXPECT_EQ(dialogs.texts().back(), Msg(kMsgFieldValue));
+    EXPECT_EQ(dialogs.texts().back(), Msg(kMsgFieldValue) + "\n" + Msg(kMsgFieldName) + " Seq. 1/2 K=36 BPSK: Address");
     EXPECT_EQ(address->text(), QStringLiteral("9875"));
 }
 

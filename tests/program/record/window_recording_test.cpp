@@ -518,7 +518,7 @@ TEST_F(RecordingWindowTraced, TheApplyLoadsTheDecoderAndShowsItsStatus) {
     Click(form.bDecLoad);
     EXPECT_EQ(DecoderWrites(), 0u);
     ASSERT_EQ(script.boxes.size(), 1u);
-    EXPECT_EQ(script.boxes[0].first, Text(25));
+    EXPECT_EQ(script.boxes[0].first, Text(25) + "\n" + Text(kMsgFieldName) + " Common options: Output packet size");
     EXPECT_EQ(decoderTimerStarts, 1);
     EXPECT_TRUE(board->MasterStarted);
     EXPECT_FALSE(board->DECLoaded);
