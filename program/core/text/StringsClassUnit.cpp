@@ -196,7 +196,7 @@ constexpr TMessageRow kLaterRows[] = {
     {235, "E235 Значение не помещается в поле! Наибольшее допустимое значение:",
      "E235 The value does not fit its field! The largest value allowed:"},
     // Why a record file cannot be used, after message 22 or 201 and the file's name, where the
-    // system's own text would not say it.
+    // system's own text would not say it (239 also says why a settings file was not read).
     {236, "имя файла не задано",
      "no file name is given"},
     {237, "это символическая ссылка, а запись не пишет по ссылкам",
