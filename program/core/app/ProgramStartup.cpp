@@ -5,6 +5,7 @@
 #include <new>
 #include <system_error>
 
+#include "app/AdminCheckUnit.h"
 #include "app/DefaultDevice.h"
 #include "base/ProgramGlobals.h"
 #include "base/SystemDialogs.h"
@@ -56,6 +57,17 @@ void KeepStartMenuChoice(TZandoHWClass& board, uint8_t devNum, const TStringsCla
         ErrorBox(ProgramMessage(&strings, kMsgCannotSave) + error);
 }
 
+// kMsgCannotOpenDevice for a board that does not open, in the language of its configuration (the
+// boxes' titles too), with the reason the start menu would give when the driver refused the open:
+// a board another program holds. The library's own text follows in a box of its own.
+TStartupFailure CannotOpen(TStringsClass& strings, uint8_t devNum, const TZandoHWClass::TOpening& opening) {
+    strings.Language = ConfiguredLanguage(ProgramDir, devNum);
+    std::string text = ProgramMessage(&strings, kMsgCannotOpenDevice);
+    // A refusal for want of the user's rights is no busy board.
+    if (opening.Refused && IsUserAdmin()) text += " " + ProgramMessage(&strings, kMsgBoardBusy);
+    return TStartupFailure{{text, opening.Failure}};
+}
+
 }  // namespace
 
 bool LoadBoardLibraries(std::string* problem) { return BindStaticImports(problem); }
@@ -99,7 +111,7 @@ std::optional<TStartupFailure> OpenProgramBoard(const TProgramObjects& objects, 
     }
 
     TZandoHWClass::TOpening opening = TZandoHWClass::Open(DevNum);
-    if (!opening.Board) return TStartupFailure{{ProgramMessage(&strings, kMsgCannotOpenDevice), opening.Failure}};
+    if (!opening.Board) return CannotOpen(*objects.Strings, DevNum, opening);
     SlotNum = opening.Slot;
     KeepStartMenuChoice(*opening.Board, DevNum, strings);
 

@@ -54,9 +54,11 @@ struct TStartupFailure {
 // turned into the enumeration index of the model's board (no such board: kMsgDeviceNotFound and, on
 // its next line, kMsgModelNumbers with the model's command-line numbers, each with its start-menu
 // number in brackets, or kMsgNoBoardOfModel when there is none), the board opened (failing:
-// kMsgCannotOpenDevice and the reason) with its slot number; a board chosen in the start menu with
-// "Use selected device as default" ticked is then stored as the default board (failing:
-// kMsgCannotSave and the reason); then the board object (ZandoHWObject), the decoder, the settings
+// kMsgCannotOpenDevice, with kMsgBoardBusy when the driver refused the open of a user who has the
+// rights, in the language of the board's configuration, and the library's text) with its slot
+// number; a board chosen in the start menu with "Use selected device as default" ticked is then
+// stored as the default board (failing: kMsgCannotSave and the reason); then the board object
+// (ZandoHWObject), the decoder, the settings
 // (ProgramSettingsObject) and the store, which reads Config<DevNum>.ini into them. DevNum ends as
 // the enumeration index, SlotNum as the board's slot. Nothing when all went through.
 std::optional<TStartupFailure> OpenProgramBoard(const TProgramObjects& objects, uint8_t& DevNum, uint8_t& SlotNum);

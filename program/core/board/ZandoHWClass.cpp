@@ -140,6 +140,9 @@ TZandoHWClass::TOpening TZandoHWClass::Open(uint8_t DeviceNum) {
         return opening;
     }
     if (result != 0) {
+        // The driver's answer is still this thread's last error: the library formats its text
+        // after it and calls nothing else.
+        opening.Refused = zp_get_last_error() == ZP_ERROR_ACCESS_DENIED;
         opening.Failure = LibraryText(Zando.GetErrorMessage());
         return opening;
     }

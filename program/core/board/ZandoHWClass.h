@@ -118,6 +118,8 @@ public:
         std::unique_ptr<TZandoHWClass> Board;  // owns the opened board (DeviceNum set); null on failure
         uint8_t Slot = 0;                      // low byte of its slot number (names the channel events)
         std::string Failure;                   // on failure the library's text, or the exception's
+        bool Refused = false;                  // on failure: the driver refused the open (access
+                                               // denied: another process holds the board)
     };
     // Opens board DeviceNum (enumeration index) with the build LoadDeviceLibrary bound
     // (CreateDeviceInstance), reads its slot number (GetDeviceSlotID), then makes the object that

@@ -4,6 +4,7 @@
 
 #include "board/BitClassUnit.h"
 #include "text/StringsClassUnit.h"
+#include "text/Translations.h"
 
 namespace prog {
 
@@ -18,20 +19,20 @@ std::optional<bool> Flag(uint8_t value) {
 // Reads the texts one after another; the first refusal ends the reading.
 class TReader {
 public:
-    bool Decimal(const std::string& text, uint32_t max, uint32_t* out) {
+    bool Decimal(const std::string& text, uint32_t max, TDecoderField name, uint32_t* out) {
         if (!result_.Ok) return false;
         const TDecimalRead read = ReadDecimal(text, max);
         if (read.Result != TDecimalRead::TResult::Ok) {
-            result_ = {false, read.Result, max};
+            result_ = {false, read.Result, max, name};
             return false;
         }
         *out = read.Value;
         return true;
     }
     template <class Field>
-    bool Into(const std::string& text, uint32_t max, Field& field) {
+    bool Into(const std::string& text, uint32_t max, TDecoderField name, Field& field) {
         uint32_t value = 0;
-        if (!Decimal(text, max, &value)) return false;
+        if (!Decimal(text, max, name, &value)) return false;
         field = static_cast<Field>(value);
         return true;
     }
@@ -133,29 +134,29 @@ TDecoderTabTexts DecoderTabView(const TDecoderClass& d) {
 
 TStoreResult StoreDecoderTab(const TDecoderTabTexts& t, TDecoderClass& d) {
     TReader r;
-    if (!r.Into(t.OutPacketSize, kMaxPacketSize, d.OutPacketSize)) return r.Result();
+    if (!r.Into(t.OutPacketSize, kMaxPacketSize, TDecoderField::OutPacketSize, d.OutPacketSize)) return r.Result();
     FromList(t.InfScrType, d.Inf_SCR_Type);
 
     FromList(t.Word1.Speed, d.UWord_1.Speed);
-    if (!r.Into(t.Word1.PacketSize, kMaxPacketSize, d.UWord_1.PacketSize)) return r.Result();
+    if (!r.Into(t.Word1.PacketSize, kMaxPacketSize, TDecoderField::Word1PacketSize, d.UWord_1.PacketSize)) return r.Result();
     d.UWord_1.ADD_SCR_IQ_Pol = HexFieldValue(t.Word1.AddPol);
     d.UWord_1.ADD_SCR_IQ_Set = HexFieldValue(t.Word1.AddSet);
-    if (!r.Into(t.Word1.Shift, kMaxShift, d.UWord_1.INF_SCR_Set_Shift)) return r.Result();
+    if (!r.Into(t.Word1.Shift, kMaxShift, TDecoderField::Word1Shift, d.UWord_1.INF_SCR_Set_Shift)) return r.Result();
     d.UWord_1.Inf_SCR_Pol = HexFieldValue(t.Word1.InfPol);
     d.UWord_1.Inf_SCR_Set = HexFieldValue(t.Word1.InfSet);
 
     FromList(t.Word2.Speed, d.UWord_2.Speed);
-    if (!r.Into(t.Word2.Shift, kMaxShift, d.UWord_2.INF_SCR_Set_Shift)) return r.Result();
+    if (!r.Into(t.Word2.Shift, kMaxShift, TDecoderField::Word2Shift, d.UWord_2.INF_SCR_Set_Shift)) return r.Result();
     d.UWord_2.Inf_SCR_Pol = HexFieldValue(t.Word2.InfPol);
     d.UWord_2.Inf_SCR_Set = HexFieldValue(t.Word2.InfSet);
-    if (!r.Into(t.Word2.PacketSize, kMaxPacketSize, d.UWord_2.PacketSize)) return r.Result();
+    if (!r.Into(t.Word2.PacketSize, kMaxPacketSize, TDecoderField::Word2PacketSize, d.UWord_2.PacketSize)) return r.Result();
     d.UWord_2.ADD_SCR_IQ_Pol = HexFieldValue(t.Word2.AddPol);
     d.UWord_2.ADD_SCR_IQ_Set = HexFieldValue(t.Word2.AddSet);
 
     if (t.SSKInv) d.SSK.Inv = *t.SSKInv ? 1 : 0;
     if (t.SSKTail) d.SSK.Tail = *t.SSKTail ? 1 : 0;
-    if (!r.Into(t.SSKAddres, kMaxSSKAddres, d.SSK.Addres)) return r.Result();
-    if (!r.Into(t.SSKLen, kMaxSSKLen, d.SSK.Len)) return r.Result();
+    if (!r.Into(t.SSKAddres, kMaxSSKAddres, TDecoderField::SSKAddres, d.SSK.Addres)) return r.Result();
+    if (!r.Into(t.SSKLen, kMaxSSKLen, TDecoderField::SSKLen, d.SSK.Len)) return r.Result();
 
     if (t.DvbPacketSize >= 0 && t.DvbPacketSize < static_cast<int>(DvbRcsPacketBytes.size()))
         d.DVB_RCS.PacketSize = static_cast<uint8_t>(t.DvbPacketSize);
@@ -164,10 +165,48 @@ TStoreResult StoreDecoderTab(const TDecoderTabTexts& t, TDecoderClass& d) {
     return r.Result();
 }
 
+std::string DecoderFieldName(TDecoderField field, uint8_t language) {
+    // The controls whose texts name the field: its panel (or the list item of its page), then its label.
+    struct TNaming {
+        std::string_view group;
+        int32_t item;  // of the group's list; -1: the group's caption
+        std::string_view label;
+    };
+    TNaming naming{};
+    switch (field) {
+    case TDecoderField::None: return {};
+    case TDecoderField::OutPacketSize: naming = {"CategoryPanel3", -1, "Label28"}; break;
+    case TDecoderField::Word1PacketSize: naming = {"CategoryPanel1", -1, "Label5"}; break;
+    case TDecoderField::Word1Shift: naming = {"CategoryPanel1", -1, "Label10"}; break;
+    case TDecoderField::Word2PacketSize: naming = {"CategoryPanel2", -1, "Label17"}; break;
+    case TDecoderField::Word2Shift: naming = {"CategoryPanel2", -1, "Label20"}; break;
+    case TDecoderField::SSKAddres: naming = {"ComboBox5", kDecoderSSK, "Label15"}; break;
+    case TDecoderField::SSKLen: naming = {"ComboBox5", kDecoderSSK, "Label23"}; break;
+    }
+    const TTranslationTable* table = FindTranslationTable("fmMain");
+    if (!table) return {};
+    auto text = [&](std::string_view control, TTextProperty property, int32_t item) -> std::string {
+        for (const TTranslationRow& row : table->rows)
+            if (row.control == control && row.property == property && row.item == item)
+                return TranslatedText(row, language, {}).value_or(std::string());
+        return {};
+    };
+    const std::string group = naming.item < 0 ? text(naming.group, TTextProperty::Caption, 0)
+                                              : text(naming.group, TTextProperty::Item, naming.item);
+    const std::string label = text(naming.label, TTextProperty::Caption, 0);
+    if (group.empty() || label.empty()) return group + label;
+    return group + ": " + label;
+}
+
 std::string StoreFailureText(const TStoreResult& result) {
-    if (result.Failure == TDecimalRead::TResult::TooLarge)
-        return ProgramMessage(kMsgValueTooLarge) + " " + DecimalFieldText(result.Max);
-    return ProgramMessage(kMsgFieldValue);
+    std::string text = result.Failure == TDecimalRead::TResult::TooLarge
+                           ? ProgramMessage(kMsgValueTooLarge) + " " + DecimalFieldText(result.Max)
+                           : ProgramMessage(kMsgFieldValue);
+    // The language ProgramMessage speaks: Russian without a language object or for an unknown one.
+    const uint8_t language = StringsObject && StringsObject->Language == kLangEnglish ? kLangEnglish : kLangRussian;
+    const std::string name = DecoderFieldName(result.Field, language);
+    if (!name.empty()) text += "\n" + ProgramMessage(kMsgFieldName) + " " + name;
+    return text;
 }
 
 }  // namespace prog

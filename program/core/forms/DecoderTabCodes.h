@@ -72,10 +72,27 @@ struct TDecoderTabTexts {
 // What the tab shows of the decoder's fields.
 TDecoderTabTexts DecoderTabView(const TDecoderClass& decoder);
 
+// The decimal edits of the tab, each named in a refusal by its panel (or page) and its label.
+enum class TDecoderField : uint8_t {
+    None,
+    OutPacketSize,    // common settings: output packet size
+    Word1PacketSize,  // unique word 1: packet size
+    Word1Shift,       // unique word 1: inf. scrambler set shift
+    Word2PacketSize,
+    Word2Shift,
+    SSKAddres,        // the SSK page: address
+    SSKLen,           // the SSK page: length
+};
+
+// The field as the tab labels it in `language`, "<panel>: <label>" ("Unique word 1: Packet
+// size"); empty for None and for a language other than 0 and 1.
+std::string DecoderFieldName(TDecoderField field, uint8_t language);
+
 struct TStoreResult {
     bool Ok = true;
     TDecimalRead::TResult Failure = TDecimalRead::TResult::Ok;
     uint32_t Max = 0;  // TooLarge: the field's largest value
+    TDecoderField Field = TDecoderField::None;  // the field refused
 };
 
 // Stores the tab's texts into the decoder's fields in the tab's reading order (OutPacketSize,
@@ -86,7 +103,8 @@ struct TStoreResult {
 TStoreResult StoreDecoderTab(const TDecoderTabTexts& tab, TDecoderClass& decoder);
 
 // The box text for a refused decimal text (kMsgFieldValue, or kMsgValueTooLarge with the largest
-// value).
+// value), in the program's language; a known field follows on a line of its own (kMsgFieldName and
+// its name).
 std::string StoreFailureText(const TStoreResult& result);
 
 }  // namespace prog

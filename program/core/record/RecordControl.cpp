@@ -66,7 +66,8 @@ bool TRecordControl::Start(std::string_view nameText, std::string* sizeText) {
 }
 
 bool TRecordControl::StartFile(std::string_view nameText) {
-    settings_.RecFName = StorableText(nameText);
+    // A relative name records into the program's Data/ folder; the settings keep the full path.
+    settings_.RecFName = RecordFilePath(StorableText(nameText), ProgramDir);
     const std::string& name = settings_.RecFName;
     if (!iq_ || !dmd_) {
         ErrorBox(ProgramMessage(kMsgBadRecordFile));

@@ -77,7 +77,8 @@ public:
 
     // Starts a recording of WriteDemDec into MemOrFile. `nameText` is the file-name edit's text: it
     // becomes RecFName for a file recording (so a typed name counts without Enter), without what
-    // the settings cannot keep (StorableText of StoredText.h), and is the name used. A file that
+    // the settings cannot keep (StorableText of StoredText.h) and, when relative, as a path in the
+    // program's Data/ folder (RecordFilePath of RecordFile.h), and is the name used. A file that
     // exists is emptied only when the operator agrees (question box); a "No" cancels the start. The
     // file's lock is taken first: a file another writer holds is refused and never cut, and so is a
     // symbolic link or a name that is no regular file. kMsgBadRecordFile and kMsgConnectFailed name

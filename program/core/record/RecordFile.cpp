@@ -9,6 +9,13 @@
 
 namespace prog {
 
+std::string RecordFilePath(std::string_view name, std::string_view programDir) {
+    if (name.empty() || name.front() == '/') return std::string(name);
+    std::string path(programDir);
+    if (!path.empty() && path.back() != '/') path += '/';
+    return path + "Data/" + std::string(name);
+}
+
 std::optional<TMsg> RecordFileFaultMessage(TRecordFileFault fault) {
     switch (fault) {
     case TRecordFileFault::NoName: return kMsgRecordNoName;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "text/MessageNumbers.h"
 
@@ -27,6 +28,11 @@ struct TRecordFileError {
     TRecordFileFault Fault = TRecordFileFault::None;
     int Errno = 0;
 };
+
+// The file a record file name stands for: an absolute name as it is, a relative one inside the
+// program's Data/ folder, programDir + "Data/" + name (where the file dialog opens: never the
+// folder the program happened to be started from); an empty name stays empty.
+std::string RecordFilePath(std::string_view name, std::string_view programDir);
 
 // The message-table row that says what `fault` means; nothing for System and None, whose reason
 // is the system's text of Errno.

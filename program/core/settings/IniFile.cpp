@@ -129,28 +129,33 @@ struct TFd {
 TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) { Load(); }
 
 void TIniFile::Load() {
-    // Non-blocking: a FIFO without a writer must not hang the open; it is refused below.
+    auto failed = [this](TIniReadFault fault, int error) {
+        readFault_ = fault;
+        readErrno_ = error;
+        readError_ = fileName_ + ": " + (fault == TIniReadFault::NotRegular ? "not a regular file" : Reason(error));
+    };
+    // Not held up by a pipe without a writer (refused below as no regular file).
     const int fd = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        if (errno != ENOENT && errno != ENOTDIR) readError_ = fileName_ + ": " + Reason(errno);
+        if (errno != ENOENT && errno != ENOTDIR) failed(TIniReadFault::System, errno);
         return;
     }
     TFd file(fd);
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
-        readError_ = fileName_ + ": " + Reason(errno);
+        failed(TIniReadFault::System, errno);
         return;
     }
     if (S_ISDIR(info.st_mode)) {
-        readError_ = fileName_ + ": " + Reason(EISDIR);
+        failed(TIniReadFault::Folder, EISDIR);
         return;
     }
     if (!S_ISREG(info.st_mode)) {
-        readError_ = fileName_ + ": not a regular file";
+        failed(TIniReadFault::NotRegular, 0);
         return;
     }
     if (static_cast<std::size_t>(info.st_size) > kMaxFileSize) {
-        readError_ = fileName_ + ": " + Reason(EFBIG);
+        failed(TIniReadFault::System, EFBIG);
         return;
     }
     std::string bytes;
@@ -160,13 +165,13 @@ void TIniFile::Load() {
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n < 0) {
             if (errno == EINTR) continue;
-            readError_ = fileName_ + ": " + Reason(errno);
+            failed(TIniReadFault::System, errno);
             return;
         }
         if (n == 0) break;
         bytes.append(chunk, static_cast<std::size_t>(n));
         if (bytes.size() > kMaxFileSize) {
-            readError_ = fileName_ + ": " + Reason(EFBIG);
+            failed(TIniReadFault::System, EFBIG);
             return;
         }
     }

@@ -51,6 +51,14 @@ namespace prog {
 
 enum class TIniEncoding { Utf8, Utf8Bom, Cp1251, Utf16LE, Utf16BE };
 
+// Why a file that exists was not read, for a caller that says it in its own words.
+enum class TIniReadFault : uint8_t {
+    None,
+    System,      // the system refused an open or a read, or the file is too large: ReadErrno()
+    Folder,      // the name is a folder
+    NotRegular,  // a device, a pipe or another file that is not a regular one
+};
+
 class TIniFile {
 public:
     // Reads the file (a path in UTF-8 bytes). Never throws for the file's content or absence.
@@ -64,6 +72,9 @@ public:
     const std::string& FileName() const { return fileName_; }
     // "" when the file was read or does not exist; else "<file name>: <reason>".
     const std::string& ReadError() const { return readError_; }
+    // The same reason as a kind, and for System the error number (EFBIG for a file too large).
+    TIniReadFault ReadFault() const { return readFault_; }
+    int ReadErrno() const { return readErrno_; }
     // The encoding the next save writes.
     TIniEncoding Encoding() const { return encoding_; }
 
@@ -155,6 +166,8 @@ private:
 
     std::string fileName_;
     std::string readError_;
+    TIniReadFault readFault_ = TIniReadFault::None;
+    int readErrno_ = 0;
     TIniEncoding encoding_ = TIniEncoding::Utf8;
     std::string raw_;      // the bytes read, without the mark
     std::string decoded_;  // their UTF-8 text, unless raw_ is that already

@@ -383,7 +383,7 @@ TStoregeClass::TStoregeClass(TStoreTargets targets, std::string programDir, uint
     TLoader loader(ini);
     LoadAll(loader, t_, programDir_);
     // The board still comes up, with the defaults; the save at exit will not overwrite the file.
-    if (!ini.ReadError().empty()) Report(kMsgBoardFileUnread, ini.ReadError());
+    if (!ini.ReadError().empty()) Report(kMsgBoardFileUnread, ReadFailure(ini));
     ReportChanges(boardFile_, loader.Changes());
 }
 
@@ -429,6 +429,16 @@ void TStoregeClass::Report(TMsg number, const std::string& detail) const {
     ErrorBox(ProgramMessage(&t_.Strings, number) + detail);
 }
 
+std::string TStoregeClass::ReadFailure(const TIniFile& ini) const {
+    switch (ini.ReadFault()) {
+    case TIniReadFault::Folder: return ini.FileName() + ": " + ProgramMessage(&t_.Strings, kMsgIsFolder);
+    case TIniReadFault::NotRegular: return ini.FileName() + ": " + ProgramMessage(&t_.Strings, kMsgRecordNotRegular);
+    case TIniReadFault::None:
+    case TIniReadFault::System: break;
+    }
+    return ini.ReadError();
+}
+
 void TStoregeClass::ReportChanges(const std::string& file, const std::string& changes) const {
     if (!changes.empty()) WarningBox(ProgramMessage(&t_.Strings, kMsgValuesChanged) + file + ": " + changes);
 }
@@ -447,7 +457,7 @@ bool TStoregeClass::HoldsKeys(const TIniFile& ini, Keys&& keys) const {
 
 bool TStoregeClass::Readable(const TIniFile& ini, TMsg number) const {
     if (ini.ReadError().empty()) return true;
-    Report(number, ini.ReadError());
+    Report(number, ReadFailure(ini));
     return false;
 }
 
@@ -456,6 +466,11 @@ bool TStoregeClass::Commit(TIniFile& ini, const std::string& refusedKey) const {
     if (!refusedKey.empty()) {
         // A value with a line break cannot be stored; the file is left as it was.
         Report(kMsgCannotSave, ini.FileName() + ": " + refusedKey);
+        return false;
+    }
+    // A file that was not read is never overwritten with what little the store holds of it.
+    if (ini.Modified() && !ini.ReadError().empty()) {
+        Report(kMsgCannotSave, ReadFailure(ini) + " " + ProgramMessage(&t_.Strings, kMsgNotOverwritten));
         return false;
     }
     if (ini.UpdateFile(&error)) return true;

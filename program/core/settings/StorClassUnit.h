@@ -114,6 +114,9 @@ public:
 private:
     // Reports message `number` followed by detail.
     void Report(TMsg number, const std::string& detail) const;
+    // "<file>: <why the file was not read>" in the language of the message table (the system's
+    // own error text as the system gives it).
+    std::string ReadFailure(const TIniFile& ini) const;
     // SaveConfig(boardFile_) with an exception reported as a failed write (see Save).
     bool SaveBoardFile() noexcept;
     // One warning for every value of the file that a check changed (none: nothing shown).

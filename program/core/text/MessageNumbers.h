@@ -127,7 +127,11 @@ namespace prog {
     X(kMsgAtMost, 277)                                                                                \
     X(kMsgDisplayNoChannel, 278)      /* + the channel; kMsgDriverChannels + their number follow */   \
     X(kMsgReferenceRange, 280)        /* a display's reference beyond kOporaLimit */                  \
-    X(kMsgCarrierNotTaken, 281)       /* + "<low>..<high>" kHz: the carriers the board takes */
+    X(kMsgCarrierNotTaken, 281)       /* + "<low>..<high>" kHz: the carriers the board takes */       \
+    X(kMsgFieldName, 285)             /* + the refused field's name, on its own line */               \
+    X(kMsgBoardBusy, 286)             /* after kMsgCannotOpenDevice: the driver refused */            \
+    X(kMsgIsFolder, 287)              /* why a file was not read, after "<file>: " */                 \
+    X(kMsgNotOverwritten, 288)        /* after kMsgCannotSave and why the file was not read */
 
 // A message number of the table. Unscoped so that a name reads as kMsgX, with a fixed type so
 // that no plain integer converts to it.

@@ -196,7 +196,8 @@ constexpr TMessageRow kLaterRows[] = {
     {235, "E235 Значение не помещается в поле! Наибольшее допустимое значение:",
      "E235 The value does not fit its field! The largest value allowed:"},
     // Why a record file cannot be used, after kMsgBadRecordFile or kMsgRecordFileOpen and the
-    // file's name, where the system's own text would not say it.
+    // file's name, where the system's own text would not say it (kMsgRecordNotRegular also says
+    // why a settings file was not read).
     {236, "имя файла не задано",
      "no file name is given"},
     {237, "это символическая ссылка, а запись не пишет по ссылкам",
@@ -281,6 +282,21 @@ constexpr TMessageRow kLaterRows[] = {
     // working mode (the carriers it takes, "<low>..<high>" kHz, follow); nothing is tuned.
     {281, "E281 Плата не принимает эту несущую в текущем режиме работы! Допустимые несущие, кГц: ",
      "E281 The board does not take this carrier in its working mode! Carriers it takes, kHz: "},
+    // The field a refused decimal text was typed into (its panel and label follow), on a line of
+    // its own after kMsgFieldValue or kMsgValueTooLarge.
+    {285, "Поле:",
+     "Field:"},
+    // After kMsgCannotOpenDevice: the driver refused the open, as it does for a board another
+    // program holds (the start menu lists such a board "Busy").
+    {286, "Плата занята другой программой.",
+     "The board is in use by another program."},
+    // Why a settings file was not read, after its name (kMsgCannotSave, kMsgCannotRead,
+    // kMsgBoardFileUnread; a name that is no regular file: kMsgRecordNotRegular), and why a save
+    // then refuses to write it (after kMsgCannotSave).
+    {287, "это папка",
+     "it is a folder"},
+    {288, "(файл не был прочитан, поэтому не перезаписан)",
+     "(the file was not read, so it is not overwritten)"},
 };
 
 constexpr std::array<std::string_view, kMessageCount> BuildTable(bool russian) {

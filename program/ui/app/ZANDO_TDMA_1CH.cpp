@@ -68,7 +68,9 @@ int main(int argc, char** argv) {
         // once every handler has returned and before the windows go.
         windows.fmMain->Shutdown(closer.Signalled());
         prog::SetDialogs(nullptr);
-        return result;
+        // A configuration the shutdown could not write (said in its box or on stderr) is a
+        // failure for whoever started the program, whichever way it was ended.
+        return windows.fmMain->ConfigurationUnsaved() ? 1 : result;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ZANDO_TDMA_1CH: %s\n", e.what());
         return 1;

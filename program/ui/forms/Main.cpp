@@ -123,7 +123,7 @@ void TfmMain::closeEvent(QCloseEvent* event) {
     event->accept();
     // The program ends with its main window, whatever else is open: a dialog left on screen
     // would keep it running with nothing behind it.
-    Dialogs().Terminate(0);
+    Dialogs().Terminate(configurationUnsaved_ ? 1 : 0);
 }
 
 void TfmMain::EndSessionQuery() {
@@ -265,8 +265,8 @@ void TfmMain::Shutdown(bool unattended) {
     StopThreads();
     if (store_) {
         // A configuration that cannot be written is reported (Save never throws); the exit goes
-        // on either way.
-        store_->Save();
+        // on either way, and ends with exit code 1 for whoever started the program.
+        if (!store_->Save()) configurationUnsaved_ = true;
         store_.reset();
     }
     menus_.reset();

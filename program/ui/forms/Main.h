@@ -98,6 +98,9 @@ public:
     // `unattended`: no one is there to answer a box (a signal, the session's end), so what the
     // sequence has to report goes to stderr only.
     void Shutdown(bool unattended = false);
+    // True once a shutdown could not write the board's configuration (its failure has been
+    // said): the program then ends with exit code 1, however it was ended.
+    bool ConfigurationUnsaved() const { return configurationUnsaved_; }
     // The desktop session ends: the window closes itself unattended (see closeEvent). While a box
     // is open, the handler that opened it is still under way: then every event loop is ended
     // first and the shutdown is left to the program's end (main), after the handler has returned.
@@ -106,8 +109,9 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     // Leaving the main window (File > Exit, its close box, the session's end) runs the shutdown
-    // and ends the program with every other window: the event loop returns with exit code 0 (or
-    // the code an earlier failure asked for).
+    // and ends the program with every other window: the event loop returns with exit code 0, 1
+    // when the configuration could not be written (after its box), or the code an earlier
+    // failure asked for.
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -160,6 +164,7 @@ private:
     bool shown_ = false;
     bool running_ = false;
     bool shutDown_ = false;
+    bool configurationUnsaved_ = false;
     bool sessionEnding_ = false;  // the shutdown runs unattended whoever calls it
     bool polling_ = false;
     TLampState lampVN_, lampTH_;

@@ -67,10 +67,10 @@ TMainDecoderTab::TMainDecoderTab(Ui::TfmMain& ui, TZandoHWClass& board, TDecoder
 
 void TMainDecoderTab::ConnectUniqueWord(const TUniqueWordEdits& edits, TDecoderClass::TUWord& word) {
     ConnectList(edits.Speed, word.Speed);
-    ConnectDecimal(edits.PacketSize, 5, kMaxPacketSize, word.PacketSize);
+    ConnectDecimal(edits.PacketSize, 5, kMaxPacketSize, edits.PacketSizeName, word.PacketSize);
     ConnectHex(edits.IQPolynomial, word.ADD_SCR_IQ_Pol);
     ConnectHex(edits.IQSet, word.ADD_SCR_IQ_Set);
-    ConnectDecimal(edits.Shift, 3, kMaxShift, word.INF_SCR_Set_Shift);
+    ConnectDecimal(edits.Shift, 3, kMaxShift, edits.ShiftName, word.INF_SCR_Set_Shift);
     ConnectHex(edits.InfPolynomial, word.Inf_SCR_Pol);
     ConnectHex(edits.InfSet, word.Inf_SCR_Set);
 }
@@ -89,13 +89,14 @@ void TMainDecoderTab::ConnectFlag(QCheckBox* box, QCheckBox* twin, uint8_t& fiel
 }
 
 template <typename TField>
-void TMainDecoderTab::ConnectDecimal(QLineEdit* edit, int typingLimit, uint32_t max, TField& field) {
+void TMainDecoderTab::ConnectDecimal(QLineEdit* edit, int typingLimit, uint32_t max, TDecoderField name,
+                                     TField& field) {
     edit->setValidator(digits_);
     // The validator keeps letters out silently; the filter holds the typing limit.
     auto* keys = new TFieldKeyFilter(this, DecimalFieldKey, {}, typingLimit);
     keys->Watch(edit);
-    connect(edit, &QLineEdit::returnPressed, this, [this, edit, max, &field] {
-        Guarded([&] { DecimalEntered(edit, max, [&field](uint32_t v) { field = static_cast<TField>(v); }); });
+    connect(edit, &QLineEdit::returnPressed, this, [this, edit, max, name, &field] {
+        Guarded([&] { DecimalEntered(edit, max, name, [&field](uint32_t v) { field = static_cast<TField>(v); }); });
         // The value in force, also after a refused text (the field kept its value).
         edit->setText(Q(DecimalFieldText(field)));
     });
@@ -121,10 +122,14 @@ void TMainDecoderTab::ConnectNskPage() {
     ui_.CategoryPanel1->setChecked(true);
     ui_.CategoryPanel2->setChecked(false);
 
-    ConnectUniqueWord({ui_.ComboBox1, ui_.Edit1, ui_.Edit2, ui_.Edit3, ui_.Edit4, ui_.Edit5, ui_.Edit6}, decoder_.UWord_1);
-    ConnectUniqueWord({ui_.ComboBox3, ui_.Edit7, ui_.Edit8, ui_.Edit9, ui_.Edit10, ui_.Edit11, ui_.Edit12}, decoder_.UWord_2);
+    ConnectUniqueWord({ui_.ComboBox1, ui_.Edit1, ui_.Edit2, ui_.Edit3, ui_.Edit4, ui_.Edit5, ui_.Edit6,
+                       TDecoderField::Word1PacketSize, TDecoderField::Word1Shift},
+                      decoder_.UWord_1);
+    ConnectUniqueWord({ui_.ComboBox3, ui_.Edit7, ui_.Edit8, ui_.Edit9, ui_.Edit10, ui_.Edit11, ui_.Edit12,
+                       TDecoderField::Word2PacketSize, TDecoderField::Word2Shift},
+                      decoder_.UWord_2);
 
-    ConnectDecimal(ui_.Edit13, 5, kMaxPacketSize, decoder_.OutPacketSize);
+    ConnectDecimal(ui_.Edit13, 5, kMaxPacketSize, TDecoderField::OutPacketSize, decoder_.OutPacketSize);
     ConnectList(ui_.ComboBox2, decoder_.Inf_SCR_Type);
     // Twin boxes on the NSK and DVB-RCS pages edit one field and show it alike.
     ConnectFlag(ui_.CheckBox1, ui_.CheckBox5, decoder_.ABBA);
@@ -135,8 +140,8 @@ void TMainDecoderTab::ConnectSskPage() {
     ui_.Edit16->setReadOnly(true);
     ConnectFlag(ui_.CheckBox3, nullptr, decoder_.SSK.Inv);
     ConnectFlag(ui_.CheckBox4, nullptr, decoder_.SSK.Tail);
-    ConnectDecimal(ui_.Edit14, 4, kMaxSSKAddres, decoder_.SSK.Addres);
-    ConnectDecimal(ui_.Edit15, 5, kMaxSSKLen, decoder_.SSK.Len);
+    ConnectDecimal(ui_.Edit14, 4, kMaxSSKAddres, TDecoderField::SSKAddres, decoder_.SSK.Addres);
+    ConnectDecimal(ui_.Edit15, 5, kMaxSSKLen, TDecoderField::SSKLen, decoder_.SSK.Len);
 
     QTableWidget* grid = ui_.ValueListEditor1;
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -155,7 +160,8 @@ void TMainDecoderTab::ConnectDvbPage() {
     ConnectFlag(ui_.CheckBox6, ui_.CheckBox2, decoder_.SpectrInv);
 }
 
-void TMainDecoderTab::DecimalEntered(QLineEdit* edit, uint32_t max, const std::function<void(uint32_t)>& store) {
+void TMainDecoderTab::DecimalEntered(QLineEdit* edit, uint32_t max, TDecoderField name,
+                                     const std::function<void(uint32_t)>& store) {
     const TDecimalRead read = ReadDecimal(edit->text().toStdString(), max);
     if (read.Result == TDecimalRead::TResult::Ok) {
         store(read.Value);
@@ -165,6 +171,7 @@ void TMainDecoderTab::DecimalEntered(QLineEdit* edit, uint32_t max, const std::f
     failure.Ok = false;
     failure.Failure = read.Result;
     failure.Max = max;
+    failure.Field = name;
     WarningBox(StoreFailureText(failure));
 }
 

@@ -71,21 +71,24 @@ private:
         QLineEdit* Shift;
         QLineEdit* InfPolynomial;
         QLineEdit* InfSet;
+        TDecoderField PacketSizeName;  // how a refusal names the two decimal edits
+        TDecoderField ShiftName;
     };
     void ConnectUniqueWord(const TUniqueWordEdits& edits, TDecoderClass::TUWord& word);
     void ConnectList(QComboBox* box, uint8_t& field);
     // A check box into a 0/1 field; `twin` (may be null) shows the same field on another page.
     void ConnectFlag(QCheckBox* box, QCheckBox* twin, uint8_t& field);
     // Digits only, at most `typingLimit` typed (TTypingRoom); Enter stores the value when it is
-    // at most `max` (DecimalEntered). After Enter the edit shows the field's value.
+    // at most `max` (DecimalEntered; a refusal names the field `name`). After Enter the edit
+    // shows the field's value.
     template <typename TField>
-    void ConnectDecimal(QLineEdit* edit, int typingLimit, uint32_t max, TField& field);
+    void ConnectDecimal(QLineEdit* edit, int typingLimit, uint32_t max, TDecoderField name, TField& field);
     // The hexadecimal key filter (hexKeys_); Enter stores the text's value and the edit shows it
     // as the tab does (HexFieldText).
     void ConnectHex(QLineEdit* edit, uint32_t& field);
     TDecoderTabTexts ReadTab() const;
     // A decimal edit's Enter: the text into the field, or a warning and the field unchanged.
-    void DecimalEntered(QLineEdit* edit, uint32_t max, const std::function<void(uint32_t)>& store);
+    void DecimalEntered(QLineEdit* edit, uint32_t max, TDecoderField name, const std::function<void(uint32_t)>& store);
 
     Ui::TfmMain& ui_;
     TZandoHWClass& board_;

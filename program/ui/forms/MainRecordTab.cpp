@@ -16,6 +16,7 @@
 #include "base/ProgramGlobals.h"
 #include "base/SystemDialogs.h"
 #include "board/ZandoHWClass.h"
+#include "record/RecordFile.h"
 #include "ui_Main.h"
 
 namespace prog {
@@ -106,6 +107,8 @@ void TMainRecordTab::bRecStartClick() {
     if (control_.Start(name, &sizeText)) {
         ui_.edRecFileSize->setText(QString::fromStdString(sizeText));
         ui_.edRecLost->clear();
+        // The file the recording writes, as a full path (a relative name lies in Data/).
+        if (board_.MemOrFile == kRecDestFile) ShowRecordFileName();
     }
     ShowState();
 }
@@ -120,9 +123,14 @@ void TMainRecordTab::StopForLoad() {
     ShowState();
 }
 
-void TMainRecordTab::bSignalClick() { viewers_.Launch(TViewer::Signal, settings_.SignalPath, settings_.RecFName); }
+// A viewer is given the file a recording under that name writes.
+void TMainRecordTab::bSignalClick() {
+    viewers_.Launch(TViewer::Signal, settings_.SignalPath, RecordFilePath(settings_.RecFName, ProgramDir));
+}
 
-void TMainRecordTab::bBitFlowClick() { viewers_.Launch(TViewer::BitFlow, settings_.BitFlowPath, settings_.RecFName); }
+void TMainRecordTab::bBitFlowClick() {
+    viewers_.Launch(TViewer::BitFlow, settings_.BitFlowPath, RecordFilePath(settings_.RecFName, ProgramDir));
+}
 
 void TMainRecordTab::ShowRecordStatus(uint32_t channel, const TRecordStatus& status) {
     // Only the channel of the (last) recording has the size to show.

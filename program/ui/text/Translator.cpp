@@ -225,6 +225,10 @@ bool ShowText(QObject& control, TTextProperty property, int item, const QString&
             // In place: the list keeps its length, order and chosen item.
             if (item < 0 || item >= box->count()) return false;
             box->setItemText(item, text);
+            // A list measures its items once by default, when first shown: in the language it had
+            // then. It measures them again whenever they change, so that another language's
+            // longer items are never cut.
+            box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
             return true;
         }
         if (auto* grid = qobject_cast<QTableWidget*>(&control)) {

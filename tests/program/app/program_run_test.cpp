@@ -262,18 +262,40 @@ TEST_F(ProgramRun, FreshFolderGetsItsFoldersAndNoConfiguration) {
     ASSERT_TRUE(caught && status && WIFEXITED(*status)) << "the program did not come up and end";
 }
 
-// A board another program holds: this one ends on the open's error, exit code 1, and writes no
-// configuration (the other program's is the board's).
+// A board another program holds: this one ends on the open's error, saying the board is busy in
+// the language of the board's configuration (English without one), title included, exit code 1,
+// and writes no configuration (the other program's is the board's).
 TEST_F(ProgramRun, ABoardAnotherProgramHoldsEndsTheStartWithTheOpensErrorAndWritesNothing) {
     CopyProgram();
     fs::create_directory_symlink(fs::path(ZANDO_BIN_DIR) / "Firmware", dir_ / "Firmware");
     zando_test::BoardHolder holder(0);
     ASSERT_TRUE(holder.held()) << holder.answer();
-    const RunResult r = Run("0 E");
-    EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_NE(r.err.find("E52 Не удалось открыть устройство ZANDO!"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("Could not open device 0; gle = 0005"), std::string::npos) << r.err;
-    EXPECT_FALSE(fs::exists(dir_ / "Config0.ini"));
+    const struct {
+        const char* lan;  // Lan of Config0.ini; nullptr: no configuration
+        const char* box;
+    } cases[] = {
+        {nullptr, "Error: E52 Unable to open ZANDO device! The board is in use by another program."},
+        {"0", "Ошибка: E52 Не удалось открыть устройство ZANDO! Плата занята другой программой."},
+        {"1", "Error: E52 Unable to open ZANDO device! The board is in use by another program."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lan ? c.lan : "no configuration");
+        fs::remove(dir_ / "Config0.ini");
+        const std::string config = c.lan ? std::string("[Options]\r\nLan=") + c.lan + "\r\n" : std::string();
+        if (c.lan) std::ofstream(dir_ / "Config0.ini", std::ios::binary) << config;
+        const RunResult r = Run("0 E");
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find(c.box), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("Could not open device 0; gle = 0005"), std::string::npos) << r.err;
+        // The board's file is left as it was, or not made.
+        if (c.lan) {
+            std::stringstream kept;
+            kept << std::ifstream(dir_ / "Config0.ini", std::ios::binary).rdbuf();
+            EXPECT_EQ(kept.str(), config);
+        } else {
+            EXPECT_FALSE(fs::exists(dir_ / "Config0.ini"));
+        }
+    }
     EXPECT_EQ(holder.release(), 0) << "the other program kept the board";
 }
 
@@ -308,6 +330,30 @@ TEST_F(ProgramRun, TermAndHangUpSignalsRunTheShutdownAndKeepTheConfiguration) {
         // The shutdown wrote the board's configuration.
         EXPECT_TRUE(fs::exists(dir_ / "Config0.ini"));
     }
+}
+
+// SIGTERM with a board file that cannot be written (here a folder of that name): the shutdown
+// says so on stderr and the program ends with exit code 1.
+TEST_F(ProgramRun, ASignalShutdownThatCannotWriteTheConfigurationEndsWithExitCode1) {
+    CopyProgram();
+    fs::create_directory_symlink(fs::path(ZANDO_BIN_DIR) / "Firmware", dir_ / "Firmware");
+    fs::create_directory(dir_ / "Config0.ini");
+    const pid_t pid = Spawn({"0", "E"}, {});
+    if (!WaitCatches(pid, SIGTERM, 30)) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        FAIL() << "the program ended, or never came to catch the signal: " << ReadErr();
+    }
+    ::kill(pid, SIGTERM);
+    const auto status = WaitChild(pid, 30);
+    if (!status) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        FAIL() << "the program did not end after the signal";
+    }
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 1) << ReadErr();
+    EXPECT_NE(ReadErr().find("E190 "), std::string::npos) << ReadErr();
 }
 
 // A driver of one data channel (no IQ channel): the program comes up, its record threads start and

@@ -225,4 +225,33 @@ TEST(DecoderTabCodes, TheRefusalTextNamesTheLargestValue) {
     StringsObject = nullptr;
 }
 
+// A refusal names the field it came from, by its panel (or decoder page) and label, in the
+// program's language.
+TEST_F(DecoderTab, TheRefusalTextNamesTheField) {
+    TStringsClass strings;
+    StringsObject = &strings;
+    const struct {
+        uint8_t language;
+        TStoreResult result;
+        const char* text;
+    } cases[] = {
+        {kLangEnglish, {false, TDecimalRead::TResult::TooLarge, 255, TDecoderField::Word2Shift},
+         "E235 The value does not fit its field! The largest value allowed: 255\nField: Unique word 2: Inf. scrambler set shift"},
+        {kLangRussian, {false, TDecimalRead::TResult::TooLarge, 9999, TDecoderField::SSKAddres},
+         "E235 Значение не помещается в поле! Наибольшее допустимое значение: 9999\nПоле: ССК 1/2 К=36 ФМ2: Адрес"},
+        {kLangEnglish, {false, TDecimalRead::TResult::NotInteger, 0, TDecoderField::OutPacketSize},
+         "E25 Unknown symbol in field!\nField: Common options: Output packet size"},
+    };
+    for (const auto& c : cases) {
+        strings.Language = c.language;
+        EXPECT_EQ(StoreFailureText(c.result), c.text);
+    }
+    // The tab's reading names the first field it refuses.
+    TDecoderTabTexts t = DecoderTabView(decoder);
+    t.Word1.PacketSize = "70000";
+    TDecoderClass d(board);
+    EXPECT_EQ(StoreDecoderTab(t, d).Field, TDecoderField::Word1PacketSize);
+    StringsObject = nullptr;
+}
+
 }  // namespace

@@ -122,7 +122,8 @@ TEST_F(ProgramMainWindow, BoardThatCannotOpenEndsTheProgramWithTheLibrarysText) 
     DeviceModel = kModelM;
     mainWindow().show();
     ASSERT_EQ(dialogs.boxes.size(), 2u);
-    EXPECT_EQ(dialogs.boxes[0].text, "E52 Не удалось открыть устройство ZANDO!");
+    // The language of the board's configuration: English without one.
+    EXPECT_EQ(dialogs.boxes[0].text, "E52 Unable to open ZANDO device!");
     EXPECT_EQ(dialogs.boxes[1].text, LibraryText(Zando.GetErrorMessage()));
     EXPECT_NE(dialogs.boxes[1].text.find("[2]"), std::string::npos) << dialogs.boxes[1].text;
     EXPECT_EQ(dialogs.terminations, std::vector<int>{1});
@@ -163,7 +164,7 @@ TEST_F(ProgramMainWindow, UnknownModelIsReportedWithoutACrash) {
     mainWindow().show();
     ASSERT_GE(dialogs.boxes.size(), 3u);
     EXPECT_EQ(dialogs.boxes[0].text, "Device type not recognized! DLL library not load!");
-    EXPECT_EQ(dialogs.boxes[1].text, "E52 Не удалось открыть устройство ZANDO!");
+    EXPECT_EQ(dialogs.boxes[1].text, "E52 Unable to open ZANDO device!");
     EXPECT_EQ(dialogs.boxes[2].text, "No board library is loaded: function CreateDeviceInstance is not bound");
     EXPECT_EQ(dialogs.terminations, std::vector<int>{1});
 }

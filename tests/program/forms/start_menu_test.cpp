@@ -303,8 +303,10 @@ TEST_F(ProgramStartMenu, ConnectAsksBeforeConnectingABusyBoard) {
     EXPECT_FALSE(run().isVisible());
     ASSERT_EQ(dialogs.boxes.size(), 3u);
     EXPECT_EQ(dialogs.boxes[0].text, kBusyQuestion);
-    EXPECT_EQ(dialogs.boxes[1].text, "E52 Не удалось открыть устройство ZANDO!");
-    EXPECT_EQ(dialogs.boxes[1].title, "Ошибка");
+    // In the language of the board's configuration, English without one; an open the driver
+    // refused for another reason than access names no busy board.
+    EXPECT_EQ(dialogs.boxes[1].text, "E52 Unable to open ZANDO device!");
+    EXPECT_EQ(dialogs.boxes[1].title, "Error");
     EXPECT_EQ(dialogs.boxes[2].text, LibraryText(StaticBuildOf(kModelE)->GetErrorMessage()));
     EXPECT_FALSE(dialogs.boxes[2].text.empty());
     EXPECT_EQ(dialogs.terminations, std::vector<int>{1});

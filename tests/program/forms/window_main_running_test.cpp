@@ -499,7 +499,7 @@ TEST_F(MainWindowRunning, ADecoderValuePastItsTypingLengthIsEditedInPlaceAndEnte
     EXPECT_EQ(mainWindow().Decoder()->SSK.Addres, 9875u);
     address->clear();
     QTest::keyClick(address, Qt::Key_Return);
-    EXPECT_EQ(dialogs.texts().back(), Msg(kMsgFieldValue));
+    EXPECT_EQ(dialogs.texts().back(), Msg(kMsgFieldValue) + "\n" + Msg(kMsgFieldName) + " Seq. 1/2 K=36 BPSK: Address");
     EXPECT_EQ(address->text(), QStringLiteral("9875"));
 }
 
@@ -548,23 +548,26 @@ TEST_F(MainWindowRunning, EveryDecoderFieldShowsTheValueInForceAfterEnter) {
         bool hex;
         uint32_t max;  // a decimal field's largest value
         std::function<uint32_t()> value;
+        const char* name = "";  // how a decimal field's refusal names it (the program speaks English)
     };
     const TField fields[] = {
-        {"Edit1", false, 65535, [&] { return uint32_t{d.UWord_1.PacketSize}; }},
+        {"Edit1", false, 65535, [&] { return uint32_t{d.UWord_1.PacketSize}; }, "Unique word 1: Packet size"},
         {"Edit2", true, 0, [&] { return d.UWord_1.ADD_SCR_IQ_Pol; }},
         {"Edit3", true, 0, [&] { return d.UWord_1.ADD_SCR_IQ_Set; }},
-        {"Edit4", false, 255, [&] { return uint32_t{d.UWord_1.INF_SCR_Set_Shift}; }},
+        {"Edit4", false, 255, [&] { return uint32_t{d.UWord_1.INF_SCR_Set_Shift}; },
+         "Unique word 1: Inf. scrambler set shift"},
         {"Edit5", true, 0, [&] { return d.UWord_1.Inf_SCR_Pol; }},
         {"Edit6", true, 0, [&] { return d.UWord_1.Inf_SCR_Set; }},
-        {"Edit7", false, 65535, [&] { return uint32_t{d.UWord_2.PacketSize}; }},
+        {"Edit7", false, 65535, [&] { return uint32_t{d.UWord_2.PacketSize}; }, "Unique word 2: Packet size"},
         {"Edit8", true, 0, [&] { return d.UWord_2.ADD_SCR_IQ_Pol; }},
         {"Edit9", true, 0, [&] { return d.UWord_2.ADD_SCR_IQ_Set; }},
-        {"Edit10", false, 255, [&] { return uint32_t{d.UWord_2.INF_SCR_Set_Shift}; }},
+        {"Edit10", false, 255, [&] { return uint32_t{d.UWord_2.INF_SCR_Set_Shift}; },
+         "Unique word 2: Inf. scrambler set shift"},
         {"Edit11", true, 0, [&] { return d.UWord_2.Inf_SCR_Pol; }},
         {"Edit12", true, 0, [&] { return d.UWord_2.Inf_SCR_Set; }},
-        {"Edit13", false, 65535, [&] { return uint32_t{d.OutPacketSize}; }},
-        {"Edit14", false, 9999, [&] { return d.SSK.Addres; }},
-        {"Edit15", false, 65535, [&] { return d.SSK.Len; }},
+        {"Edit13", false, 65535, [&] { return uint32_t{d.OutPacketSize}; }, "Common options: Output packet size"},
+        {"Edit14", false, 9999, [&] { return d.SSK.Addres; }, "Seq. 1/2 K=36 BPSK: Address"},
+        {"Edit15", false, 65535, [&] { return d.SSK.Len; }, "Seq. 1/2 K=36 BPSK: Length"},
     };
     struct TPaste {
         const char* text;
@@ -611,6 +614,10 @@ TEST_F(MainWindowRunning, EveryDecoderFieldShowsTheValueInForceAfterEnter) {
             // still showed it); a scrambler word never refuses.
             const bool refused = !f.hex && !p.decimalTaken && entered != DecimalFieldText(before);
             EXPECT_EQ(dialogs.boxes.size(), refused ? 1u : 0u) << entered;
+            // The box names the field, so that the operator need not guess which one it was.
+            if (refused && dialogs.boxes.size() == 1) {
+                EXPECT_TRUE(dialogs.boxes[0].text.ends_with(std::string("\nField: ") + f.name)) << dialogs.boxes[0].text;
+            }
         }
         // The largest value a decimal field holds is taken whole.
         if (!f.hex) {

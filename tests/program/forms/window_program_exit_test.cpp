@@ -218,6 +218,51 @@ TEST_F(ProgramExit, FailedBringUpAfterALoadEndsTheProgramWithExitCode1) {
 }
 
 
+// A board file that cannot be written: every way of leaving the main window says so in its box
+// and then ends the program with exit code 1; a later start-up's clean exit is 0 again.
+TEST_F(ProgramExit, AConfigurationThatCannotBeWrittenEndsTheProgramWithExitCode1) {
+    const struct {
+        const char* name;
+        std::function<void(TfmMain&)> leave;
+    } cases[] = {
+        {"File > Exit", [](TfmMain& w) { w.Form().mExit->trigger(); }},
+        {"close box", [](TfmMain& w) { w.close(); }},
+        {"session end", [](TfmMain& w) { w.EndSessionQuery(); }},
+    };
+    const std::string save = std::string(MessageText(kLangEnglish, 190));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        windows = std::make_unique<TProgramWindows>();
+        SetDialogs(&script);
+        script.boxes.clear();
+        script.terminations.clear();
+        Start();
+        if (HasFatalFailure()) return;
+        fs::remove(programDir() + "Config0.ini");
+        fs::create_directory(programDir() + "Config0.ini");
+        const int code = RunLoop([&] { c.leave(mainWindow()); });
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(script.terminations, std::vector<int>{1});
+        EXPECT_TRUE(mainWindow().ConfigurationUnsaved());
+        EXPECT_EQ(Control::open_handles(0), 0u);
+        // Said first: in a box when someone is there to read it (the session's end says it on stderr).
+        if (std::string_view(c.name) != "session end") {
+            ASSERT_EQ(script.boxes.size(), 1u);
+            EXPECT_EQ(script.boxes[0].rfind(save + programDir() + "Config0.ini: ", 0), 0u) << script.boxes[0];
+        }
+        fs::remove(programDir() + "Config0.ini");
+    }
+    // A configuration written: exit code 0.
+    windows = std::make_unique<TProgramWindows>();
+    SetDialogs(&script);
+    script.terminations.clear();
+    Start();
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(RunLoop([&] { mainWindow().close(); }), 0);
+    EXPECT_EQ(script.terminations, std::vector<int>{0});
+    EXPECT_FALSE(mainWindow().ConfigurationUnsaved());
+}
+
 // The save at exit ends in an exception (here the box of its failed write throws): it is said as a
 // failed save is, naming the file and the exception, and the exit goes on to its end.
 TEST_F(ProgramExit, AnExceptionInTheSaveAtExitIsSaidAndTheExitGoesOn) {
@@ -231,8 +276,9 @@ TEST_F(ProgramExit, AnExceptionInTheSaveAtExitIsSaidAndTheExitGoesOn) {
     const std::string save = std::string(MessageText(kLangEnglish, 190));
     script.failOn = save;
     const int code = RunLoop([&] { mainWindow().Form().mExit->trigger(); });
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(script.terminations, std::vector<int>{0});
+    // The configuration was not written: a failure for whoever started the program.
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(script.terminations, std::vector<int>{1});
     EXPECT_FALSE(mainWindow().DeviceOpen());
     EXPECT_EQ(ZandoHWObject, nullptr);
     EXPECT_EQ(Control::open_handles(0), 0u);

@@ -409,6 +409,49 @@ TEST_F(RecordControlTest, RefusalsLeaveTheControlIdleAndSayWhy) {
     EXPECT_FALSE(std::filesystem::exists(Path("x.bin"))) << "a refused start creates nothing";
 }
 
+// A relative name records into the program's Data/ folder, whatever folder the program was
+// started from, and the settings keep (and the field shows) the full path; a refusal names it.
+TEST_F(RecordControlTest, ARelativeNameRecordsIntoTheProgramsDataFolder) {
+    const std::string saved = ProgramDir;
+    ProgramDir = Path("program") + "/";
+    std::filesystem::create_directories(ProgramDir + "Data");
+    board->WriteDemDec = kRecSourceIQ16;
+    board->MemOrFile = kRecDestFile;
+    const struct {
+        std::string typed;
+        std::string file;  // what is recorded into
+        bool started;
+    } cases[] = {
+        {"rec_test.dat", ProgramDir + "Data/rec_test.dat", true},
+        {"\trec_\r\nkept.dat", ProgramDir + "Data/rec_kept.dat", true},
+        {Path("absolute.dat"), Path("absolute.dat"), true},
+        {"no/such/x.dat", ProgramDir + "Data/no/such/x.dat", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        dialogs.boxes.clear();
+        const uint64_t closed = iq->RecordingsClosed();
+        EXPECT_EQ(control->Start(c.typed, nullptr), c.started);
+        EXPECT_EQ(settings.RecFName, c.file);
+        if (!c.started) {
+            ASSERT_EQ(dialogs.boxes.size(), 1u);
+            EXPECT_EQ(dialogs.boxes[0].text, Text(kMsgBadRecordFile) + "\n" + c.file + ": " + std::strerror(ENOENT));
+            continue;
+        }
+        ASSERT_TRUE(Until([&] { return iq->RecordedBytes() >= kBufferBytes; }));
+        control->Stop();
+        ASSERT_TRUE(Until([&] { return iq->RecordingsClosed() == closed + 1; }));
+        size_t count = 0;
+        EXPECT_TRUE(WholeAndInOrder(FileBytes(c.file), 1, &count));
+        EXPECT_GE(count, 1u);
+    }
+    EXPECT_FALSE(std::filesystem::exists("rec_test.dat")) << "nothing in the folder the test runs in";
+    // A viewer is handed the same file.
+    EXPECT_EQ(RecordFilePath("rec_test.dat", ProgramDir), ProgramDir + "Data/rec_test.dat");
+    EXPECT_EQ(RecordFilePath("", ProgramDir), "");
+    ProgramDir = saved;
+}
+
 TEST_F(RecordControlTest, AFileAnotherWriterHoldsIsNeverCut) {
     // Program A records into the file; program B (another board, the same folder) starts a
     // recording to the same name and would answer Yes.

@@ -472,7 +472,8 @@ TEST_F(RecordingWindowTest, TheDecoderTabShowsItsFieldsAndTakesOnlyWhatFits) {
     QTest::keyClick(form.Edit4, Qt::Key_Return);
     EXPECT_EQ(decoder->UWord_1.INF_SCR_Set_Shift, 9);
     ASSERT_EQ(script.boxes.size(), 1u);
-    EXPECT_EQ(script.boxes[0].first, Text(kMsgValueTooLarge) + " 255");
+    EXPECT_EQ(script.boxes[0].first, Text(kMsgValueTooLarge) + " 255\n" + Text(kMsgFieldName) +
+                                         " Unique word 1: Inf. scrambler set shift");
     EXPECT_EQ(form.Edit4->text().toStdString(), "9") << "the refused text gives way to the value in force";
     form.Edit4->setText("255");
     QTest::keyClick(form.Edit4, Qt::Key_Return);
@@ -517,7 +518,7 @@ TEST_F(RecordingWindowTraced, TheApplyLoadsTheDecoderAndShowsItsStatus) {
     Click(form.bDecLoad);
     EXPECT_EQ(DecoderWrites(), 0u);
     ASSERT_EQ(script.boxes.size(), 1u);
-    EXPECT_EQ(script.boxes[0].first, Text(25));
+    EXPECT_EQ(script.boxes[0].first, Text(25) + "\n" + Text(kMsgFieldName) + " Common options: Output packet size");
     EXPECT_EQ(decoderTimerStarts, 1);
     EXPECT_TRUE(board->MasterStarted);
     EXPECT_FALSE(board->DECLoaded);

@@ -914,6 +914,56 @@ TEST_F(Store, AnUnreadableBoardFileGivesTheDefaultsAndIsKept) {
     EXPECT_TRUE(fs::is_directory(dir_ / "Config3.ini"));
 }
 
+// Why a file was not read is said in the box's language, the system's own error text as it
+// gives it: a folder, a device, a pipe (which never holds the program up) in the board file's
+// place; the save that then refuses to overwrite it says why, in the same language.
+TEST_F(Store, WhyAFileWasNotReadIsSaidInTheBoxsLanguage) {
+    const fs::path board = dir_ / "Config3.ini";
+    const fs::path loaded = dir_ / "loaded.cfg";
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        const char* ru;
+        const char* en;
+    } kinds[] = {
+        {"folder", [](const fs::path& p) { fs::create_directory(p); }, "это папка", "it is a folder"},
+        {"device", [](const fs::path& p) { fs::create_symlink("/dev/null", p); }, "это не обычный файл",
+         "it is not a regular file"},
+        {"pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "это не обычный файл",
+         "it is not a regular file"},
+    };
+    for (const auto& kind : kinds) {
+        for (const uint8_t language : {kLangRussian, kLangEnglish}) {
+            SCOPED_TRACE(::testing::Message() << kind.name << ", language " << int{language});
+            const char* why = language == kLangRussian ? kind.ru : kind.en;
+            auto msg = [language](int number) { return std::string(MessageText(language, number)); };
+            fs::remove_all(board);
+            fs::remove_all(loaded);
+            kind.make(board);
+            kind.make(loaded);
+            dialogs.boxes.clear();
+            {
+                TStoregeClass store(Targets(), programDir, 3);
+                // The board's file read: the defaults speak English; the operator's language then.
+                ASSERT_EQ(dialogs.boxes.size(), 1u);
+                EXPECT_EQ(dialogs.boxes[0].text,
+                          std::string(MessageText(kLangEnglish, 193)) + board.string() + ": " + kind.en);
+                strings.Language = language;
+                EXPECT_FALSE(store.LoadConfig(loaded.string()));
+                ASSERT_EQ(dialogs.boxes.size(), 2u);
+                EXPECT_EQ(dialogs.boxes[1].text, msg(192) + loaded.string() + ": " + why);
+                EXPECT_FALSE(store.Save());
+                ASSERT_EQ(dialogs.boxes.size(), 3u);
+                EXPECT_EQ(dialogs.boxes[2].text, msg(190) + board.string() + ": " + why + " " + msg(288));
+            }
+            EXPECT_EQ(dialogs.boxes.size(), 3u);
+        }
+        EXPECT_TRUE(fs::exists(fs::symlink_status(board))) << "left in place";
+    }
+    fs::remove_all(board);
+    fs::remove_all(loaded);
+}
+
 // A value a check box cannot show (2, 3) takes the default, 0, and is listed; the board is given
 // that 0, the decoder tab's boxes show it, and the file written after holds it: what the board,
 // the window and the file hold agree. Through the board's file and, for the decoder's boxes, a

@@ -6,10 +6,12 @@
 // configuration file holds is the language the windows show. Windows that other parts of the
 // program have not yet created are stood in for by minimal windows of the same names.
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -21,6 +23,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -453,6 +456,54 @@ TEST_F(WindowTranslations, RussianAfterEnglishIsTheBuiltInMainWindowWithItsSetti
     EXPECT_EQ(source->count(), 4);
     EXPECT_TRUE(paket->isChecked());
     EXPECT_EQ(tabs->currentIndex(), 2);
+}
+
+// Every list and label of the main window shows its text whole at the window's fixed size in
+// either language, also in the language it changed to after its page had been shown.
+TEST_F(WindowTranslations, EveryListAndLabelOfTheMainWindowShowsItsTextWhole) {
+    StartProgram();
+    auto* tabs = control<QTabWidget>(mainWindow(), "MainPageControl");
+    auto* pages = control<QStackedWidget>(mainWindow(), "Notebook1");
+    auto* panel2 = control<QGroupBox>(mainWindow(), "CategoryPanel2");
+    ASSERT_TRUE(tabs && pages && panel2);
+    panel2->setChecked(true);
+    // Each page shown (so that each list has measured its items) in `language`.
+    auto showAll = [&](const std::function<void()>& onEachPage) {
+        for (int tab = 0; tab < tabs->count(); ++tab) {
+            tabs->setCurrentIndex(tab);
+            for (int page = 0; page < pages->count(); ++page) {
+                pages->setCurrentIndex(page);
+                QApplication::processEvents();
+                if (onEachPage) onEachPage();
+            }
+        }
+    };
+    for (const uint8_t first : {prog::kLangEnglish, prog::kLangRussian}) {
+        prog::SetLang(first);
+        showAll({});
+        for (const uint8_t language : {prog::kLangRussian, prog::kLangEnglish}) {
+            SCOPED_TRACE(::testing::Message() << "shown in " << int{first} << ", then in " << int{language});
+            prog::SetLang(language);
+            showAll([&] {
+                for (QComboBox* box : mainWindow().findChildren<QComboBox*>()) {
+                    if (!box->isVisible()) continue;
+                    // What a list of the same items needs to show each whole.
+                    QComboBox probe;
+                    probe.setFont(box->font());
+                    for (int i = 0; i < box->count(); ++i) probe.addItem(box->itemText(i));
+                    probe.setSizeAdjustPolicy(QComboBox::AdjustToContents);
+                    EXPECT_GE(box->width(), probe.sizeHint().width())
+                        << box->objectName().toStdString() << ": " << box->currentText().toStdString();
+                }
+                for (QLabel* label : mainWindow().findChildren<QLabel*>()) {
+                    if (!label->isVisible() || label->text().isEmpty() || label->wordWrap()) continue;
+                    const int needed = label->fontMetrics().horizontalAdvance(label->text());
+                    EXPECT_GE(label->contentsRect().width(), needed)
+                        << label->objectName().toStdString() << ": " << label->text().toStdString();
+                }
+            });
+        }
+    }
 }
 
 TEST_F(WindowTranslations, MainCaptionAndAboutVersionLine) {
