@@ -881,6 +881,69 @@ TEST_F(Store, ASaveIntoAReadOnlyFolderIsReportedOnceWithFileAndReason) {
     ::chmod(folder.c_str(), 0755);
 }
 
+// The board's file with Russian texts in UTF-8 or in the code page, each with stray bytes: the
+// texts read as written, the key holding the stray bytes takes its default and is listed, and
+// the file written at exit keeps the texts' bytes. A file holding about as much of either
+// encoding reads, but the exit's save is refused and the file kept.
+TEST_F(Store, RussianTextsReadInTheFilesEncodingDespiteStrayBytesAndAreWrittenBackUnchanged) {
+    struct TCase {
+        const char* what;
+        std::string rec;         // RecFName's bytes
+        std::string recText;     // and its text
+        std::string bitFlow;     // BitFlowPath's bytes, holding the stray ones
+        std::string signal;      // SignalPath's bytes (kept)
+        bool inDoubt;
+    };
+    const TCase cases[] = {
+        {"UTF-8 with 0xFF", "запись", "запись", "/opt/\xFF/bv", "/opt/просмотр", false},
+        {"UTF-8 with a code page letter", "/data/запись 1", "/data/запись 1", "/opt/\xC1\xE8\xF2", "/opt/просмотр", false},
+        {"code page with a UTF-8 letter and 0x98", "\xE7\xE0\xEF\xE8\xF1\xFC", "запись", "/\xD0\xB8\x98",
+         "/opt/\xEF\xF0\xEE\xF1\xEC\xEE\xF2\xF0", false},
+        {"as much of either", "\xE7\xE0\xEF", "зап", "/\x98", "/опц", true},
+    };
+    const std::string file = File("Config0.ini");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bytes = "[Demodulator]\r\nRecFName=" + c.rec + "\r\n[Options]\r\nSignalPath=" + c.signal +
+                                  "\r\nBitFlowPath=" + c.bitFlow + "\r\nLan=1\r\n";
+        Put(file, bytes);
+        dialogs.boxes.clear();
+        {
+            TStoregeClass store(Targets(), programDir, 0);
+            EXPECT_EQ(settings.RecFName, c.recText);
+            if (!c.inDoubt) {
+                EXPECT_EQ(settings.SignalPath, "/opt/просмотр");
+            }
+            EXPECT_EQ(settings.BitFlowPath, "");
+            ASSERT_EQ(dialogs.boxes.size(), 1u);
+            const std::string& said = dialogs.boxes[0].text;
+            EXPECT_EQ(said.rfind(std::string(MessageText(kLangEnglish, 270)) + file + ": BitFlowPath=", 0), 0u) << said;
+            EXPECT_NE(said.find(" -> \"\""), std::string::npos) << said;
+            settings.BitFlowPath = "/opt/bv";
+            EXPECT_EQ(store.Save(), !c.inDoubt);
+        }
+        const std::string written = Get(file);
+        if (c.inDoubt) {
+            EXPECT_EQ(written, bytes);
+            ASSERT_EQ(dialogs.boxes.size(), 2u);
+            EXPECT_EQ(dialogs.boxes[1].text, std::string(MessageText(kLangEnglish, 190)) + file + ": " + kEncodingInDoubt);
+            continue;
+        }
+        for (const std::string& kept : {"RecFName=" + c.rec + "\r\n", "SignalPath=" + c.signal + "\r\n",
+                                        std::string("BitFlowPath=/opt/bv\r\n")})
+            EXPECT_NE(written.find(kept), std::string::npos) << kept;
+        EXPECT_EQ(dialogs.boxes.size(), 1u);
+        // Read again: no warning, the same texts.
+        dialogs.boxes.clear();
+        const std::string rec = settings.RecFName;
+        TStoregeClass again(Targets(), programDir, 0);
+        again.Discard();
+        EXPECT_EQ(settings.RecFName, rec);
+        EXPECT_EQ(settings.BitFlowPath, "/opt/bv");
+        EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
+    }
+}
+
 TEST_F(Store, AnUnreadableBoardFileGivesTheDefaultsAndIsKept) {
     fs::create_directory(dir_ / "Config3.ini");  // not a file that can be read
     FillAll(true);
