@@ -471,11 +471,19 @@ bool TIniFile::WriteBool(std::string_view section, std::string_view key, bool va
 }
 
 bool TIniFile::WriteFloat(std::string_view section, std::string_view key, double value, char16_t decimalSep) {
-    return WriteString(section, key, FloatToStr(value, decimalSep));
+    return WriteString(section, key, ShortestFloatToStr(value, decimalSep));
 }
 
 bool TIniFile::WriteFloat(std::string_view section, std::string_view key, double value) {
     return WriteFloat(section, key, value, DecimalSep);
+}
+
+bool TIniFile::WriteSingle(std::string_view section, std::string_view key, float value, char16_t decimalSep) {
+    return WriteString(section, key, ShortestSingleToStr(value, decimalSep));
+}
+
+bool TIniFile::WriteSingle(std::string_view section, std::string_view key, float value) {
+    return WriteSingle(section, key, value, DecimalSep);
 }
 
 void TIniFile::DeleteKey(std::string_view section, std::string_view key) {

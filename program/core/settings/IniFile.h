@@ -99,9 +99,14 @@ public:
     bool WriteInteger(std::string_view section, std::string_view key, int32_t value);
     // "1" or "0".
     bool WriteBool(std::string_view section, std::string_view key, bool value);
-    // FloatToStr: shortest general text, 15 significant digits, DecimalSep (or the separator given).
+    // The shortest general text that reads back to the same double (ShortestFloatToStr of
+    // text/RealText.h), with DecimalSep (or the separator given).
     bool WriteFloat(std::string_view section, std::string_view key, double value);
     bool WriteFloat(std::string_view section, std::string_view key, double value, char16_t decimalSep);
+    // The same for a single-precision value: the shortest text that reads back to that single
+    // (0.1f is written 0.1, not 0.100000001490116).
+    bool WriteSingle(std::string_view section, std::string_view key, float value);
+    bool WriteSingle(std::string_view section, std::string_view key, float value, char16_t decimalSep);
 
     // ---- structure ----
     bool SectionExists(std::string_view section) const;

@@ -390,7 +390,10 @@ TEST_F(Store, LoadedValuesAreCheckedWholeAgainstTheWindowsLimits) {
         {"Demodulator", "WriteDemDec", "259", b(&TZandoHWClass::WriteDemDec), 2, true},
         {"Demodulator", "WriteDemDec", "0", b(&TZandoHWClass::WriteDemDec), 0, false},
         {"Options", "Lan", "2", lan, 1, true},
-        {"Options", "Lan", "256", lan, 1, true},
+        // The language byte takes the low 8 bits first: 257 is English, 258 no language.
+        {"Options", "Lan", "257", lan, 1, true},
+        {"Options", "Lan", "258", lan, 1, true},
+        {"Options", "Lan", "-255", lan, 1, true},
         // The demodulator tab's limits: held, as a typed value is.
         {"Demodulator", "SCClockFreq", "60000", b(&TZandoHWClass::SCClockFreq), 5200, true},
         {"Demodulator", "SCClockFreq", "0", b(&TZandoHWClass::SCClockFreq), 11.4, true},
@@ -942,6 +945,72 @@ TEST_F(Store, RussianTextsReadInTheFilesEncodingDespiteStrayBytesAndAreWrittenBa
         EXPECT_EQ(settings.BitFlowPath, "/opt/bv");
         EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
     }
+}
+
+// Reals are written in the fewest digits that load back to the same value of the field's type:
+// the single-precision reference 0.1 as 0,1 (not 0,100000001490116, which a reload would show),
+// a double that needs 17 digits with all of them.
+TEST_F(Store, RealsAreWrittenInTheShortestTextThatLoadsBackTheSameValue) {
+    TStoregeClass store(Targets(), programDir, 0);
+    store.Discard();
+    FillAll(false);
+    board->SCPerStep = 0.1 + 0.2;
+    ASSERT_TRUE(store.SaveConfig(File("reals.cfg")));
+    const std::string text = Get(File("reals.cfg"));
+    for (const char* line : {"\nOpora=0,1\r", "\nSCPerStep=0,30000000000000004\r", "\nImitTakt=3333,3\r",
+                             "\nViewBand=1E-5\r", "\nImitNes=70000,25\r", "\nCentrFreq=950000,125\r"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+    const std::string before = Dump();
+    FillAll(true);
+    ASSERT_TRUE(store.LoadConfig(File("reals.cfg")));
+    EXPECT_EQ(Dump(), before);
+    // A reference written by the old rule loads as the same single and is then written short.
+    Put(File("old.cfg"), "[Options]\r\nLan=1\r\n[Decoder]\r\nOpora=0.100000001490116\r\n");
+    ASSERT_TRUE(store.LoadConfig(File("old.cfg")));
+    EXPECT_EQ(settings.Opora, 0.1f);
+    ASSERT_TRUE(store.SaveConfig(File("old.cfg")));
+    EXPECT_NE(Get(File("old.cfg")).find("\nOpora=0,1\r"), std::string::npos);
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
+}
+
+// Lan=256 is the language byte 0: Russian, and said so in Russian.
+TEST_F(Store, TheLanguageTakesTheLowByteOfTheValueThenNamesALanguage) {
+    TStoregeClass store(Targets(), programDir, 0);
+    store.Discard();
+    for (const char* text : {"256", "0x100", "-256"}) {
+        SCOPED_TRACE(text);
+        Put(File("lan.cfg"), std::string("[Options]\r\nLan=") + text + "\r\n");
+        strings.Language = kLangEnglish;
+        dialogs.boxes.clear();
+        ASSERT_TRUE(store.LoadConfig(File("lan.cfg")));
+        EXPECT_EQ(strings.Language, kLangRussian);
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text, std::string(MessageText(kLangRussian, 270)) + File("lan.cfg") + ": Lan=" + text + " -> 0");
+        ASSERT_TRUE(store.SaveConfig(File("lan.cfg")));
+        EXPECT_NE(Get(File("lan.cfg")).find("\r\nLan=0\r\n"), std::string::npos);
+    }
+}
+
+// A unique-word length loaded is one set anew: after a frequency table raised a short one, the
+// correlator loaded after the file takes the file's length; the files keep the length as set.
+TEST_F(Store, ALoadedUniqueWordLengthIsTakenAsSetByTheCorrelator) {
+    TStoregeClass store(Targets(), programDir, 0);
+    store.Discard();
+    board->UWord.Length = 5;
+    ASSERT_TRUE(store.SaveDemparamConfig(File("short.prm")));
+    board->WriteFreq();
+    board->LoadCorrelator();
+    EXPECT_EQ(board->UWord.Porog, 10) << "raised by the frequency table";
+    ASSERT_TRUE(store.LoadDemparamConfig(File("short.prm")));
+    board->LoadCorrelator();
+    EXPECT_EQ(board->UWord.Porog, 5);
+    board->WriteFreq();
+    ASSERT_TRUE(store.SaveConfig(File("short.cfg")));
+    EXPECT_NE(Get(File("short.cfg")).find("\r\nUW_Word_Length=5\r\n"), std::string::npos);
+    ASSERT_TRUE(store.LoadConfig(File("short.cfg")));
+    board->LoadCorrelator();
+    EXPECT_EQ(board->UWord.Porog, 5);
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
 }
 
 TEST_F(Store, AnUnreadableBoardFileGivesTheDefaultsAndIsKept) {
