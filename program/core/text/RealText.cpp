@@ -283,5 +283,6 @@ std::string FloatToStr(double value) { return FloatToStr(value, DecimalSep); }
 
 std::string ShortestFloatToStr(double value, char16_t decimalSep) { return ShortestText(value, decimalSep); }
 std::string ShortestSingleToStr(float value, char16_t decimalSep) { return ShortestText(value, decimalSep); }
+std::string ShortestSingleToStr(float value) { return ShortestSingleToStr(value, DecimalSep); }
 
 }  // namespace prog

@@ -61,6 +61,7 @@ std::string FloatToStr(double value);  // with DecimalSep
 // The shortest text that reads back to the same double, or the same single (see above).
 std::string ShortestFloatToStr(double value, char16_t decimalSep);
 std::string ShortestSingleToStr(float value, char16_t decimalSep);
+std::string ShortestSingleToStr(float value);  // with DecimalSep
 
 // The value in the given form; `digits` is the minimum exponent width for General and Exponent
 // (held to 0..4) and the number of decimals for Fixed (held to 0..18).
