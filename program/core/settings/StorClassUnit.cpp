@@ -462,6 +462,8 @@ bool TStoregeClass::Commit(TIniFile& ini, const std::string& refusedKey) const {
         return false;
     }
     if (ini.UpdateFile(&error)) return true;
+    // The reason in the operator's language.
+    if (ini.EncodingInDoubt()) error = ini.FileName() + ": " + ProgramMessage(&t_.Strings, kMsgEncodingInDoubt);
     Report(kMsgCannotSave, error);
     return false;
 }

@@ -125,7 +125,8 @@ namespace prog {
     X(kMsgRecordNoChannel, 275)       /* + the channel; kMsgDriverChannels + their number follow */   \
     X(kMsgDriverChannels, 276)                                                                        \
     X(kMsgAtMost, 277)                                                                                \
-    X(kMsgDisplayNoChannel, 278)      /* + the channel; kMsgDriverChannels + their number follow */
+    X(kMsgDisplayNoChannel, 278)      /* + the channel; kMsgDriverChannels + their number follow */   \
+    X(kMsgEncodingInDoubt, 295)       /* after kMsgCannotSave and "<file>: " */
 
 // A message number of the table. Unscoped so that a name reads as kMsgX, with a fixed type so
 // that no plain integer converts to it.

@@ -271,6 +271,9 @@ constexpr TMessageRow kLaterRows[] = {
     // the driver's channel count follow); the display does not open.
     {278, "E278 У драйвера платы нет канала данных IQ для отображения! Окно не открыто: канал ",
      "E278 The board's driver has no IQ data channel for the displays! Display not opened: channel "},
+    // Why a settings file that mixes two encodings is not written (follows message 190 and the file).
+    {295, "файл содержит текст и в UTF-8, и в Windows-1251, поэтому он не перезаписывается",
+     "the file mixes UTF-8 and Windows-1251 text, so it is not overwritten"},
 };
 
 constexpr std::array<std::string_view, kMessageCount> BuildTable(bool russian) {

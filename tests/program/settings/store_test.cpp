@@ -896,6 +896,7 @@ TEST_F(Store, RussianTextsReadInTheFilesEncodingDespiteStrayBytesAndAreWrittenBa
         std::string bitFlow;     // BitFlowPath's bytes, holding the stray ones
         std::string signal;      // SignalPath's bytes (kept)
         bool inDoubt;
+        uint8_t lan = kLangEnglish;  // the file's language: the boxes' language
     };
     const TCase cases[] = {
         {"UTF-8 with 0xFF", "запись", "запись", "/opt/\xFF/bv", "/opt/просмотр", false},
@@ -903,12 +904,13 @@ TEST_F(Store, RussianTextsReadInTheFilesEncodingDespiteStrayBytesAndAreWrittenBa
         {"code page with a UTF-8 letter and 0x98", "\xE7\xE0\xEF\xE8\xF1\xFC", "запись", "/\xD0\xB8\x98",
          "/opt/\xEF\xF0\xEE\xF1\xEC\xEE\xF2\xF0", false},
         {"as much of either", "\xE7\xE0\xEF", "зап", "/\x98", "/опц", true},
+        {"as much of either, Russian", "\xE7\xE0\xEF", "зап", "/\x98", "/опц", true, kLangRussian},
     };
     const std::string file = File("Config0.ini");
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string bytes = "[Demodulator]\r\nRecFName=" + c.rec + "\r\n[Options]\r\nSignalPath=" + c.signal +
-                                  "\r\nBitFlowPath=" + c.bitFlow + "\r\nLan=1\r\n";
+                                  "\r\nBitFlowPath=" + c.bitFlow + "\r\nLan=" + std::to_string(c.lan) + "\r\n";
         Put(file, bytes);
         dialogs.boxes.clear();
         {
@@ -920,7 +922,7 @@ TEST_F(Store, RussianTextsReadInTheFilesEncodingDespiteStrayBytesAndAreWrittenBa
             EXPECT_EQ(settings.BitFlowPath, "");
             ASSERT_EQ(dialogs.boxes.size(), 1u);
             const std::string& said = dialogs.boxes[0].text;
-            EXPECT_EQ(said.rfind(std::string(MessageText(kLangEnglish, 270)) + file + ": BitFlowPath=", 0), 0u) << said;
+            EXPECT_EQ(said.rfind(std::string(MessageText(c.lan, 270)) + file + ": BitFlowPath=", 0), 0u) << said;
             EXPECT_NE(said.find(" -> \"\""), std::string::npos) << said;
             settings.BitFlowPath = "/opt/bv";
             EXPECT_EQ(store.Save(), !c.inDoubt);
@@ -929,7 +931,8 @@ TEST_F(Store, RussianTextsReadInTheFilesEncodingDespiteStrayBytesAndAreWrittenBa
         if (c.inDoubt) {
             EXPECT_EQ(written, bytes);
             ASSERT_EQ(dialogs.boxes.size(), 2u);
-            EXPECT_EQ(dialogs.boxes[1].text, std::string(MessageText(kLangEnglish, 190)) + file + ": " + kEncodingInDoubt);
+            EXPECT_EQ(dialogs.boxes[1].text,
+                      std::string(MessageText(c.lan, 190)) + file + ": " + std::string(MessageText(c.lan, 295)));
             continue;
         }
         for (const std::string& kept : {"RecFName=" + c.rec + "\r\n", "SignalPath=" + c.signal + "\r\n",
