@@ -459,8 +459,9 @@ void TZandoHWClass::GetFreqMeasure() {
     if (!r20 || !rB0) return;
     DEM_20 = *r20;
     DEM_B0 = *rB0;
-    // The formula needs at least 10 symbols; the stored length stays as the operator set it.
-    const double L = std::max<int>(UWord.Length, 10);
+    // The formula needs at least 10 symbols: raised for the tables too (TUWord).
+    UWord.Raised = true;
+    const double L = TableLength();
     const double clock = SCClockFreq * 1000.0;
     const auto e = static_cast<int16_t>(DEM_B0 >> 16);
     const auto d = static_cast<int16_t>(DEM_20 & 0xFFFF);
@@ -571,11 +572,16 @@ void TZandoHWClass::ReadARU() {
 
 // ---- demodulator tables, correlator, IQ control ----
 
+uint8_t TZandoHWClass::TableLength() const {
+    return UWord.Raised ? std::max<uint8_t>(UWord.Length, 10) : UWord.Length;
+}
+
 void TZandoHWClass::WriteAmpl() {
     const TErrorBoxBatch batch;
+    const uint8_t length = TableLength();
     for (uint32_t i = 0; i < kTableSize; ++i) {
         int64_t a = 0x2000;
-        if (i > 0) a = std::min<int64_t>(RoundEven(UWord.Length * double(0xF0000) / (64.0 * i)), 0xFFFF);
+        if (i > 0) a = std::min<int64_t>(RoundEven(length * double(0xF0000) / (64.0 * i)), 0xFFFF);
         WritePort(DemBase + reg::kAmplTable, (i << 16) + static_cast<uint32_t>(a));
     }
 }
@@ -591,8 +597,9 @@ void TZandoHWClass::WritePhase() {
 
 void TZandoHWClass::WriteFreq() {
     const TErrorBoxBatch batch;
-    // The formula needs at least 10 symbols; the stored length stays as the operator set it.
-    const int L = std::max<int>(UWord.Length, 10);
+    // The formula needs at least 10 symbols: raised for the tables too (TUWord).
+    UWord.Raised = true;
+    const int L = TableLength();
     for (int32_t i = -512; i < 512; ++i) {
         uint32_t word = 0;
         if (APCH == 1) {
@@ -619,7 +626,7 @@ void TZandoHWClass::WriteCorrelatorWord(std::string_view word, uint32_t alternat
 }
 
 void TZandoHWClass::LoadCorrelator() {
-    UWord.Porog = static_cast<uint8_t>(RoundEven((UWord.Length - 1) * 1.16) & 0xFF);
+    UWord.Porog = static_cast<uint8_t>(RoundEven((TableLength() - 1) * 1.16) & 0xFF);
     if (UWord.UWStr.empty() || UWord.UWAlt.empty()) return;
     const TErrorBoxBatch batch;
     WriteCorrelatorWord(UWord.UWStr, 0);

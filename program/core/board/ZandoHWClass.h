@@ -57,9 +57,15 @@ struct TModParams {
 };
 
 // Unique-word settings of the correlator and the frequency table.
+//
+// The frequency-table and measurement formulas need at least 10 symbols: WriteFreq and
+// GetFreqMeasure raise a shorter length to 10 for every table written after them (Raised), until
+// the length is set again. Length itself keeps the length the operator set, so that the dialog
+// and the settings files show and keep it; whoever sets Length clears Raised.
 struct TUWord {
     uint8_t Length = 0;  // symbols, 1..64 (64 by default from the configuration)
     uint8_t Porog = 0;   // correlator threshold, computed by LoadCorrelator
+    bool Raised = false; // a Length below 10 counts as 10 for the tables (TableLength)
     std::string UWStr;   // 64 symbols "0".."3" or "x"/"X" (don't care)
     std::string UWAlt;   // the alternative word, same form
     uint8_t FiOpt = 0;   // start phase 0..7
@@ -237,6 +243,7 @@ public:
     void SetKindOFModulation();
     void SetClockFMode();
     // MeasCarrFreq, MeasClockFreq (Hz) from the error registers; unchanged after a failed read.
+    // Raises the unique-word length for the tables (TUWord::Raised).
     void GetFreqMeasure();
     // SyncCarrFreq, SyncClockFreq from the lock metrics; true when read, false (both unchanged,
     // the error reported) when the read failed.
@@ -249,8 +256,12 @@ public:
     void ReadARU();
 
     // ---- demodulator tables, correlator, IQ control ----
+    // The unique-word length the tables take: Length, or 10 for a shorter one once raised.
+    uint8_t TableLength() const;
+    // The amplitude table and the correlator (threshold Porog) follow TableLength.
     void WriteAmpl();
     void WritePhase();
+    // The frequency table, of the length raised to at least 10 (and raised from now on).
     void WriteFreq();
     void LoadCorrelator();
     void SetIQControl();

@@ -1,10 +1,13 @@
 #include "forms/OptionsActions.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
 #include "text/RealText.h"
 #include "base/ProgramGlobals.h"
+#include "limits/MainDemodLimits.h"
+#include "settings/ProgramSettings.h"
 #include "text/StringsClassUnit.h"
 #include "base/SystemDialogs.h"
 #include "board/ZandoHWClass.h"
@@ -68,11 +71,13 @@ std::optional<double> WorkingModeCarrier(uint8_t mode) {
     }
 }
 
-bool SetWorkingMode(TZandoHWClass& board, uint8_t mode) {
+bool SetWorkingMode(TZandoHWClass& board, TProgramSettings* settings, uint8_t mode) {
     const auto carrier = WorkingModeCarrier(mode);
-    if (!carrier) return false;
+    const auto limits = CarrierLimits(mode);
+    if (!carrier || !limits) return false;
     board.DemMode = mode;
     board.SetCarrierFreq(*carrier);
+    if (settings) settings->ImitNes = std::clamp(settings->ImitNes, limits->Low, limits->High);
     return true;
 }
 

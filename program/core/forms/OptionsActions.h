@@ -17,6 +17,7 @@
 namespace prog {
 
 class TZandoHWClass;
+struct TProgramSettings;
 
 // ---- second-gain limit (MaxARU2: kMaxARU2Limit) ----
 
@@ -41,9 +42,11 @@ uint32_t ApplyMaxARU2(TZandoHWClass& board, std::string_view text);
 // The carrier a working mode starts from, kHz: 0 L-band convertor 1000000, 1 IF 140 MHz 140000,
 // 2 IF 70 MHz 70000; nothing for another index.
 std::optional<double> WorkingModeCarrier(uint8_t mode);
-// DemMode := mode, then the board's carrier set to the mode's carrier (SetCarrierFreq). False and
-// nothing changed for an index that is no mode.
-bool SetWorkingMode(TZandoHWClass& board, uint8_t mode);
+// DemMode := mode, then the board's carrier set to the mode's carrier (SetCarrierFreq), and every
+// other setting whose range follows the mode held to the new range, so that what is saved loads
+// back unchanged: the simulator's carrier ImitNes (CarrierLimits). `settings` may be nullptr (no
+// settings yet). False and nothing changed for an index that is no mode.
+bool SetWorkingMode(TZandoHWClass& board, TProgramSettings* settings, uint8_t mode);
 // SCInverse := inverse (0 or 1), written at once (SetClockFMode).
 void SetClockInversion(TZandoHWClass& board, uint8_t inverse);
 

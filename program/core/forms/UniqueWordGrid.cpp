@@ -64,6 +64,7 @@ bool ApplyBurstParams(TZandoHWClass& board, const TBurstParams& params) {
     board.UWord.UWStr = params.UWStr;
     board.UWord.UWAlt = params.UWAlt;
     board.UWord.Length = params.Length;
+    board.UWord.Raised = false;
     board.UWord.FiOpt = params.FiOpt;
     board.PacketDelay = params.PacketDelay;
     board.ARU2.TimeHigh = params.TimeHigh;
@@ -72,9 +73,10 @@ bool ApplyBurstParams(TZandoHWClass& board, const TBurstParams& params) {
     const TErrorBoxBatch batch;
     board.WriteAmpl();
     board.WritePhase();
-    // The frequency table follows the unique-word length too.
-    board.WriteFreq();
     board.LoadCorrelator();
+    // The frequency table follows the unique-word length too; after the correlator, which takes
+    // the length as set (WriteFreq raises a short one for the tables after it).
+    board.WriteFreq();
     board.SetARU2();
     return true;
 }

@@ -103,6 +103,25 @@ std::string Decode(std::string_view bytes, TIniEncoding encoding) {
     }
 }
 
+// A file without a mark: UTF-8 when all of it is, and also when its characters of more than one
+// byte that read as UTF-8 outnumber the sequences that do not (a UTF-8 file with a few stray
+// bytes, which then read as U+FFFD); the code page otherwise (its bytes outside ASCII are letters
+// there, and seldom pair up as UTF-8 does). In doubt when neither count is near nothing beside the
+// other: then whichever reading is taken may be wrong.
+TIniEncoding GuessEncoding(std::string_view bytes, bool* inDoubt) {
+    *inDoubt = false;
+    if (zport::is_valid_utf8(bytes)) return TIniEncoding::Utf8;
+    std::size_t characters = 0, broken = 0;
+    while (!bytes.empty()) {
+        const zport::utf8_char c = zport::decode_utf8_char(bytes);
+        if (!c.well_formed) ++broken;
+        else if (c.length > 1) ++characters;
+        bytes.remove_prefix(c.length);
+    }
+    *inDoubt = characters > 0 && 2 * std::min(characters, broken) >= std::max(characters, broken);
+    return characters > broken ? TIniEncoding::Utf8 : TIniEncoding::Cp1251;
+}
+
 std::string_view Unquote(std::string_view value) {
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
         return value.substr(1, value.size() - 2);
@@ -182,11 +201,12 @@ void TIniFile::Take(std::string bytes) {
     lines_.clear();
     owned_.clear();
     decoded_.clear();
+    inDoubt_ = false;
     const std::string_view body(bytes);
     if (body.starts_with("\xFF\xFE")) encoding_ = TIniEncoding::Utf16LE;
     else if (body.starts_with("\xFE\xFF")) encoding_ = TIniEncoding::Utf16BE;
     else if (body.starts_with("\xEF\xBB\xBF")) encoding_ = TIniEncoding::Utf8Bom;
-    else encoding_ = zport::is_valid_utf8(body) ? TIniEncoding::Utf8 : TIniEncoding::Cp1251;
+    else encoding_ = GuessEncoding(body, &inDoubt_);
     raw_ = std::move(bytes);
     raw_.erase(0, Bom(encoding_).size());
 
@@ -452,11 +472,19 @@ bool TIniFile::WriteBool(std::string_view section, std::string_view key, bool va
 }
 
 bool TIniFile::WriteFloat(std::string_view section, std::string_view key, double value, char16_t decimalSep) {
-    return WriteString(section, key, FloatToStr(value, decimalSep));
+    return WriteString(section, key, ShortestFloatToStr(value, decimalSep));
 }
 
 bool TIniFile::WriteFloat(std::string_view section, std::string_view key, double value) {
     return WriteFloat(section, key, value, DecimalSep);
+}
+
+bool TIniFile::WriteSingle(std::string_view section, std::string_view key, float value, char16_t decimalSep) {
+    return WriteString(section, key, ShortestSingleToStr(value, decimalSep));
+}
+
+bool TIniFile::WriteSingle(std::string_view section, std::string_view key, float value) {
+    return WriteSingle(section, key, value, DecimalSep);
 }
 
 void TIniFile::DeleteKey(std::string_view section, std::string_view key) {
@@ -501,6 +529,12 @@ bool TIniFile::UpdateFile(std::string* error) {
     if (!modified_) return true;
     if (!readError_.empty()) {
         if (error) *error = readError_ + " (the file was not read, so it is not overwritten)";
+        return false;
+    }
+    // Whichever encoding is taken, part of the file may mean something else: writing it anew
+    // could fix a wrong reading for good.
+    if (inDoubt_) {
+        if (error) *error = fileName_ + ": " + kEncodingInDoubt;
         return false;
     }
     TIniEncoding encoding = encoding_;

@@ -10,8 +10,12 @@
 //
 // Encodings: a file that starts with the UTF-16 LE (or BE) byte-order mark is UTF-16; one that
 // starts with the UTF-8 mark is UTF-8; any other file is UTF-8 when all of it is valid UTF-8
-// (plain ASCII included) and the Windows Cyrillic code page (CP1251) otherwise. The interface
-// speaks UTF-8 throughout. A save writes the file back in the encoding it was read in, the mark
+// (plain ASCII included), or when its characters of more than one byte that read as UTF-8
+// outnumber its byte sequences that do not (UTF-8 with a few stray bytes, which read as U+FFFD),
+// and the Windows Cyrillic code page (CP1251) otherwise. When neither count is small beside the
+// other, the reading is in doubt (EncodingInDoubt): the file reads as said, but UpdateFile
+// refuses to write it, so that a wrong reading is never written back. The interface speaks UTF-8
+// throughout. A save writes the file back in the encoding it was read in, the mark
 // included; the one exception is a CP1251 file given a value that code page cannot hold, which
 // is written in UTF-8 (without a mark) so that nothing is lost. A file that did not exist is
 // written in UTF-8 without a mark. Bytes that are no character of the file's encoding read as
@@ -59,6 +63,10 @@ enum class TIniReadFault : uint8_t {
     NotRegular,  // a device, a pipe or another file that is not a regular one
 };
 
+// Why a file whose encoding is in doubt is not written (UpdateFile's reason).
+inline constexpr const char* kEncodingInDoubt =
+    "the file mixes UTF-8 and Windows-1251 text, so it is not overwritten";
+
 class TIniFile {
 public:
     // Reads the file (a path in UTF-8 bytes). Never throws for the file's content or absence.
@@ -77,6 +85,9 @@ public:
     int ReadErrno() const { return readErrno_; }
     // The encoding the next save writes.
     TIniEncoding Encoding() const { return encoding_; }
+    // True when a file without a mark holds about as many UTF-8 characters of more than one byte
+    // as sequences UTF-8 cannot read: either reading may be wrong, and the file is not written.
+    bool EncodingInDoubt() const { return inDoubt_; }
 
     // ---- reads: the default when the section, the key or a usable value is missing ----
     std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
@@ -99,9 +110,14 @@ public:
     bool WriteInteger(std::string_view section, std::string_view key, int32_t value);
     // "1" or "0".
     bool WriteBool(std::string_view section, std::string_view key, bool value);
-    // FloatToStr: shortest general text, 15 significant digits, DecimalSep (or the separator given).
+    // The shortest general text that reads back to the same double (ShortestFloatToStr of
+    // text/RealText.h), with DecimalSep (or the separator given).
     bool WriteFloat(std::string_view section, std::string_view key, double value);
     bool WriteFloat(std::string_view section, std::string_view key, double value, char16_t decimalSep);
+    // The same for a single-precision value: the shortest text that reads back to that single
+    // (0.1f is written 0.1, not 0.100000001490116).
+    bool WriteSingle(std::string_view section, std::string_view key, float value);
+    bool WriteSingle(std::string_view section, std::string_view key, float value, char16_t decimalSep);
 
     // ---- structure ----
     bool SectionExists(std::string_view section) const;
@@ -122,7 +138,8 @@ public:
     // failure false, the old file intact, the changes still held (a later call may retry), and
     // *error (when given) is "<file name>: <reason>", for example
     // "/opt/zando/Config0.ini: Permission denied". An existing file that is write-protected is
-    // not replaced. Never throws.
+    // not replaced, nor one whose encoding is in doubt (the reason is kEncodingInDoubt). Never
+    // throws.
     [[nodiscard]] bool UpdateFile(std::string* error = nullptr);
 
 private:
@@ -172,6 +189,7 @@ private:
     std::string raw_;      // the bytes read, without the mark
     std::string decoded_;  // their UTF-8 text, unless raw_ is that already
     bool sameText_ = true;
+    bool inDoubt_ = false;
     std::vector<TLine> lines_;
     std::vector<std::string> owned_;
     bool modified_ = false;

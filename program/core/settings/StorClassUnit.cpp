@@ -65,6 +65,11 @@ struct TDvbRate {
 struct TScramblerWord {
     int64_t operator()(int64_t v, int64_t) const { return v & int64_t{kScramblerWordMask}; }
 };
+// The language byte takes the low 8 bits of the value (256 is 0, Russian), then names a language
+// or takes the default.
+struct TLanguage {
+    int64_t operator()(int64_t v, int64_t def) const { return TAtMost<kLangEnglish>{}(v & 0xFF, def); }
+};
 struct TAveraging {
     int64_t operator()(int64_t v, int64_t def) const { return v >= kUsredLow && v <= kUsredHigh ? v : def; }
 };
@@ -249,7 +254,8 @@ public:
     }
     template <class F, class Check = TAny>
     void Real(std::string_view section, std::string_view key, const F& field, double, Check = {}) {
-        Note(key, ini_.WriteFloat(section, key, static_cast<double>(field)));
+        if constexpr (std::is_same_v<F, float>) Note(key, ini_.WriteSingle(section, key, field));
+        else Note(key, ini_.WriteFloat(section, key, static_cast<double>(field)));
     }
     // The windows keep only storable texts (StoredText.h); one that came in another way is
     // written as the next load would take it rather than cost the whole save.
@@ -356,7 +362,7 @@ void ConfigKeys(V& v, TStoreTargets& t, const std::string& programDir) {
     v.Text(kOptions, "DBasePath", DBaseDir, programDir + "Database/");
     v.Int(kOptions, "MaxARU2", b.MaxARU2, 4032, THeld<0, kMaxARU2Limit>{});  // the settings dialog's range
     v.Int(kOptions, "DemMode", b.DemMode, 0, TAtMost<2>{});
-    v.Int(kOptions, "Lan", t.Strings.Language, kLangEnglish, TAtMost<kLangEnglish>{});
+    v.Int(kOptions, "Lan", t.Strings.Language, kLangEnglish, TLanguage{});
     DecoderKeys(v, t.Decoder);
     // The panorama's centre is held to the board's convertor after the whole file (HoldCentre).
     v.Real(kDecoder, "CentrFreq", s.CentrFreq, kCentreDefault);
@@ -366,9 +372,14 @@ void ConfigKeys(V& v, TStoreTargets& t, const std::string& programDir) {
     v.Real(kDecoder, "ViewBand", s.ViewBand, kViewBandDefault, THeldReal{{kViewBandLow, kViewBandHigh}});
 }
 
+// A unique-word length read is one set anew: the tables take it as it is until a frequency
+// table or measurement raises a short one (TUWord). The store keeps the length as set.
+void TakeLength(TZandoHWClass& b) { b.UWord.Raised = false; }
+
 // Every key of the configuration, then the checks that need more than one key.
 void LoadAll(TLoader& loader, TStoreTargets& t, const std::string& programDir) {
     ConfigKeys(loader, t, programDir);
+    TakeLength(t.Board);
     loader.HoldCarriers(t.Board, t.Settings);
     loader.HoldCentre(t.Board, t.Settings);
     loader.CheckWords(t.Board);
@@ -474,6 +485,8 @@ bool TStoregeClass::Commit(TIniFile& ini, const std::string& refusedKey) const {
         return false;
     }
     if (ini.UpdateFile(&error)) return true;
+    // The reason in the operator's language.
+    if (ini.EncodingInDoubt()) error = ini.FileName() + ": " + ProgramMessage(&t_.Strings, kMsgEncodingInDoubt);
     Report(kMsgCannotSave, error);
     return false;
 }
@@ -522,6 +535,7 @@ bool TStoregeClass::LoadDemparamConfig(const std::string& FileName_ini) {
     TLoader loader(ini);
     ModKindKey(loader, t_.Board);
     DemparamKeys(loader, t_.Board);
+    TakeLength(t_.Board);
     ReportChanges(FileName_ini, loader.Changes());
     return true;
 }

@@ -12,15 +12,17 @@
 // stay as they are. Values: integers in decimal as signed 32-bit numbers (read also as "0x"
 // hexadecimal, and a 32-bit field's pattern also in unsigned decimal: a field of 2^31 or more is
 // written negative, and 4294967295, -1 and 0xFFFFFFFF all read as the same bits); booleans
-// "1"/"0"; reals in the shortest general form with the locale's decimal separator (either
+// "1"/"0"; reals in the shortest general text that reads back to the same value of the field's
+// type (double or single: 0.1 either way is written 0.1), with the locale's decimal separator (either
 // separator is read); texts as they are. A missing key takes the key's default.
 //
 // Values read from a file go through the limits the windows give typed values. The ranges are
 // not repeated here: they live in limits/ with the windows' rules, and each key names its check
 // where the store lists its keys (StorClassUnit.cpp). The whole value the file holds is tested,
-// not the part of it that fits the field. A value a list or a check box cannot show takes the
-// key's default (a check box holds 0 or 1 and nothing else, so that the box, the register bit and
-// the file agree); a value a window holds to a range is held to it (the board's carrier in the
+// not the part of it that fits the field, except for the language, whose byte takes the low 8
+// bits of the value first (Lan=256 is 0, Russian; Lan=258 is 2, no language: the default). A
+// value a list or a check box cannot show takes the key's default (a check box holds 0 or 1 and
+// nothing else, so that the box, the register bit and the file agree); a value a window holds to a range is held to it (the board's carrier in the
 // L-band mode also to the highest carrier its convertor takes); a scrambler word keeps the 24
 // bits the decoder takes; a value a window refuses outright (a carrier that is not positive, a
 // unique word that is not 64 symbols) takes the default. Any other integer key takes its default

@@ -131,7 +131,8 @@ namespace prog {
     X(kMsgFieldName, 285)             /* + the refused field's name, on its own line */               \
     X(kMsgBoardBusy, 286)             /* after kMsgCannotOpenDevice: the driver refused */            \
     X(kMsgIsFolder, 287)              /* why a file was not read, after "<file>: " */                 \
-    X(kMsgNotOverwritten, 288)        /* after kMsgCannotSave and why the file was not read */
+    X(kMsgNotOverwritten, 288)        /* after kMsgCannotSave and why the file was not read */        \
+    X(kMsgEncodingInDoubt, 295)       /* after kMsgCannotSave and "<file>: " */
 
 // A message number of the table. Unscoped so that a name reads as kMsgX, with a fixed type so
 // that no plain integer converts to it.

@@ -82,11 +82,11 @@ std::string ScientificText(const TDecimal& d, const std::string& digits, const s
     return out + ExponentText(d.Exponent, width, plus);
 }
 
-std::string GeneralText(double value, int precision, int width, const std::string& sep) {
-    const TDecimal d = ToDecimal(value, precision);
+// The General layout of d's digits: fixed notation when -5 < exponent < fixedBelow.
+std::string GeneralLayout(const TDecimal& d, int fixedBelow, int width, const std::string& sep) {
     const std::string digits = TrimZeros(d.Digits);
     if (digits == "0") return "0";
-    if (d.Exponent >= precision || d.Exponent <= -5) return ScientificText(d, digits, sep, width, false);
+    if (d.Exponent >= fixedBelow || d.Exponent <= -5) return ScientificText(d, digits, sep, width, false);
     std::string out = d.Negative ? "-" : "";
     if (d.Exponent < 0) {
         out += "0" + sep + std::string(static_cast<std::size_t>(-d.Exponent - 1), '0') + digits;
@@ -99,6 +99,26 @@ std::string GeneralText(double value, int precision, int width, const std::strin
         }
     }
     return out;
+}
+
+std::string GeneralText(double value, int precision, int width, const std::string& sep) {
+    return GeneralLayout(ToDecimal(value, precision), precision, width, sep);
+}
+
+// The fewest significant digits whose General text reads back to `value` as a T.
+template <class T>
+std::string ShortestText(T value, char16_t decimalSep) {
+    const auto wide = static_cast<double>(value);
+    if (!std::isfinite(wide)) return FloatToStrF(wide, TFloatFormat::General, 15, 0, decimalSep);
+    const std::string sep = SeparatorText(decimalSep);
+    std::string text;
+    for (int precision = 1; precision <= 17; ++precision) {
+        // Fixed notation up to the same exponent as FloatToStr's, so that 1000000 stays 1000000.
+        text = GeneralLayout(ToDecimal(wide, precision), 15, 0, sep);
+        const auto back = TryStrToFloat(text, decimalSep);
+        if (back && static_cast<T>(*back) == value) break;
+    }
+    return text;
 }
 
 std::string ExponentFormText(double value, int precision, int width, const std::string& sep) {
@@ -257,5 +277,9 @@ std::string FloatToStr(double value, char16_t decimalSep) {
 }
 
 std::string FloatToStr(double value) { return FloatToStr(value, DecimalSep); }
+
+std::string ShortestFloatToStr(double value, char16_t decimalSep) { return ShortestText(value, decimalSep); }
+std::string ShortestSingleToStr(float value, char16_t decimalSep) { return ShortestText(value, decimalSep); }
+std::string ShortestSingleToStr(float value) { return ShortestSingleToStr(value, DecimalSep); }
 
 }  // namespace prog

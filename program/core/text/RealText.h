@@ -25,6 +25,11 @@
 //    digits or `digits` decimals, whichever keeps fewer, and digits past the precision print as
 //    0 (123456789.12345 with 9 and 4 -> "123456789,0000"). A value with more than `precision`
 //    integer digits is written in the General form instead (1.5e10 with 9 and 4 -> "1,5E10").
+//  - Shortest (ShortestFloatToStr, ShortestSingleToStr): the General text of the fewest digits
+//    that reads back (TryStrToFloat, then for a single the nearest single) to the very same
+//    value, fixed notation as FloatToStr's (-5 < X < 15): 0.1 -> "0,1" for a double and for the
+//    single nearest 0.1 alike, 1000000 -> "1000000", 0.1 + 0.2 -> "0,30000000000000004",
+//    1e-5 -> "1E-5". The settings files write reals so, so that a value saved loads back as it was.
 // Precision is held to 1..17. A text that rounds to zero has no minus sign ("0,00", "0").
 // Not-a-number and infinities are written "NAN", "INF" and "-INF", which read back as no number.
 //
@@ -54,6 +59,11 @@ std::optional<double> TryStrToFloat(std::string_view text);  // with DecimalSep
 // General text with 15 significant digits (see above), UTF-8.
 std::string FloatToStr(double value, char16_t decimalSep);
 std::string FloatToStr(double value);  // with DecimalSep
+
+// The shortest text that reads back to the same double, or the same single (see above).
+std::string ShortestFloatToStr(double value, char16_t decimalSep);
+std::string ShortestSingleToStr(float value, char16_t decimalSep);
+std::string ShortestSingleToStr(float value);  // with DecimalSep
 
 // The value in the given form; `digits` is the minimum exponent width for General and Exponent
 // (held to 0..4) and the number of decimals for Fixed (held to 0..18).

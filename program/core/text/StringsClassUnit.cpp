@@ -297,6 +297,10 @@ constexpr TMessageRow kLaterRows[] = {
      "it is a folder"},
     {288, "(файл не был прочитан, поэтому не перезаписан)",
      "(the file was not read, so it is not overwritten)"},
+    // Why a settings file that mixes two encodings is not written (after kMsgCannotSave and the
+    // file).
+    {295, "файл содержит текст и в UTF-8, и в Windows-1251, поэтому он не перезаписывается",
+     "the file mixes UTF-8 and Windows-1251 text, so it is not overwritten"},
 };
 
 constexpr std::array<std::string_view, kMessageCount> BuildTable(bool russian) {

@@ -36,6 +36,7 @@ TProgramWindows::TProgramWindows()
     fmOptions->OnWorkingModeChanged = [this] {
         fmMain->UpdateSChannel();
         if (fmPanorama) fmPanorama->SetNeedUpdate();  // its axes follow the working mode
+        if (fmImit->isVisible()) fmImit->ShowSettings();  // its carrier was held to the new mode
     };
     fmMain->Hooks.ThreadsStarted = [this] { CreateDisplays(); };
     fmMain->Hooks.ThreadsStopping = [this] { DestroyDisplays(); };

@@ -51,7 +51,9 @@ void TfmImit::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void TfmImit::FormShow() {
+void TfmImit::FormShow() { ShowSettings(); }
+
+void TfmImit::ShowSettings() {
     const TProgramSettings* settings = links_.Settings();
     if (!settings) return;
     ui->Edit1->setText(Q(settings->ImitFName));

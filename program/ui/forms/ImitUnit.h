@@ -25,6 +25,9 @@ public:
 
     // Shows the dialog without making it modal (brought to the front when already shown).
     void ShowDialog();
+    // Shows the settings' file name, carrier and clock again (after a working-mode change held
+    // the carrier).
+    void ShowSettings();
 
 protected:
     void showEvent(QShowEvent* event) override;

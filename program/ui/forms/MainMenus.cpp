@@ -128,9 +128,10 @@ void TMainMenus::N7Click() {
     if (!store_.LoadDemparamConfig(*chosen)) return;
     board_.WriteAmpl();
     board_.WritePhase();
-    // The frequency table follows the unique-word length and the tracking setting loaded.
-    board_.WriteFreq();
     board_.LoadCorrelator();
+    // The frequency table follows the unique-word length and the tracking setting loaded; after
+    // the correlator, which takes the length as loaded (WriteFreq raises a short one).
+    board_.WriteFreq();
     board_.SetARU2();
     board_.SetKindOFModulation();
     Call(hooks_.UpdateSChannel);

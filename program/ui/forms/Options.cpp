@@ -183,7 +183,7 @@ void TfmOptions::cbInverseChange(int index) {
 void TfmOptions::cbDemModeChange(int index) {
     TZandoHWClass* board = links_.Board();
     if (!board || index < 0 || captureOwned_) return;
-    if (!SetWorkingMode(*board, static_cast<uint8_t>(index))) return;
+    if (!SetWorkingMode(*board, links_.Settings(), static_cast<uint8_t>(index))) return;
     if (OnWorkingModeChanged) OnWorkingModeChanged();
 }
 

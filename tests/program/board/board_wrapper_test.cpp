@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "board/FilterFile.h"
+#include "forms/UniqueWordGrid.h"
 #include "limits/MainDemodLimits.h"
 #include "base/ProgramGlobals.h"
 #include "board/RunUnitHWFunctions.h"
@@ -553,18 +554,53 @@ TEST_F(BoardErrors, AnExceptionShowsMessage61AndEndsTheProgram) {
     LoadDeviceLibrary(kModelE);
 }
 
-TEST_F(BoardErrors, MeasurementsKeepTheStoredUniqueWordLength) {
+// A unique word shorter than 10 symbols: the correlator's threshold and the amplitude table take
+// the length as set until a frequency table or a measurement raises it to 10 for every table after
+// them; a length set again counts as set. The length the dialog and the files keep stays as set.
+TEST_F(BoardErrors, AShortUniqueWordCountsAsTenForTheTablesOnceRaised) {
     Open(kModelCases[1]);
-    board->UWord.Length = 5;
     board->SCClockFreq = 1000;
     board->SCCarrFreq = 140000;
-    board->GetFreqMeasure();
+    board->APCH = 1;
+    board->Packet = 0;
+    board->UWord.UWStr = board->UWord.UWAlt = std::string(64, '0');
+    // Threshold rounded((L - 1) x 1.16); amplitude entry 1023 rounded(L x 0xF0000 / (64 x 1023)).
+    auto expect = [&](int porog, int amplitude, const char* when) {
+        const auto state = rivak::Demodulator::state(kModelCases[1].board);
+        ASSERT_TRUE(state);
+        EXPECT_EQ(board->UWord.Porog, porog) << when;
+        EXPECT_EQ(state->correlator[0] >> 16 & 0xFFu, static_cast<uint32_t>(porog)) << when;
+        EXPECT_EQ(state->correlator[127] >> 16 & 0xFFu, static_cast<uint32_t>(porog)) << when;
+        EXPECT_EQ(state->tables[2][1023], amplitude) << when;
+    };
+    TBurstParams params = ReadBurstParams(*board);
+    params.Length = 5;
+    ASSERT_TRUE(ApplyBurstParams(*board, params));
+    expect(5, 75, "set in the dialog: the correlator before the frequency table");
     EXPECT_EQ(board->UWord.Length, 5);
-    board->WriteFreq();
-    EXPECT_EQ(board->UWord.Length, 5);
-    EXPECT_TRUE(dialogs.boxes.empty());
-}
+    board->LoadCorrelator();  // burst mode switched
+    board->WriteAmpl();
+    expect(10, 150, "after the frequency table");
+    EXPECT_EQ(board->UWord.Length, 5) << "the dialog and the files keep the length as set";
 
+    params.Length = 7;
+    ASSERT_TRUE(ApplyBurstParams(*board, params));
+    expect(7, 105, "set again");
+    board->GetFreqMeasure();
+    board->LoadCorrelator();
+    board->WriteAmpl();
+    expect(10, 150, "after a measurement");
+    EXPECT_EQ(board->UWord.Length, 7);
+
+    // A length of 10 or more is never changed.
+    params.Length = 12;
+    ASSERT_TRUE(ApplyBurstParams(*board, params));
+    board->GetFreqMeasure();
+    board->LoadCorrelator();
+    board->WriteAmpl();
+    expect(13, 180, "12 symbols");
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
+}
 TEST_F(BoardErrors, IdentityTextsAsTheLibraryWroteThem) {
     Open(kModelCases[0]);
     EXPECT_EQ(board->GetHardwareSN(), "0018230003");

@@ -10,6 +10,7 @@
 
 #include "board/DecoderUnit.h"
 #include "forms/OptionsActions.h"
+#include "limits/MainDemodLimits.h"
 #include "settings/ProgramSettings.h"
 #include "base/ProgramGlobals.h"
 #include "settings/StorClassUnit.h"
@@ -102,16 +103,52 @@ TEST_F(OptionsBoard, WorkingModeTunesTheModesCarrierAtOnce) {
     } cases[] = {{1, 140000}, {2, 70000}, {0, 1000000}};
     for (const auto& c : cases) {
         board->SCCarrFreq = 1234567;
-        ASSERT_TRUE(SetWorkingMode(*board, c.mode));
+        ASSERT_TRUE(SetWorkingMode(*board, nullptr, c.mode));
         EXPECT_EQ(board->DemMode, c.mode);
         EXPECT_EQ(board->SCCarrFreq, c.kHz);
         EXPECT_EQ(Written(DemBase + reg::kCarrierNco), CarrierNcoWord(c.kHz)) << c.kHz;
     }
     const uint32_t writes = Writes(DemBase + reg::kCarrierNco);
-    EXPECT_FALSE(SetWorkingMode(*board, 3));
+    EXPECT_FALSE(SetWorkingMode(*board, nullptr, 3));
     EXPECT_EQ(board->DemMode, 0);
     EXPECT_EQ(Writes(DemBase + reg::kCarrierNco), writes);
     EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
+}
+
+// From every working mode, with the simulator's carrier at either end of that mode's range, to
+// every other: the carriers fit the new mode, and the configuration saved then loads back without
+// a warning and unchanged.
+TEST_F(OptionsBoard, AWorkingModeChangeHoldsEveryCarrierSoThatASaveLoadsBackUnwarned) {
+    TDecoderClass decoder(*board);
+    TProgramSettings settings;
+    const std::string file = (dir_ / "mode.cfg").string();
+    TStoregeClass store({*board, decoder, strings, settings}, (dir_ / "").string(), board->DeviceNum);
+    store.Discard();
+    for (uint8_t from = 0; from < 3; ++from) {
+        for (const bool top : {false, true}) {
+            for (uint8_t to = 0; to < 3; ++to) {
+                SCOPED_TRACE(testing::Message() << "mode " << int{from} << (top ? " top" : " bottom") << " -> " << int{to});
+                ASSERT_TRUE(SetWorkingMode(*board, &settings, from));
+                const TFreqLimits range = *CarrierLimits(from);
+                settings.ImitNes = top ? range.High : range.Low;
+                ASSERT_TRUE(SetWorkingMode(*board, &settings, to));
+                const TFreqLimits now = *CarrierLimits(to);
+                EXPECT_GE(settings.ImitNes, now.Low);
+                EXPECT_LE(settings.ImitNes, now.High);
+                EXPECT_EQ(board->SCCarrFreq, *WorkingModeCarrier(to));
+                const double imit = settings.ImitNes, carrier = board->SCCarrFreq;
+                ASSERT_TRUE(store.SaveConfig(file));
+                settings.ImitNes = 1;
+                board->SCCarrFreq = 1;
+                ASSERT_TRUE(store.LoadConfig(file));
+                EXPECT_EQ(settings.ImitNes, imit);
+                EXPECT_EQ(board->SCCarrFreq, carrier);
+                EXPECT_EQ(board->DemMode, to);
+                EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
+                dialogs.boxes.clear();
+            }
+        }
+    }
 }
 
 TEST_F(OptionsBoard, ClockInversionAndLimitAreWrittenAtOnce) {
@@ -157,7 +194,7 @@ TEST_F(OptionsBoard, SettingsReachTheConfigurationStore) {
     const std::string programDir = (dir_ / "").string();
     {
         TStoregeClass store({*board, decoder, strings, settings}, programDir, board->DeviceNum);
-        ASSERT_TRUE(SetWorkingMode(*board, 2));
+        ASSERT_TRUE(SetWorkingMode(*board, &settings, 2));
         SetClockInversion(*board, 1);
         ApplyMaxARU2(*board, "1000");
         board->SNRKind = 1;

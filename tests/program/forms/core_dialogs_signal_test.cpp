@@ -162,8 +162,9 @@ TEST_F(SignalApplyTraced, ValuesReachTheBoardAndItsTablesInOrder) {
     EXPECT_EQ(board->PacketDelay, 10);
     EXPECT_EQ(board->ARU2.TimeHigh, 3);
     EXPECT_EQ(board->ARU2.TimeLow, 4);
-    const std::vector<uint32_t> expected = {reg::kAmplTable,    reg::kPhaseTable,      reg::kFreqTable,
-                                            reg::kCorrelator,   reg::kPacketDelay,     reg::kSecondGainLimit,
+    // The correlator before the frequency table, which raises a short length for later tables.
+    const std::vector<uint32_t> expected = {reg::kAmplTable,    reg::kPhaseTable,  reg::kCorrelator,
+                                            reg::kPacketDelay,  reg::kFreqTable,   reg::kSecondGainLimit,
                                             reg::kSecondGainControl};
     EXPECT_EQ(IndexRuns(), expected);
     const auto trace_ = trace->Read();

@@ -223,10 +223,16 @@ TEST_F(DialogWindows, SettingsListsReachTheBoardAtOnceAndCallTheHooks) {
         // A translation replaces the lists' texts; the dialog sets their choices again.
         Child<QComboBox>(o, "cbDemMode")->setCurrentIndex(0);
     };
+    settings.ImitNes = 1000000;
+    Imit().ShowDialog();
     o.ShowDialog();
     Choose(o, "cbDemMode", 1);
     EXPECT_EQ(board->DemMode, 1);
     EXPECT_EQ(board->SCCarrFreq, 140000);
+    EXPECT_EQ(settings.ImitNes, 176000) << "the simulator's carrier held to the IF 140 MHz range";
+    Imit().ShowSettings();  // as the working-mode hook does
+    EXPECT_EQ(Text(Imit(), "Edit2"), "176000");
+    Imit().close();
     EXPECT_EQ(Written(DemBase + reg::kCarrierNco), CarrierNcoWord(140000));
     EXPECT_EQ(modeChanges, 1);
     Choose(o, "cbInverse", 1);

@@ -412,12 +412,64 @@ TEST_F(ProgramIniFile, ASaveNeverChangesHowTheRestOfACodePageFileReads) {
         EXPECT_EQ(again.ReadString("Demodulator", "RecFName", ""), c.value);
         EXPECT_EQ(again.Encoding(), TIniEncoding::Utf8);
     }
-    // A code page file that stays outside UTF-8 keeps its code page.
-    Put(path, "[Demodulator]\r\nRecFName=a\r\n[Options]\r\nSignalPath=/opt/\xC2\xA8/\xE7\r\n");
+    // A code page file that stays outside UTF-8 keeps its code page ("/opt/ВЁ/запись").
+    const std::string stays = "[Options]\r\nSignalPath=/opt/\xC2\xA8/\xE7\xE0\xEF\xE8\xF1\xFC\r\n";
+    Put(path, "[Demodulator]\r\nRecFName=a\r\n" + stays);
     TIniFile ini(path);
     ASSERT_TRUE(ini.WriteString("Demodulator", "RecFName", "b"));
     ASSERT_TRUE(ini.UpdateFile());
-    EXPECT_EQ(Get(path), "[Demodulator]\r\nRecFName=b\r\n[Options]\r\nSignalPath=/opt/\xC2\xA8/\xE7\r\n");
+    EXPECT_EQ(Get(path), "[Demodulator]\r\nRecFName=b\r\n" + stays);
+}
+
+// Files without a mark whose bytes are neither all UTF-8 nor plainly the code page: Russian text
+// in either encoding with stray bytes reads in the encoding of the text, each stray sequence as
+// U+FFFD; a save keeps the encoding and every line not written byte for byte. A file that holds
+// about as much of either is in doubt: it reads, but is never written.
+TEST_F(ProgramIniFile, RussianTextWithStrayBytesReadsInItsOwnEncodingAndIsNeverRewrittenOnAGuess) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    const std::string recUtf8 = "запись оператора";
+    const std::string recCp1251 = "\xE7\xE0\xEF\xE8\xF1\xFC \xEE\xEF\xE5\xF0\xE0\xF2\xEE\xF0\xE0";
+    struct TCase {
+        const char* what;
+        std::string bytes;
+        TIniEncoding encoding;
+        bool inDoubt;
+        std::string rec, path;  // RecFName and BitFlowPath as read
+    };
+    const TCase cases[] = {
+        {"UTF-8, one stray byte", "[Demodulator]\nRecFName=" + recUtf8 + "\n[Options]\nBitFlowPath=/opt/\xFF/bv\n",
+         TIniEncoding::Utf8, false, recUtf8, "/opt/" + fffd + "/bv"},
+        {"UTF-8, a code page letter", "[Demodulator]\nRecFName=" + recUtf8 + "\n[Options]\nBitFlowPath=/opt/\xC1\n",
+         TIniEncoding::Utf8, false, recUtf8, "/opt/" + fffd},
+        {"code page, a UTF-8 letter and its byte without a character",
+         "[Demodulator]\nRecFName=" + recCp1251 + "\n[Options]\nBitFlowPath=/\xD0\xB8\x98\n", TIniEncoding::Cp1251,
+         false, "запись оператора", "/Рё" + fffd},
+        {"half of each", "[Demodulator]\nRecFName=\xE7\xE0\xEF\n[Options]\nBitFlowPath=/опц\n",
+         TIniEncoding::Cp1251, true, "зап", "/РѕРїС†"},
+    };
+    const std::string path = Path("Config0.ini");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Put(path, c.bytes);
+        TIniFile ini(path);
+        EXPECT_EQ(ini.Encoding(), c.encoding);
+        EXPECT_EQ(ini.EncodingInDoubt(), c.inDoubt);
+        EXPECT_EQ(ini.ReadString("Demodulator", "RecFName", ""), c.rec);
+        EXPECT_EQ(ini.ReadString("Options", "BitFlowPath", ""), c.path);
+        ASSERT_TRUE(ini.WriteString("Options", "SignalPath", "sv"));
+        std::string error;
+        if (c.inDoubt) {
+            EXPECT_FALSE(ini.UpdateFile(&error));
+            EXPECT_EQ(error, path + ": " + prog::kEncodingInDoubt);
+            EXPECT_EQ(Get(path), c.bytes);
+            continue;
+        }
+        ASSERT_TRUE(ini.UpdateFile(&error)) << error;
+        EXPECT_EQ(Get(path), c.bytes + "SignalPath=sv\n");
+        const TIniFile again(path);
+        EXPECT_EQ(again.Encoding(), c.encoding);
+        EXPECT_EQ(again.ReadString("Demodulator", "RecFName", ""), c.rec);
+    }
 }
 
 // Reading takes memory near the file's size, whatever its lines are: a run of blank or comment

@@ -390,7 +390,10 @@ TEST_F(Store, LoadedValuesAreCheckedWholeAgainstTheWindowsLimits) {
         {"Demodulator", "WriteDemDec", "259", b(&TZandoHWClass::WriteDemDec), 2, true},
         {"Demodulator", "WriteDemDec", "0", b(&TZandoHWClass::WriteDemDec), 0, false},
         {"Options", "Lan", "2", lan, 1, true},
-        {"Options", "Lan", "256", lan, 1, true},
+        // The language byte takes the low 8 bits first: 257 is English, 258 no language.
+        {"Options", "Lan", "257", lan, 1, true},
+        {"Options", "Lan", "258", lan, 1, true},
+        {"Options", "Lan", "-255", lan, 1, true},
         // The demodulator tab's limits: held, as a typed value is.
         {"Demodulator", "SCClockFreq", "60000", b(&TZandoHWClass::SCClockFreq), 5200, true},
         {"Demodulator", "SCClockFreq", "0", b(&TZandoHWClass::SCClockFreq), 11.4, true},
@@ -896,6 +899,138 @@ TEST_F(Store, ASaveIntoAReadOnlyFolderIsReportedOnceWithFileAndReason) {
     EXPECT_EQ(boxes, std::vector<std::string>{box});
     EXPECT_FALSE(fs::exists(file));
     ::chmod(folder.c_str(), 0755);
+}
+
+// The board's file with Russian texts in UTF-8 or in the code page, each with stray bytes: the
+// texts read as written, the key holding the stray bytes takes its default and is listed, and
+// the file written at exit keeps the texts' bytes. A file holding about as much of either
+// encoding reads, but the exit's save is refused and the file kept.
+TEST_F(Store, RussianTextsReadInTheFilesEncodingDespiteStrayBytesAndAreWrittenBackUnchanged) {
+    struct TCase {
+        const char* what;
+        std::string rec;         // RecFName's bytes
+        std::string recText;     // and its text
+        std::string bitFlow;     // BitFlowPath's bytes, holding the stray ones
+        std::string signal;      // SignalPath's bytes (kept)
+        bool inDoubt;
+        uint8_t lan = kLangEnglish;  // the file's language: the boxes' language
+    };
+    const TCase cases[] = {
+        {"UTF-8 with 0xFF", "запись", "запись", "/opt/\xFF/bv", "/opt/просмотр", false},
+        {"UTF-8 with a code page letter", "/data/запись 1", "/data/запись 1", "/opt/\xC1\xE8\xF2", "/opt/просмотр", false},
+        {"code page with a UTF-8 letter and 0x98", "\xE7\xE0\xEF\xE8\xF1\xFC", "запись", "/\xD0\xB8\x98",
+         "/opt/\xEF\xF0\xEE\xF1\xEC\xEE\xF2\xF0", false},
+        {"as much of either", "\xE7\xE0\xEF", "зап", "/\x98", "/опц", true},
+        {"as much of either, Russian", "\xE7\xE0\xEF", "зап", "/\x98", "/опц", true, kLangRussian},
+    };
+    const std::string file = File("Config0.ini");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bytes = "[Demodulator]\r\nRecFName=" + c.rec + "\r\n[Options]\r\nSignalPath=" + c.signal +
+                                  "\r\nBitFlowPath=" + c.bitFlow + "\r\nLan=" + std::to_string(c.lan) + "\r\n";
+        Put(file, bytes);
+        dialogs.boxes.clear();
+        {
+            TStoregeClass store(Targets(), programDir, 0);
+            EXPECT_EQ(settings.RecFName, c.recText);
+            if (!c.inDoubt) {
+                EXPECT_EQ(settings.SignalPath, "/opt/просмотр");
+            }
+            EXPECT_EQ(settings.BitFlowPath, "");
+            ASSERT_EQ(dialogs.boxes.size(), 1u);
+            const std::string& said = dialogs.boxes[0].text;
+            EXPECT_EQ(said.rfind(std::string(MessageText(c.lan, 270)) + file + ": BitFlowPath=", 0), 0u) << said;
+            EXPECT_NE(said.find(" -> \"\""), std::string::npos) << said;
+            settings.BitFlowPath = "/opt/bv";
+            EXPECT_EQ(store.Save(), !c.inDoubt);
+        }
+        const std::string written = Get(file);
+        if (c.inDoubt) {
+            EXPECT_EQ(written, bytes);
+            ASSERT_EQ(dialogs.boxes.size(), 2u);
+            EXPECT_EQ(dialogs.boxes[1].text,
+                      std::string(MessageText(c.lan, 190)) + file + ": " + std::string(MessageText(c.lan, 295)));
+            continue;
+        }
+        for (const std::string& kept : {"RecFName=" + c.rec + "\r\n", "SignalPath=" + c.signal + "\r\n",
+                                        std::string("BitFlowPath=/opt/bv\r\n")})
+            EXPECT_NE(written.find(kept), std::string::npos) << kept;
+        EXPECT_EQ(dialogs.boxes.size(), 1u);
+        // Read again: no warning, the same texts.
+        dialogs.boxes.clear();
+        const std::string rec = settings.RecFName;
+        TStoregeClass again(Targets(), programDir, 0);
+        again.Discard();
+        EXPECT_EQ(settings.RecFName, rec);
+        EXPECT_EQ(settings.BitFlowPath, "/opt/bv");
+        EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
+    }
+}
+
+// Reals are written in the fewest digits that load back to the same value of the field's type:
+// the single-precision reference 0.1 as 0,1 (not 0,100000001490116, which a reload would show),
+// a double that needs 17 digits with all of them.
+TEST_F(Store, RealsAreWrittenInTheShortestTextThatLoadsBackTheSameValue) {
+    TStoregeClass store(Targets(), programDir, 0);
+    store.Discard();
+    FillAll(false);
+    board->SCPerStep = 0.1 + 0.2;
+    ASSERT_TRUE(store.SaveConfig(File("reals.cfg")));
+    const std::string text = Get(File("reals.cfg"));
+    for (const char* line : {"\nOpora=0,1\r", "\nSCPerStep=0,30000000000000004\r", "\nImitTakt=3333,3\r",
+                             "\nViewBand=1E-5\r", "\nImitNes=70000,25\r", "\nCentrFreq=950000,125\r"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+    const std::string before = Dump();
+    FillAll(true);
+    ASSERT_TRUE(store.LoadConfig(File("reals.cfg")));
+    EXPECT_EQ(Dump(), before);
+    // A reference written by the old rule loads as the same single and is then written short.
+    Put(File("old.cfg"), "[Options]\r\nLan=1\r\n[Decoder]\r\nOpora=0.100000001490116\r\n");
+    ASSERT_TRUE(store.LoadConfig(File("old.cfg")));
+    EXPECT_EQ(settings.Opora, 0.1f);
+    ASSERT_TRUE(store.SaveConfig(File("old.cfg")));
+    EXPECT_NE(Get(File("old.cfg")).find("\nOpora=0,1\r"), std::string::npos);
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
+}
+
+// Lan=256 is the language byte 0: Russian, and said so in Russian.
+TEST_F(Store, TheLanguageTakesTheLowByteOfTheValueThenNamesALanguage) {
+    TStoregeClass store(Targets(), programDir, 0);
+    store.Discard();
+    for (const char* text : {"256", "0x100", "-256"}) {
+        SCOPED_TRACE(text);
+        Put(File("lan.cfg"), std::string("[Options]\r\nLan=") + text + "\r\n");
+        strings.Language = kLangEnglish;
+        dialogs.boxes.clear();
+        ASSERT_TRUE(store.LoadConfig(File("lan.cfg")));
+        EXPECT_EQ(strings.Language, kLangRussian);
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text, std::string(MessageText(kLangRussian, 270)) + File("lan.cfg") + ": Lan=" + text + " -> 0");
+        ASSERT_TRUE(store.SaveConfig(File("lan.cfg")));
+        EXPECT_NE(Get(File("lan.cfg")).find("\r\nLan=0\r\n"), std::string::npos);
+    }
+}
+
+// A unique-word length loaded is one set anew: after a frequency table raised a short one, the
+// correlator loaded after the file takes the file's length; the files keep the length as set.
+TEST_F(Store, ALoadedUniqueWordLengthIsTakenAsSetByTheCorrelator) {
+    TStoregeClass store(Targets(), programDir, 0);
+    store.Discard();
+    board->UWord.Length = 5;
+    ASSERT_TRUE(store.SaveDemparamConfig(File("short.prm")));
+    board->WriteFreq();
+    board->LoadCorrelator();
+    EXPECT_EQ(board->UWord.Porog, 10) << "raised by the frequency table";
+    ASSERT_TRUE(store.LoadDemparamConfig(File("short.prm")));
+    board->LoadCorrelator();
+    EXPECT_EQ(board->UWord.Porog, 5);
+    board->WriteFreq();
+    ASSERT_TRUE(store.SaveConfig(File("short.cfg")));
+    EXPECT_NE(Get(File("short.cfg")).find("\r\nUW_Word_Length=5\r\n"), std::string::npos);
+    ASSERT_TRUE(store.LoadConfig(File("short.cfg")));
+    board->LoadCorrelator();
+    EXPECT_EQ(board->UWord.Porog, 5);
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
 }
 
 TEST_F(Store, AnUnreadableBoardFileGivesTheDefaultsAndIsKept) {

@@ -208,7 +208,7 @@ TEST(ProgramTranslations, BuiltCaptionAndVersionLine) {
 TEST(ProgramTranslations, MessagesFrom185HaveBothTextsInTheTablesStyle) {
     const std::set<int32_t> pieces = {188, 205, 231, 233, 234, 236, 237, 238, 239, 240, 241, 242, 243,
                                       244, 245, 246, 247, 248, 260, 261, 262, 263, 270, 271, 272, 273, 274,
-                                      276, 277, 285, 286, 287, 288};
+                                      276, 277, 285, 286, 287, 288, 295};
     std::vector<int32_t> numbered;
     for (int32_t number = 145; number < 400; ++number)
         if (!prog::MessageText(prog::kLangRussian, number).empty() || !prog::MessageText(prog::kLangEnglish, number).empty())

@@ -148,6 +148,49 @@ TEST(ProgramRealText, GeneralTextReadsBackToTheSameValue) {
     }
 }
 
+// The settings files' reals: the fewest digits that read back to the very value of the field's
+// type, laid out as FloatToStr lays them out.
+TEST(ProgramRealText, ShortestTextReadsBackToTheSameDoubleOrSingle) {
+    struct TCase {
+        double value;
+        const char* asDouble;
+        const char* asSingle;  // the single nearest the value
+    };
+    const TCase cases[] = {
+        {0.1, "0,1", "0,1"},
+        {1000000, "1000000", "1000000"},
+        {-3.7, "-3,7", "-3,7"},
+        {0.1 + 0.2, "0,30000000000000004", "0,3"},
+        {1e-5, "1E-5", "1E-5"},
+        {950000.125, "950000,125", "950000,1"},
+        {1234567.891, "1234567,891", "1234567,9"},
+        {1.0 / 3, "0,3333333333333333", "0,33333334"},
+        {16777217, "16777217", "16777216"},
+        {3e38, "3E38", "3E38"},
+        {1e15, "1E15", "1E15"},
+        {123456789012345, "123456789012345", "123456790000000"},
+        {-0.0, "0", "0"},
+        {5e-324, "5E-324", "0"},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(prog::ShortestFloatToStr(c.value, u','), c.asDouble) << c.value;
+        EXPECT_EQ(prog::ShortestSingleToStr(static_cast<float>(c.value), u','), c.asSingle) << c.value;
+        EXPECT_EQ(TryStrToFloat(c.asDouble, u','), c.value) << c.asDouble;
+        EXPECT_EQ(static_cast<float>(*TryStrToFloat(c.asSingle, u',')), static_cast<float>(c.value)) << c.asSingle;
+    }
+    std::mt19937_64 random(20261215);
+    std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+    std::uniform_int_distribution<int> exponent(-40, 38);
+    for (int k = 0; k < 4000; ++k) {
+        const double v = mantissa(random) * std::pow(10.0, exponent(random)) * (k % 2 ? -1 : 1);
+        const auto single = static_cast<float>(v);
+        const std::string wide = prog::ShortestFloatToStr(v, u'.'), narrow = prog::ShortestSingleToStr(single, u'.');
+        ASSERT_EQ(TryStrToFloat(wide, u'.'), v) << wide;
+        ASSERT_EQ(static_cast<float>(*TryStrToFloat(narrow, u'.')), single) << narrow;
+        EXPECT_LE(narrow.size(), FloatToStr(static_cast<double>(single), u'.').size()) << narrow;
+    }
+}
+
 struct FormatCase {
     double value;
     TFloatFormat format;

@@ -628,7 +628,8 @@ TEST_F(WindowTranslationsStore, LanguageOfTheFileIsTheLanguageShownAndStoredAgai
 }
 
 TEST_F(WindowTranslationsStore, UnusableLanguageInTheFileGivesWholeWindowsInOneLanguage) {
-    const std::pair<const char*, uint8_t> cases[] = {{"2", prog::kLangEnglish}, {"256", prog::kLangEnglish},
+    // The language byte takes the low 8 bits first: 256 is Russian.
+    const std::pair<const char*, uint8_t> cases[] = {{"2", prog::kLangEnglish}, {"256", prog::kLangRussian},
                                                      {"257", prog::kLangEnglish}, {"-1", prog::kLangEnglish},
                                                      {"x", prog::kLangEnglish}};
     for (const auto& [value, language] : cases) {

@@ -135,7 +135,7 @@ void TfmPanorama::FormShow() {
                        static_cast<QWidget*>(ui->sbCarrFreq)})
         w->setEnabled(true);
     ui->edUsred->setText(QString::number(control_.UsredNew));
-    ui->edOpora->setText(QString::fromStdString(FloatToStr(control_.Reference)));
+    ui->edOpora->setText(QString::fromStdString(ShortestSingleToStr(control_.Reference)));
     ui->cbSpeed->setCurrentIndex(control_.RefSpeed <= 2 ? control_.RefSpeed : -1);
     ui->edViewBand->setText(QString::fromStdString(FloatToStr(control_.ViewBand)));
     ui->edCentrFreq->setText(QString::fromStdString(FloatToStr(control_.CentrFreq / 1000)));
@@ -256,7 +256,7 @@ void TfmPanorama::PageChanged(int index) {
     ui->edUsred->setEnabled(controls.EditsEnabled);
     ui->edOpora->setEnabled(controls.EditsEnabled);
     ui->edUsred->setText(QString::number(change.Usred));
-    ui->edOpora->setText(QString::fromStdString(FloatToStr(change.Reference)));
+    ui->edOpora->setText(QString::fromStdString(ShortestSingleToStr(change.Reference)));
     const auto run = [](QTimer& timer, bool runs) {
         if (runs)
             timer.start();

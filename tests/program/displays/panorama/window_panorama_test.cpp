@@ -113,8 +113,11 @@ protected:
 // are painted, the scene's L-band carriers standing above the floor.
 TEST_F(PanoramaWindow, CoarseViewPaintsTheBoardsBuffers) {
     board->DemMode = prog::kDemModeLBand;
+    settings.Opora = 0.1f;  // as a reference of 0.1 loads
     iq->Resume();
     panorama->show();
+    // The single-precision level in its shortest text, as typed, not 0.100000001490116.
+    EXPECT_TRUE(EditText("edOpora") == "0.1" || EditText("edOpora") == "0,1") << EditText("edOpora");
     ASSERT_TRUE(PumpUntil([&] {
         return panorama->Control().CoarseFrame() >= 2 && Painted("HardScope").dataCount() == int(prog::kLBandPoints);
     }));
