@@ -1,18 +1,82 @@
+// What each test process sets up for itself before any test runs, and takes away at its end.
+//
 // Every test process names its events in a session of its own (unless one is given), so that
 // test programs running side by side as one user never signal each other's events. The
-// processes a test starts inherit the session and share the test's events.
+// processes a test starts inherit the session and share the test's events. The session's table
+// is listed in the run's list (run_objects.h), and the process that made the session removes it
+// at its end: a child that was killed (a death test's) leaves it behind otherwise.
+//
+// The run folder of the simulated boards that ctest hands this process (ZANDO_TEST_RUN_FOLDER
+// naming the same folder as ZANDO_SIM_RUN) is this process's alone: its boards' lock files and
+// the folder go at its end.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "run_objects.h"
+#include "shared_events.h"
 
 namespace {
 
-[[maybe_unused]] const bool kSessionSet = [] {
-    if (std::getenv("ZANDO_EVENT_SESSION") != nullptr) return false;
-    char session[48];
-    std::snprintf(session, sizeof session, "test-%d", static_cast<int>(::getpid()));
-    return ::setenv("ZANDO_EVENT_SESSION", session, 0) == 0;
+pid_t g_owner = 0;           // the process that set the session up (not a forked child)
+std::string g_events_table;  // the session's table, removed at the end
+std::string g_run_folder;    // the boards' run folder handed to this process, emptied at the end
+
+// Removes the boards' lock files ("board-*.lock", plain files) in the folder, then the folder,
+// never following a link.
+void remove_run_folder(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        ::close(fd);
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        const size_t length = std::strlen(name);
+        struct stat info {};
+        if (length > 11 && std::strncmp(name, "board-", 6) == 0 && std::strcmp(name + length - 5, ".lock") == 0 &&
+            ::fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+            ::unlinkat(fd, name, 0);
+    }
+    ::closedir(dir);
+    ::rmdir(path.c_str());  // stays when it holds anything else
+}
+
+void at_end() {
+    // A child forked without exec runs this too: the session and the folder are its parent's.
+    if (::getpid() != g_owner) return;
+    if (!g_events_table.empty()) ::unlink(g_events_table.c_str());
+    if (!g_run_folder.empty()) remove_run_folder(g_run_folder);
+}
+
+[[maybe_unused]] const bool kSetUp = [] {
+    const char* run = std::getenv("ZANDO_SIM_RUN");
+    const char* given = std::getenv("ZANDO_TEST_RUN_FOLDER");
+    // Once only, by the process ctest started: its children inherit both and leave them alone.
+    const bool folder_ours = run != nullptr && given != nullptr && run[0] != '\0' && std::strcmp(run, given) == 0;
+    if (folder_ours) {
+        g_run_folder = run;
+        ::unsetenv("ZANDO_TEST_RUN_FOLDER");
+    }
+    if (std::getenv("ZANDO_EVENT_SESSION") == nullptr) {
+        char session[48];
+        std::snprintf(session, sizeof session, "test-%d", static_cast<int>(::getpid()));
+        if (::setenv("ZANDO_EVENT_SESSION", session, 0) == 0) {
+            g_events_table = zport::detail::shared_events_path(session);
+            zando_test::note_run_object({-1, g_events_table});
+        }
+    }
+    if (g_events_table.empty() && g_run_folder.empty()) return false;
+    g_owner = ::getpid();
+    return std::atexit(at_end) == 0;
 }();
 
 }  // namespace

@@ -15,8 +15,15 @@
 #include <atomic>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 
 namespace zport::detail {
+
+// The file of this user's named-event table of `session` (empty: the user's table without a
+// session): "/dev/shm/zport-events-<uid>[-<64-bit FNV-1a of the session, 16 hex digits>]".
+// Exported for the tests' support, which removes the tables of the sessions it hands out.
+__attribute__((visibility("default"))) std::string shared_events_path(std::string_view session);
 
 class SharedEvents {
 public:
