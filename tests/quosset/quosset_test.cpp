@@ -239,7 +239,11 @@ TEST(RingArguments, BadArgumentsAreRefused) {
         uint32_t* handle;
     };
     const Case cases[] = {
-        {1, d, 4096, &h}, {0, 256, 4096, &h}, {0, d, 0, &h}, {0, d, QUOSSET_MAX_BLOCK_SIZE + 1, &h}, {0, d, 4096, nullptr},
+        {1, d, 4096, &h},
+        {0, 256, 4096, &h},
+        {0, d, 0, &h},
+        {0, d, QUOSSET_MAX_BLOCK_SIZE + 1, &h},
+        {0, d, 4096, nullptr},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Connect2SharedMem(c.mode, c.device, c.size, c.handle), QUOSSET_E_ARGUMENT)
@@ -648,7 +652,8 @@ const Damage kDamages[] = {
 void damage(uint32_t device, const Damage& d) {
     const int fd = ::shm_open(quosset::segment_name(device).c_str(), O_RDWR | O_CLOEXEC, 0);
     ASSERT_GE(fd, 0) << std::strerror(errno);
-    EXPECT_EQ(::pwrite(fd, &d.value, sizeof d.value, static_cast<off_t>(d.offset)), static_cast<ssize_t>(sizeof d.value));
+    EXPECT_EQ(::pwrite(fd, &d.value, sizeof d.value, static_cast<off_t>(d.offset)),
+              static_cast<ssize_t>(sizeof d.value));
     ::close(fd);
 }
 

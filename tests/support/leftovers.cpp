@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -44,9 +45,18 @@ int check(const char* list) {
     }
     size_t left = 0;
     for (const auto& object : objects) {
+        const bool ring = object.ring_device >= 0;
+        // Held: another test process has the number now, and what lies under it is its own.
+        if (ring && zando_test::ring_device_held(static_cast<uint32_t>(object.ring_device))) continue;
+        // A holder that was killed left its number's lock file: it goes as its holder would take it away.
+        try {
+            if (ring) zando_test::remove_stale_ring_lock(static_cast<uint32_t>(object.ring_device));
+        } catch (const std::exception& e) {
+            std::printf("%s\n", e.what());
+            ++left;
+        }
         struct stat info {};
         if (::lstat(object.path.c_str(), &info) != 0) continue;
-        if (object.ring_device >= 0 && zando_test::ring_device_held(static_cast<uint32_t>(object.ring_device))) continue;
         ++left;
         const bool removed = info.st_uid == ::geteuid() && S_ISREG(info.st_mode) && ::unlink(object.path.c_str()) == 0;
         std::printf("left behind by the run: %s (%lld bytes)%s\n", object.path.c_str(),

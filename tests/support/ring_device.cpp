@@ -132,6 +132,27 @@ RingDevice::~RingDevice() {
     ::rmdir(folder.c_str());  // fails while other numbers are held
 }
 
+bool remove_stale_ring_lock(uint32_t device) {
+    const int folder = open_folder();
+    if (folder < 0) return true;
+    const std::string name = lock_name(device);
+    const int file = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    bool gone = file < 0 && errno == ENOENT;
+    if (file >= 0) {
+        struct stat opened {};
+        struct stat named {};
+        // As a holder lets a number go: removed only while locked, and only the file locked.
+        if (::flock(file, LOCK_EX | LOCK_NB) == 0 && ::fstat(file, &opened) == 0 &&
+            ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == opened.st_ino &&
+            named.st_dev == opened.st_dev)
+            gone = ::unlinkat(folder, name.c_str(), 0) == 0;
+        ::close(file);
+    }
+    ::close(folder);
+    ::rmdir(ring_lock_folder().c_str());  // fails while other numbers are held
+    return gone;
+}
+
 bool ring_device_held(uint32_t device) {
     // Only a hold in this user's private folder counts: another user's file tells nothing.
     struct stat folder {};

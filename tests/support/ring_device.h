@@ -42,6 +42,11 @@ private:
 // Whether a test process holds ring number `device` now (for the run's leftover check).
 bool ring_device_held(uint32_t device);
 
+// Removes the lock file of number `device` when no one holds it (its holder was killed), and the
+// folder when it is then empty. true when no lock file of the number is left. Throws as
+// RingDevice() when the folder is not this user's private one.
+bool remove_stale_ring_lock(uint32_t device);
+
 // The folder of the numbers' lock files.
 std::string ring_lock_folder();
 

@@ -18,7 +18,8 @@ void note_run_object(const RunObject& object) {
     const char* list = std::getenv(kRunObjectsVariable);
     if (list == nullptr || list[0] == '\0') return;
     char line[512];
-    const int length = std::snprintf(line, sizeof line, "%d %s\n", static_cast<int>(object.ring_device), object.path.c_str());
+    const int length =
+        std::snprintf(line, sizeof line, "%d %s\n", static_cast<int>(object.ring_device), object.path.c_str());
     // The list was made by the run's first test (zando_test_leftovers start): never made here,
     // never a link. O_APPEND keeps each line whole among the run's processes.
     const int fd = ::open(list, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
