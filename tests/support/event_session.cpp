@@ -50,6 +50,20 @@ void remove_run_folder(const std::string& path) {
     ::rmdir(path.c_str());  // stays when it holds anything else
 }
 
+// This process's start time in clock ticks after boot (field 22 of /proc/self/stat), 0 when unknown.
+unsigned long long start_time() {
+    char line[1024];
+    FILE* stat = std::fopen("/proc/self/stat", "re");
+    if (stat == nullptr) return 0;
+    const size_t got = std::fread(line, 1, sizeof line - 1, stat);
+    std::fclose(stat);
+    line[got] = '\0';
+    // The name (field 2) may hold blanks and parentheses: fields are counted after its last ')'.
+    const char* p = std::strrchr(line, ')');
+    for (int field = 2; p != nullptr && field < 22; ++field) p = std::strchr(p + 1, ' ');
+    return p != nullptr ? std::strtoull(p + 1, nullptr, 10) : 0;
+}
+
 void at_end() {
     // A child forked without exec runs this too: the session and the folder are its parent's.
     if (::getpid() != g_owner) return;
@@ -67,8 +81,10 @@ void at_end() {
         ::unsetenv("ZANDO_TEST_RUN_FOLDER");
     }
     if (std::getenv("ZANDO_EVENT_SESSION") == nullptr) {
-        char session[48];
-        std::snprintf(session, sizeof session, "test-%d", static_cast<int>(::getpid()));
+        // The start time with the pid: a later process of the same number (numbers come round
+        // often in a run) never meets this session, so what the run's check finds of it is ours.
+        char session[64];
+        std::snprintf(session, sizeof session, "test-%d-%llu", static_cast<int>(::getpid()), start_time());
         if (::setenv("ZANDO_EVENT_SESSION", session, 0) == 0) {
             g_events_table = zport::detail::shared_events_path(session);
             zando_test::note_run_object({-1, g_events_table});

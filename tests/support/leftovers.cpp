@@ -2,9 +2,9 @@
 //
 // start makes the run's list of what its tests make in /dev/shm (run_objects.h) empty. check
 // reads it and fails (exit code 1) naming each listed object that is still there, then removes
-// it, so that one run's leftovers never trouble the next. A ring segment whose number another
-// test process holds now (a run beside this one took the number after this run let it go) is
-// that process's and does not count. Exit code 2 when the list cannot be made or read.
+// it, so that one run's leftovers never trouble the next. A ring segment counts only when a
+// holder of this run was killed holding its number (ring_device.h): once the number was let go,
+// whatever lies under it belongs to whoever made it since. Exit code 2 when the list cannot be made or read.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,15 +45,17 @@ int check(const char* list) {
     }
     size_t left = 0;
     for (const auto& object : objects) {
-        const bool ring = object.ring_device >= 0;
-        // Held: another test process has the number now, and what lies under it is its own.
-        if (ring && zando_test::ring_device_held(static_cast<uint32_t>(object.ring_device))) continue;
-        // A holder that was killed left its number's lock file: it goes as its holder would take it away.
-        try {
-            if (ring) zando_test::remove_stale_ring_lock(static_cast<uint32_t>(object.ring_device));
-        } catch (const std::exception& e) {
-            std::printf("%s\n", e.what());
-            ++left;
+        if (object.ring_device >= 0) {
+            const auto device = static_cast<uint32_t>(object.ring_device);
+            // A number let go or held now: what lies under it is not the run's.
+            if (!zando_test::ring_left_by_run(device, list)) continue;
+            // A holder of the run was killed: its lock file goes as the holder would take it away.
+            try {
+                zando_test::remove_stale_ring_lock(device);
+            } catch (const std::exception& e) {
+                std::printf("%s\n", e.what());
+                ++left;
+            }
         }
         struct stat info {};
         if (::lstat(object.path.c_str(), &info) != 0) continue;

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -66,10 +67,19 @@ Take try_take(int folder, uint32_t device, int* fd) {
         ::close(file);
         return Take::Passed;
     }
-    // A segment under the number already (another program's, or one an earlier run left): not
-    // this test's to use or to remove.
+    // A segment under the number already (another program's, or one a killed holder left): not
+    // this test's to use or to remove. A lock file that names a run is a killed holder's: kept
+    // for that run's check.
     struct stat segment {};
     if (::lstat(ring_segment_path(device).c_str(), &segment) == 0 || errno != ENOENT) {
+        if (opened.st_size == 0) ::unlinkat(folder, name.c_str(), 0);
+        ::close(file);
+        return Take::Passed;
+    }
+    // The holder's run, for the check of a run whose holder is killed (ring_left_by_run).
+    const char* list = std::getenv(kRunObjectsVariable);
+    const std::string run = list != nullptr ? list : "";
+    if (::ftruncate(file, 0) != 0 || ::pwrite(file, run.data(), run.size(), 0) != static_cast<ssize_t>(run.size())) {
         ::unlinkat(folder, name.c_str(), 0);
         ::close(file);
         return Take::Passed;
@@ -153,17 +163,22 @@ bool remove_stale_ring_lock(uint32_t device) {
     return gone;
 }
 
-bool ring_device_held(uint32_t device) {
-    // Only a hold in this user's private folder counts: another user's file tells nothing.
+bool ring_left_by_run(uint32_t device, const std::string& list) {
+    // Only a file in this user's private folder tells anything: no other user can make one there.
     struct stat folder {};
     if (::lstat(ring_lock_folder().c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode) || folder.st_uid != ::geteuid() ||
         (folder.st_mode & 077) != 0)
         return false;
     const int fd = ::open((ring_lock_folder() + "/" + lock_name(device)).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    if (fd < 0) return false;  // let go as it should be: whatever lies under the number now is not the run's
+    bool left = false;
+    if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {  // held: another test process has the number now
+        char run[4096];
+        const ssize_t got = ::pread(fd, run, sizeof run, 0);
+        left = got >= 0 && std::string(run, static_cast<size_t>(got)) == list;
+    }
     ::close(fd);
-    return held;
+    return left;
 }
 
 }  // namespace zando_test

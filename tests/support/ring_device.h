@@ -6,9 +6,11 @@
 // A number is held by an exclusive flock(2) on its lock file "<device>.lock" in the folder
 // /tmp/zando-test-rings-<euid>, which is used only while it is this user's own folder that no one
 // else may enter (mode 0700): another user cannot make a lock file there, so cannot hold or fake a
-// hold. The lock is never waited for: a held number is passed over. Whoever lets a number go
-// removes its lock file while still holding it (a process that opened the old file finds, once
-// it locks, that the name is gone, and passes on), and the last one takes the folder away.
+// hold. The lock is never waited for: a held number is passed over. The lock file names the
+// holder's run (its list, run_objects.h). Whoever lets a number go removes its lock file while
+// still holding it (a process that opened the old file finds, once it locks, that the name is
+// gone, and passes on), and the last one takes the folder away; a holder that is killed leaves
+// it, which tells its run's check that the number's segment is the run's leftover.
 #ifndef ZANDO_TESTS_RING_DEVICE_H
 #define ZANDO_TESTS_RING_DEVICE_H
 
@@ -39,8 +41,11 @@ private:
     uint32_t number_ = 0;
 };
 
-// Whether a test process holds ring number `device` now (for the run's leftover check).
-bool ring_device_held(uint32_t device);
+// Whether the number's segment, if one is there, is what a holder of the run whose list is
+// `list` left: that holder was killed (its lock file, naming the run, was never taken away) and
+// no test process holds the number now. A number let go as it should be, or held now, says no:
+// what lies under it belongs to someone else. For the run's leftover check.
+bool ring_left_by_run(uint32_t device, const std::string& list);
 
 // Removes the lock file of number `device` when no one holds it (its holder was killed), and the
 // folder when it is then empty. true when no lock file of the number is left. Throws as
