@@ -467,16 +467,18 @@ ZANDO_API int32_t MasterGetInterruptInfo(uint8_t* DeviceNum, TInterruptInfo* out
 /**
  * Blocking read of data channel `channel`: waits on the channel's event (at most timeout_ms each
  * wait, 0xFFFFFFFF without limit) and copies the buffers completed since the previous read of the
- * channel, oldest first, into buffer until length bytes are copied (a buffer that does not fit
- * is cut; its rest is never delivered). Each buffer gives its record's Size in the driver's
+ * channel, oldest first, into buffer until length bytes are copied (a buffer that does not fit is
+ * cut; its rest is never delivered). A destination that fills drops none of the later buffers: the
+ * next read begins with the first buffer this one did not take (unless the board has refilled it by
+ * then: a stale start or an overrun as below). Each buffer gives its record's Size in the driver's
  * table, but never more than the driver mapped for it. A read that starts a ring or more behind
  * (Counter - last position >= BuffersPerCH - 1) starts from the newest buffer. Another thread or
- * process of the same user (and event session, see zport.h) can end a wait by signalling the
- * event "Z0NDO.TerminateEvent<channel>", which names one event for that channel of every device
- * in every such process: the read then ends at once with what it had copied, and its result is
- * 0 (-2 when the start was stale) as if the destination were full. *got receives the bytes
- * copied. Any thread; reads of different channels run at once, but two threads must not read one
- * channel at once. Returns:
+ * process of the same user (and event session, see zport.h) can end a wait by signalling the event
+ * "Z0NDO.TerminateEvent<channel>", which names one event for that channel of every device in every
+ * such process: the read then ends at once with what it had copied, and its result is 0 (-2 when
+ * the start was stale) as if the destination were full. *got receives the bytes copied (0 when the
+ * read ends before any copy, 3 and a -16 before the first wait included). Any thread; reads of
+ * different channels run at once, but two threads must not read one channel at once. Returns:
  *    0 done (also when ended by the terminate event);
  *    1 no such channel (at or above CHCount), buffer or got NULL, or an unusable BuffersPerCH
  *      (with a text);
@@ -489,7 +491,8 @@ ZANDO_API int32_t MasterGetInterruptInfo(uint8_t* DeviceNum, TInterruptInfo* out
  *  -16 the buffer table, the counters or the wait failed (with a text);
  * -100 an exception (with a text).
  * Of -4, -2 and -1 the read reports the first that applies. 3, -1, -2 and -4 leave the error
- * text as it was; with 0, -1, -2 and -4 *got holds the bytes copied before the read ended.
+ * text as it was; with every result but 1 and -100 *got holds the bytes copied before the read
+ * ended.
  */
 ZANDO_API int32_t ReadChannelData(uint8_t* DeviceNum, uint32_t channel, void* buffer, uint32_t length,
                                   uint32_t* got, uint32_t timeout_ms);

@@ -83,10 +83,12 @@ inline uint32_t iq_word(uint32_t format, bool one_shot = false) {
 inline constexpr uint32_t kStartMode = 0x40000000;
 inline constexpr uint32_t kIqChannel = 1;
 
-// What one ReadChannelData call gave.
+// What one ReadChannelData call gave. `got` starts as a value no read gives, so that a read
+// that leaves it unwritten shows.
+inline constexpr uint32_t kGotUnwritten = 0xA5A5A5A5u;
 struct ReadOutcome {
     int32_t result = 0;
-    uint32_t got = 0;
+    uint32_t got = kGotUnwritten;
     std::vector<uint8_t> data;
 };
 

@@ -1,6 +1,6 @@
 // The shared-memory ring through its exported functions, its reader API and the quosset_read
-// tool run as a second process. Each test uses a device number of its own, so that tests running
-// side by side never share a segment.
+// tool run as a second process. Each test takes its device numbers from the test rings
+// (ring_device.h), so that tests running side by side never share a segment.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -14,6 +14,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -25,12 +27,14 @@
 #include "quosset/layout.h"
 #include "quosset/quosset.h"
 #include "quosset/reader.h"
+#include "ring_device.h"
 
 extern char** environ;
 
 namespace {
 
 using quosset::Reader;
+using zando_test::RingDevice;
 
 // A block whose every 8 bytes hold its sequence number and the device.
 std::vector<std::byte> block_of(uint32_t size, uint64_t sequence, uint32_t device) {
@@ -54,10 +58,9 @@ class Ring : public ::testing::Test {
 protected:
     void TearDown() override { EXPECT_EQ(DisconnectSharedMem(0, device_), QUOSSET_OK); }
 
-    uint32_t connect(uint32_t device, uint32_t block_size) {
-        device_ = device;
+    uint32_t connect(uint32_t block_size) {
         uint32_t handle = 0;
-        EXPECT_EQ(Connect2SharedMem(0, device, block_size, &handle), QUOSSET_OK);
+        EXPECT_EQ(Connect2SharedMem(0, device_, block_size, &handle), QUOSSET_OK);
         return handle;
     }
     void write(uint32_t handle, uint32_t size, uint64_t first, uint64_t count) {
@@ -73,12 +76,13 @@ protected:
         return r;
     }
 
-    uint32_t device_ = 0;
+    RingDevice ring_;
+    const uint32_t device_ = ring_.number();
 };
 
 TEST_F(Ring, AReaderSeesEveryBlockInOrderThenWaits) {
     constexpr uint32_t kSize = 0x20000;
-    const uint32_t h = connect(201, kSize);
+    const uint32_t h = connect(kSize);
     auto reader = open();
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->block_size(), kSize);
@@ -90,7 +94,7 @@ TEST_F(Ring, AReaderSeesEveryBlockInOrderThenWaits) {
             ASSERT_EQ(next.status, Reader::Status::Block) << s;
             EXPECT_EQ(next.sequence, s);
             EXPECT_EQ(next.missed, 0u);
-            ASSERT_TRUE(holds(out, s, 201));
+            ASSERT_TRUE(holds(out, s, device_));
         }
         EXPECT_EQ(reader->next(out).status, Reader::Status::Pending);
     }
@@ -98,7 +102,7 @@ TEST_F(Ring, AReaderSeesEveryBlockInOrderThenWaits) {
 
 TEST_F(Ring, AReaderThatFallsBehindCountsTheBlocksItMissed) {
     constexpr uint32_t kSize = 0x20000;
-    const uint32_t h = connect(202, kSize);
+    const uint32_t h = connect(kSize);
     auto reader = open();
     ASSERT_NE(reader, nullptr);
     const uint32_t slots = reader->slot_count();
@@ -109,7 +113,7 @@ TEST_F(Ring, AReaderThatFallsBehindCountsTheBlocksItMissed) {
     ASSERT_EQ(next.status, Reader::Status::Block);
     EXPECT_EQ(next.missed, 7u);
     EXPECT_EQ(next.sequence, 7u);
-    EXPECT_TRUE(holds(out, 7, 202));
+    EXPECT_TRUE(holds(out, 7, device_));
     for (uint64_t s = 8; s < slots + 7; ++s) {
         next = reader->next(out);
         ASSERT_EQ(next.status, Reader::Status::Block);
@@ -125,7 +129,7 @@ TEST_F(Ring, AReaderThatFallsBehindCountsTheBlocksItMissed) {
 
 TEST_F(Ring, TheWritersLossesAreMarkedOnTheNextBlockApartFromTheBlocksAReaderMissed) {
     constexpr uint32_t kSize = 4096;
-    const uint32_t h = connect(212, kSize);
+    const uint32_t h = connect(kSize);
     auto reader = open();
     ASSERT_NE(reader, nullptr);
     const uint32_t slots = reader->slot_count();
@@ -173,40 +177,40 @@ TEST_F(Ring, TheWritersLossesAreMarkedOnTheNextBlockApartFromTheBlocksAReaderMis
 }
 
 TEST_F(Ring, ConnectAndDisconnectAreIdempotentAndOldHandlesAreRefused) {
-    const uint32_t h = connect(203, 4096);
+    const uint32_t h = connect(4096);
     uint32_t again = 0;
-    EXPECT_EQ(Connect2SharedMem(0, 203, 4096, &again), QUOSSET_OK);
+    EXPECT_EQ(Connect2SharedMem(0, device_, 4096, &again), QUOSSET_OK);
     EXPECT_EQ(again, h);
-    EXPECT_EQ(Connect2SharedMem(0, 203, 8192, &again), QUOSSET_E_BLOCK_SIZE);
+    EXPECT_EQ(Connect2SharedMem(0, device_, 8192, &again), QUOSSET_E_BLOCK_SIZE);
     write(h, 4096, 0, 3);
     auto reader = open();
     ASSERT_NE(reader, nullptr);
 
-    EXPECT_EQ(DisconnectSharedMem(0, 203), QUOSSET_OK);
-    EXPECT_EQ(DisconnectSharedMem(0, 203), QUOSSET_OK);
-    EXPECT_EQ(WriteToMem(h, block_of(4096, 3, 203).data()), QUOSSET_E_NOT_CONNECTED);
+    EXPECT_EQ(DisconnectSharedMem(0, device_), QUOSSET_OK);
+    EXPECT_EQ(DisconnectSharedMem(0, device_), QUOSSET_OK);
+    EXPECT_EQ(WriteToMem(h, block_of(4096, 3, device_).data()), QUOSSET_E_NOT_CONNECTED);
     // The reader that had it open reads what was left, then learns that the writer went.
     std::vector<std::byte> out(4096);
     for (uint64_t s = 0; s < 3; ++s) EXPECT_EQ(reader->next(out).status, Reader::Status::Block);
     EXPECT_EQ(reader->next(out).status, Reader::Status::Closed);
     Reader::OpenResult result{};
     std::string error;
-    EXPECT_EQ(Reader::open(203, &result, &error), nullptr);
+    EXPECT_EQ(Reader::open(device_, &result, &error), nullptr);
     EXPECT_EQ(result, Reader::OpenResult::NoSegment);
     EXPECT_NE(error.find("no writer"), std::string::npos) << error;
 
-    const uint32_t fresh = connect(203, 4096);
+    const uint32_t fresh = connect(4096);
     EXPECT_NE(fresh, h);
-    EXPECT_EQ(WriteToMem(h, block_of(4096, 0, 203).data()), QUOSSET_E_NOT_CONNECTED);
-    EXPECT_EQ(WriteToMem(fresh, block_of(4096, 0, 203).data()), QUOSSET_OK);
+    EXPECT_EQ(WriteToMem(h, block_of(4096, 0, device_).data()), QUOSSET_E_NOT_CONNECTED);
+    EXPECT_EQ(WriteToMem(fresh, block_of(4096, 0, device_).data()), QUOSSET_OK);
 }
 
 TEST_F(Ring, ADisconnectDuringWritesEndsThemCleanly) {
-    const uint32_t h = connect(204, 0x20000);
+    const uint32_t h = connect(0x20000);
     std::atomic<uint64_t> written{0};
     std::atomic<int32_t> last{QUOSSET_OK};
     std::thread writer([&] {
-        const auto block = block_of(0x20000, 0, 204);
+        const auto block = block_of(0x20000, 0, device_);
         for (;;) {
             const int32_t r = WriteToMem(h, block.data());
             if (r != QUOSSET_OK) {
@@ -218,13 +222,15 @@ TEST_F(Ring, ADisconnectDuringWritesEndsThemCleanly) {
     });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (written.load() < 50 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-    EXPECT_EQ(DisconnectSharedMem(0, 204), QUOSSET_OK);
+    EXPECT_EQ(DisconnectSharedMem(0, device_), QUOSSET_OK);
     writer.join();
     EXPECT_GE(written.load(), 50u);
     EXPECT_EQ(last.load(), QUOSSET_E_NOT_CONNECTED);
 }
 
 TEST(RingArguments, BadArgumentsAreRefused) {
+    RingDevice ring;
+    const uint32_t d = ring.number();
     uint32_t h = 0;
     struct Case {
         int32_t mode;
@@ -233,16 +239,20 @@ TEST(RingArguments, BadArgumentsAreRefused) {
         uint32_t* handle;
     };
     const Case cases[] = {
-        {1, 205, 4096, &h}, {0, 256, 4096, &h}, {0, 205, 0, &h}, {0, 205, QUOSSET_MAX_BLOCK_SIZE + 1, &h}, {0, 205, 4096, nullptr},
+        {1, d, 4096, &h},
+        {0, 256, 4096, &h},
+        {0, d, 0, &h},
+        {0, d, QUOSSET_MAX_BLOCK_SIZE + 1, &h},
+        {0, d, 4096, nullptr},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Connect2SharedMem(c.mode, c.device, c.size, c.handle), QUOSSET_E_ARGUMENT)
             << c.mode << " " << c.device << " " << c.size;
     }
-    EXPECT_EQ(WriteToMem(205, nullptr), QUOSSET_E_ARGUMENT);
-    EXPECT_EQ(WriteToMem(0x105, "x"), QUOSSET_E_NOT_CONNECTED);
+    EXPECT_EQ(WriteToMem(d, nullptr), QUOSSET_E_ARGUMENT);
+    EXPECT_EQ(WriteToMem(0x100 | d, "x"), QUOSSET_E_NOT_CONNECTED);
     EXPECT_EQ(DisconnectSharedMem(0, 256), QUOSSET_E_ARGUMENT);
-    EXPECT_EQ(DisconnectSharedMem(1, 205), QUOSSET_E_ARGUMENT);
+    EXPECT_EQ(DisconnectSharedMem(1, d), QUOSSET_E_ARGUMENT);
     EXPECT_STREQ(QuossetResultText(QUOSSET_E_NOT_CONNECTED), "not connected");
 }
 
@@ -253,9 +263,8 @@ protected:
         DisconnectSharedMem(0, device_);
         ::shm_unlink(quosset::segment_name(device_).c_str());
     }
-    void plant(uint32_t device, mode_t mode, const std::string& content) {
-        device_ = device;
-        const std::string name = quosset::segment_name(device);
+    void plant(mode_t mode, const std::string& content) {
+        const std::string name = quosset::segment_name(device_);
         ::shm_unlink(name.c_str());
         const int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, mode);
         ASSERT_GE(fd, 0) << std::strerror(errno);
@@ -263,20 +272,21 @@ protected:
         ASSERT_EQ(::write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
         ::close(fd);
     }
-    uint32_t device_ = 0;
+    RingDevice ring_;
+    const uint32_t device_ = ring_.number();
 };
 
 TEST_F(Planted, ASegmentOthersMayAccessIsRefusedByBothSides) {
-    plant(206, 0644, std::string(8192, 'x'));
+    plant(0644, std::string(8192, 'x'));
     uint32_t h = 0;
-    EXPECT_EQ(Connect2SharedMem(0, 206, 4096, &h), QUOSSET_E_FOREIGN);
+    EXPECT_EQ(Connect2SharedMem(0, device_, 4096, &h), QUOSSET_E_FOREIGN);
     Reader::OpenResult result{};
     std::string error;
-    EXPECT_EQ(Reader::open(206, &result, &error), nullptr);
+    EXPECT_EQ(Reader::open(device_, &result, &error), nullptr);
     EXPECT_EQ(result, Reader::OpenResult::Foreign);
     EXPECT_NE(error.find("not trusted"), std::string::npos) << error;
     struct stat st {};
-    EXPECT_EQ(::stat(("/dev/shm" + quosset::segment_name(206)).c_str(), &st), 0) << "left alone";
+    EXPECT_EQ(::stat(("/dev/shm" + quosset::segment_name(device_)).c_str(), &st), 0) << "left alone";
 }
 
 TEST_F(Planted, ASegmentOfTheEarlierLayoutIsRefusedByTheReaderAndReplacedByTheWriter) {
@@ -291,39 +301,39 @@ TEST_F(Planted, ASegmentOfTheEarlierLayoutIsRefusedByTheReaderAndReplacedByTheWr
     v1.writer_pid = 1;
     std::string content(reinterpret_cast<const char*>(&v1), sizeof v1);
     content.resize(8192);
-    plant(213, 0600, content);
+    plant(0600, content);
     Reader::OpenResult result{};
     std::string error;
-    EXPECT_EQ(Reader::open(213, &result, &error), nullptr);
+    EXPECT_EQ(Reader::open(device_, &result, &error), nullptr);
     EXPECT_EQ(result, Reader::OpenResult::Corrupt);
     EXPECT_NE(error.find("layout version 1, this library reads version 2"), std::string::npos) << error;
 
     uint32_t h = 0;
-    ASSERT_EQ(Connect2SharedMem(0, 213, 4096, &h), QUOSSET_OK) << QuossetErrorText();
-    ASSERT_EQ(WriteToMem(h, block_of(4096, 0, 213).data()), QUOSSET_OK);
-    auto reader = Reader::open(213, &result, &error);
+    ASSERT_EQ(Connect2SharedMem(0, device_, 4096, &h), QUOSSET_OK) << QuossetErrorText();
+    ASSERT_EQ(WriteToMem(h, block_of(4096, 0, device_).data()), QUOSSET_OK);
+    auto reader = Reader::open(device_, &result, &error);
     ASSERT_NE(reader, nullptr) << error;
     std::vector<std::byte> out(4096);
     EXPECT_EQ(reader->next(out).status, Reader::Status::Block);
 }
 
 TEST_F(Planted, ACorruptSegmentIsRefusedByTheReaderAndReplacedByTheWriter) {
-    plant(207, 0600, std::string(8192, 'x'));
+    plant(0600, std::string(8192, 'x'));
     Reader::OpenResult result{};
     std::string error;
-    EXPECT_EQ(Reader::open(207, &result, &error), nullptr);
+    EXPECT_EQ(Reader::open(device_, &result, &error), nullptr);
     EXPECT_EQ(result, Reader::OpenResult::Corrupt);
     EXPECT_NE(error.find("magic"), std::string::npos) << error;
 
     uint32_t h = 0;
-    ASSERT_EQ(Connect2SharedMem(0, 207, 4096, &h), QUOSSET_OK);
-    ASSERT_EQ(WriteToMem(h, block_of(4096, 0, 207).data()), QUOSSET_OK);
-    auto reader = Reader::open(207, &result, &error);
+    ASSERT_EQ(Connect2SharedMem(0, device_, 4096, &h), QUOSSET_OK);
+    ASSERT_EQ(WriteToMem(h, block_of(4096, 0, device_).data()), QUOSSET_OK);
+    auto reader = Reader::open(device_, &result, &error);
     ASSERT_NE(reader, nullptr) << error;
     std::vector<std::byte> out(4096);
     const auto next = reader->next(out);
     EXPECT_EQ(next.status, Reader::Status::Block);
-    EXPECT_TRUE(holds(out, 0, 207));
+    EXPECT_TRUE(holds(out, 0, device_));
 }
 
 // ---- a writer in another process ----
@@ -364,7 +374,8 @@ struct ChildWriter {
 };
 
 TEST(WriterProcess, ASegmentAnotherProcessWritesIsRefusedNamingThatProcess) {
-    constexpr uint32_t kDevice = 214;
+    RingDevice ring;
+    const uint32_t kDevice = ring.number();
     ChildWriter child(kDevice, 1);
     const pid_t holder = child.pid;
     uint32_t h = 0;
@@ -403,9 +414,34 @@ struct Tool {
         EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
     }
+    ~Tool() {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        std::remove(err_path.c_str());
+    }
+    Tool(const Tool&) = delete;
+    Tool& operator=(const Tool&) = delete;
     int wait() {
         int status = 0;
         EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // wait(), but a tool that has not ended within `limit` (a hang, not a slow run) is killed:
+    // -1.
+    int wait_at_most(std::chrono::seconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        int status = 0;
+        while (::waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                ADD_FAILURE() << "the tool still runs after " << limit.count() << " s";
+                return -1;  // the destructor kills it
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        pid = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     std::string err() const {
@@ -420,7 +456,8 @@ uint64_t file_size(const std::string& path) {
 }
 
 TEST(ReaderProcess, SeesEveryBlockOfSeveralRingsInOrder) {
-    constexpr uint32_t kDevice = 208;
+    RingDevice ring;
+    const uint32_t kDevice = ring.number();
     constexpr uint32_t kSize = 1024;
     uint32_t h = 0;
     ASSERT_EQ(Connect2SharedMem(0, kDevice, kSize, &h), QUOSSET_OK);
@@ -454,7 +491,8 @@ TEST(ReaderProcess, SeesEveryBlockOfSeveralRingsInOrder) {
 }
 
 TEST(ReaderProcess, ReportsTheBlocksItMissedWhileItsOutputWasBlocked) {
-    constexpr uint32_t kDevice = 209;
+    RingDevice ring;
+    const uint32_t kDevice = ring.number();
     constexpr uint32_t kSize = 0x20000;  // larger than a pipe holds
     uint32_t h = 0;
     ASSERT_EQ(Connect2SharedMem(0, kDevice, kSize, &h), QUOSSET_OK);
@@ -488,7 +526,8 @@ TEST(ReaderProcess, ReportsTheBlocksItMissedWhileItsOutputWasBlocked) {
 }
 
 TEST(ReaderProcess, EndsWhenTheWriterGoesFirst) {
-    constexpr uint32_t kDevice = 211;
+    RingDevice ring;
+    const uint32_t kDevice = ring.number();
     uint32_t h = 0;
     ASSERT_EQ(Connect2SharedMem(0, kDevice, 4096, &h), QUOSSET_OK);
     for (uint64_t s = 0; s < 3; ++s) ASSERT_EQ(WriteToMem(h, block_of(4096, s, kDevice).data()), QUOSSET_OK);
@@ -509,7 +548,8 @@ TEST(ReaderProcess, EndsWhenTheWriterGoesFirst) {
 }
 
 TEST(ReaderProcess, ReportsTheWritersLossesApartFromItsOwnMisses) {
-    constexpr uint32_t kDevice = 215;
+    RingDevice ring;
+    const uint32_t kDevice = ring.number();
     uint32_t h = 0;
     ASSERT_EQ(Connect2SharedMem(0, kDevice, 4096, &h), QUOSSET_OK);
     for (uint64_t s = 0; s < 4; ++s) {
@@ -537,7 +577,8 @@ TEST(ReaderProcess, ReportsTheWritersLossesApartFromItsOwnMisses) {
 }
 
 TEST(ReaderProcess, AKilledWritersSegmentIsStaleAndTheNextWriterTakesItOver) {
-    constexpr uint32_t kDevice = 216;
+    RingDevice ring;
+    const uint32_t kDevice = ring.number();
     ChildWriter child(kDevice, 5);
     const pid_t writer = child.pid;
     Reader::OpenResult result{};
@@ -578,13 +619,90 @@ TEST(ReaderProcess, AKilledWritersSegmentIsStaleAndTheNextWriterTakesItOver) {
 }
 
 TEST(ReaderProcess, WithoutASegmentItSaysSoAndFails) {
-    DisconnectSharedMem(0, 210);
-    Tool none({"210"}, "none");
+    RingDevice ring;  // a number under which no segment lies
+    const std::string device = std::to_string(ring.number());
+    Tool none({device}, "none");
     EXPECT_EQ(none.wait(), 2);
-    EXPECT_NE(none.err().find("no writer is connected to device 210"), std::string::npos) << none.err();
+    EXPECT_NE(none.err().find("no writer is connected to device " + device), std::string::npos) << none.err();
     Tool bad({"256"}, "bad");
     EXPECT_EQ(bad.wait(), 2);
     EXPECT_NE(bad.err().find("usage"), std::string::npos) << bad.err();
+}
+
+// ---- a damaged segment ----
+
+// A live segment whose header a stray write changed: a state no writer sets, or no writing process
+// named. Nothing tells then whether the writer lives or closed it: the tool fails (exit 2) with the
+// reason, found when it opens the segment or while it follows it, and never waits on or takes the
+// data for a clean close.
+struct Damage {
+    const char* name;
+    size_t offset;
+    int32_t value;
+    const char* reason;
+};
+const Damage kDamages[] = {
+    {"a state no writer sets", offsetof(quosset_header, state), 9, "the segment's state 9 is none a writer sets"},
+    {"writer process 0", offsetof(quosset_header, writer_pid), 0, "the segment names no writing process (process 0)"},
+    {"a negative writer process", offsetof(quosset_header, writer_pid), -5,
+     "the segment names no writing process (process -5)"},
+};
+
+// Writes `value` into the device's header as a stray writer would (the mapping sees it at once).
+void damage(uint32_t device, const Damage& d) {
+    const int fd = ::shm_open(quosset::segment_name(device).c_str(), O_RDWR | O_CLOEXEC, 0);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    EXPECT_EQ(::pwrite(fd, &d.value, sizeof d.value, static_cast<off_t>(d.offset)),
+              static_cast<ssize_t>(sizeof d.value));
+    ::close(fd);
+}
+
+TEST(ReaderProcess, ADamagedSegmentIsRefusedWhenTheToolOpensIt) {
+    for (const Damage& d : kDamages) {
+        SCOPED_TRACE(d.name);
+        RingDevice ring;
+        const uint32_t device = ring.number();
+        uint32_t h = 0;
+        ASSERT_EQ(Connect2SharedMem(0, device, 4096, &h), QUOSSET_OK);
+        for (uint64_t s = 0; s < 2; ++s) ASSERT_EQ(WriteToMem(h, block_of(4096, s, device).data()), QUOSSET_OK);
+        damage(device, d);
+        Reader::OpenResult result{};
+        std::string error;
+        EXPECT_EQ(Reader::open(device, &result, &error), nullptr);
+        EXPECT_EQ(result, Reader::OpenResult::Corrupt);
+        EXPECT_NE(error.find(d.reason), std::string::npos) << error;
+        Tool tool({std::to_string(device)}, "damaged");
+        EXPECT_EQ(tool.wait_at_most(std::chrono::seconds(20)), 2) << tool.err();
+        EXPECT_NE(tool.err().find("is not usable: " + std::string(d.reason)), std::string::npos) << tool.err();
+        EXPECT_EQ(DisconnectSharedMem(0, device), QUOSSET_OK);
+    }
+}
+
+TEST(ReaderProcess, ASegmentDamagedWhileTheToolFollowsItEndsTheToolWithTheReason) {
+    for (const Damage& d : kDamages) {
+        SCOPED_TRACE(d.name);
+        RingDevice ring;
+        const uint32_t device = ring.number();
+        uint32_t h = 0;
+        ASSERT_EQ(Connect2SharedMem(0, device, 4096, &h), QUOSSET_OK);
+        for (uint64_t s = 0; s < 2; ++s) ASSERT_EQ(WriteToMem(h, block_of(4096, s, device).data()), QUOSSET_OK);
+        int pipe_fds[2];
+        ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
+        Tool tool({std::to_string(device)}, "damaged-later", pipe_fds[1]);
+        ::close(pipe_fds[1]);
+        // Damaged once the tool has passed on the two blocks there are, and waits for more.
+        std::vector<char> two(2 * 4096);
+        size_t have = 0;
+        for (ssize_t got; have < two.size() && (got = ::read(pipe_fds[0], two.data() + have, two.size() - have)) > 0;)
+            have += static_cast<size_t>(got);
+        ASSERT_EQ(have, two.size());
+        damage(device, d);
+        EXPECT_EQ(tool.wait_at_most(std::chrono::seconds(20)), 2) << tool.err();
+        ::close(pipe_fds[0]);
+        EXPECT_NE(tool.err().find("is damaged: " + std::string(d.reason)), std::string::npos) << tool.err();
+        EXPECT_NE(tool.err().find("2 blocks read, 0 missed"), std::string::npos) << tool.err();
+        EXPECT_EQ(DisconnectSharedMem(0, device), QUOSSET_OK);
+    }
 }
 
 }  // namespace

@@ -96,6 +96,8 @@ bool cDataChannel::CopyBuffer(const TMapMemData& table, uint32_t n, std::byte* o
 }
 
 int32_t cDataChannel::Read(void* buffer, uint32_t length, uint32_t* got, uint32_t timeout_ms) {
+    // Whatever ends the read, *got never keeps the caller's old value.
+    *got = 0;
     if (Calls == 0 && !OpenEvents()) return kNoEvents;
     ++Calls;
 

@@ -40,6 +40,7 @@ struct Reader::Impl {
     bool have_total = false;    // lost_total seen: the writer's count up to the last block read
     uint64_t lost_total = 0;
     bool died = false;          // the writer was found dead (it stays so)
+    std::string damage;         // why the segment is damaged, once found so (it stays so)
     std::chrono::steady_clock::time_point next_check{};
 
     ~Impl() {
@@ -49,10 +50,13 @@ struct Reader::Impl {
     uint64_t written() const { return atomic64(header->write_sequence).load(std::memory_order_acquire); }
     uint32_t state() const { return atomic32(header->state).load(std::memory_order_acquire); }
     uint64_t lost_now() const { return atomic64(header->lost_blocks).load(std::memory_order_acquire); }
-    // Closed by its writer, or its writer died without disconnecting. The process is looked
-    // at every 50 ms at most: a reader that waits polls this often.
+    // Closed by its writer, or its writer died without disconnecting, or the segment is damaged
+    // (`damage` says why): nothing more will come in any case. The process is looked at every
+    // 50 ms at most: a reader that waits polls this often.
     bool writer_gone() {
+        if (!damage.empty()) return true;
         const uint32_t s = state();
+        if (!writer_fields_valid(s, header_writer_pid(*header), &damage)) return true;
         if (s == kStateAbandoned) died = true;
         if (s != kStateLive) return true;
         if (died) return true;
@@ -116,7 +120,8 @@ uint32_t Reader::slot_count() const { return impl_->header->slot_count; }
 uint64_t Reader::position() const { return impl_->position; }
 uint64_t Reader::written() const { return impl_->written(); }
 uint64_t Reader::writer_lost() const { return impl_->lost_now(); }
-int32_t Reader::writer_pid() const { return impl_->header->writer_pid; }
+int32_t Reader::writer_pid() const { return header_writer_pid(*impl_->header); }
+std::string Reader::damage() const { return impl_->damage; }
 bool Reader::writer_died() const {
     Impl& r = *impl_;
     r.next_check = {};
@@ -133,7 +138,7 @@ Reader::Next Reader::next(std::span<std::byte> out) {
         if (r.position >= w) {
             // Read the state after the sequence: a block written before the close is not lost.
             if (r.writer_gone() && r.position >= r.written()) {
-                result.status = r.died ? Status::Abandoned : Status::Closed;
+                result.status = !r.damage.empty() ? Status::Damaged : r.died ? Status::Abandoned : Status::Closed;
                 result.missed = std::exchange(r.missed, 0);
                 // Losses after the last block: counted in the header only.
                 const uint64_t total = r.lost_now();

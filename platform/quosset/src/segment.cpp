@@ -68,7 +68,20 @@ bool header_valid(const Header& h, uint64_t bytes, std::string* why) {
         h.data_offset != g.data_offset || h.total_bytes != g.total_bytes)
         return fail("the segment's geometry does not follow from its block size");
     if (h.total_bytes != bytes) return fail("the segment's size does not match its header");
-    return true;
+    return writer_fields_valid(header_state(h), header_writer_pid(h), why);
+}
+
+bool writer_fields_valid(uint32_t state, int32_t pid, std::string* why) {
+    char text[128];
+    if (state != kStateLive && state != kStateClosed && state != kStateAbandoned) {
+        std::snprintf(text, sizeof text, "the segment's state %u is none a writer sets", static_cast<unsigned>(state));
+    } else if (pid <= 0) {
+        std::snprintf(text, sizeof text, "the segment names no writing process (process %d)", static_cast<int>(pid));
+    } else {
+        return true;
+    }
+    if (why) *why = text;
+    return false;
 }
 
 uint64_t process_start(int pid) {
@@ -90,8 +103,8 @@ uint64_t process_start(int pid) {
 }
 
 bool writer_alive(const Header& h) {
-    const pid_t pid = h.writer_pid;
-    if (pid <= 0) return true;  // nothing to tell by
+    const pid_t pid = header_writer_pid(h);
+    if (pid <= 0) return false;  // names no process: no writer lives
     if (::kill(pid, 0) != 0 && errno == ESRCH) return false;
     const uint64_t recorded = std::atomic_ref<const uint64_t>(h.writer_start).load(std::memory_order_relaxed);
     if (recorded == 0) return true;

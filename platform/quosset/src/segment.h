@@ -61,8 +61,21 @@ uint64_t process_start(int pid);
 bool writer_alive(const Header& h);
 
 // Checks a mapped header of `bytes` bytes against itself and the file size: magic, version,
-// geometry. *why names the first fault.
+// geometry, and the writer's fields (writer_fields_valid). *why names the first fault.
 bool header_valid(const Header& h, uint64_t bytes, std::string* why);
+
+// Whether a header's state is one a writer sets and its writer_pid names a process; a segment
+// that fails this is damaged (its writer can neither be watched nor trusted to have closed it).
+// *why names the fault.
+bool writer_fields_valid(uint32_t state, int32_t pid, std::string* why);
+
+// The header fields other processes change while it is mapped, read atomically.
+inline uint32_t header_state(const Header& h) {
+    return std::atomic_ref<const uint32_t>(h.state).load(std::memory_order_acquire);
+}
+inline int32_t header_writer_pid(const Header& h) {
+    return std::atomic_ref<const int32_t>(h.writer_pid).load(std::memory_order_relaxed);
+}
 
 inline std::atomic_ref<uint64_t> atomic64(uint64_t& v) { return std::atomic_ref<uint64_t>(v); }
 inline std::atomic_ref<uint32_t> atomic32(uint32_t& v) { return std::atomic_ref<uint32_t>(v); }

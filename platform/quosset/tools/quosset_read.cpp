@@ -6,7 +6,8 @@
 // Without --blocks it reads until the writer disconnects. Exit status 0 when it read what was
 // asked (or all until a clean disconnect); 1 when the writer disconnected first, or died without
 // disconnecting (its segment is stale: nothing of it is read when it was dead already); 2 for bad
-// arguments or when there is no usable segment.
+// arguments or when there is no usable segment: none, not this user's own, not this library's, or
+// damaged (a state no writer sets, or no writing process named), also when found so while read.
 #include <unistd.h>
 
 #include <cerrno>
@@ -106,6 +107,12 @@ int main(int argc, char** argv) {
             else
                 std::fprintf(stderr, "quosset_read: the writer lost %" PRIu64 " blocks after its last block\n",
                              next.writer_lost);
+        }
+        if (next.status == quosset::Reader::Status::Damaged) {
+            std::fprintf(stderr, "quosset_read: shared memory %s is damaged: %s\n",
+                         quosset::segment_name(static_cast<uint32_t>(device)).c_str(), reader->damage().c_str());
+            status = 2;
+            break;
         }
         if (next.status == quosset::Reader::Status::Abandoned) {
             std::fprintf(stderr, "quosset_read: the writer (process %d) ended without disconnecting after %" PRIu64

@@ -43,6 +43,7 @@
 #include "rivak/types.h"
 #include "quosset/quosset.h"
 #include "quosset/reader.h"
+#include "ring_device.h"
 
 extern char** environ;
 
@@ -154,7 +155,7 @@ protected:
         hooks.ReArmTimer = [this](bool on) { timerOn = on; };
         control = std::make_unique<TRecordControl>(*board, settings, hooks);
         control->SetThreads(iq.get(), dmd.get());
-        control->SetDevNum(static_cast<uint8_t>(200 + ::getpid() % 50));
+        control->SetDevNum(static_cast<uint8_t>(ring.number()));
     }
     void TearDown() override {
         control.reset();
@@ -178,6 +179,9 @@ protected:
             std::chrono::seconds(60));
     }
 
+    // The recordings' shared-memory device: this process's alone; a segment a test leaves (a
+    // holder child that ended connected) goes with it, after everything below.
+    zando_test::RingDevice ring;
     TStringsClass strings;
     TProgramSettings settings;
     TTaskQueue gui;
@@ -317,7 +321,7 @@ TEST_F(RecordControlTest, SharedMemoryIsReadBackByTheReaderToolInASecondProcess)
     ASSERT_TRUE(std::filesystem::exists(tool));
     board->WriteDemDec = kRecSourceIQ16;
     board->MemOrFile = kRecDestSharedMem;
-    const uint8_t device = static_cast<uint8_t>(200 + ::getpid() % 50);
+    const uint8_t device = static_cast<uint8_t>(ring.number());
     std::string size;
     ASSERT_TRUE(control->Start("", &size));
     EXPECT_EQ(size, "0 " + Text(kMsgKb)) << "the unit in the chosen language";
@@ -481,7 +485,7 @@ TEST_F(RecordControlTest, AFileAnotherWriterHoldsIsNeverCut) {
 TEST_F(RecordControlTest, AStopThatMeetsAWriteToSharedMemoryIsNoFailure) {
     board->WriteDemDec = kRecSourceIQ16;
     board->MemOrFile = kRecDestSharedMem;
-    const uint32_t device = static_cast<uint32_t>(200 + ::getpid() % 50);
+    const uint32_t device = ring.number();
     {
         std::lock_guard lock(write_gate::mutex);
         write_gate::armed = true;
@@ -519,7 +523,7 @@ TEST_F(RecordControlTest, AStopThatMeetsAWriteToSharedMemoryIsNoFailure) {
 }
 
 TEST_F(RecordControlTest, ASharedMemoryAnotherProcessHoldsIsNamedWithThatProcess) {
-    const uint32_t device = static_cast<uint32_t>(200 + ::getpid() % 50);
+    const uint32_t device = ring.number();
     int ready[2], done[2];
     ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
     ASSERT_EQ(::pipe2(done, O_CLOEXEC), 0);

@@ -29,6 +29,7 @@
 #include "quosset/reader.h"
 #include "record/RecordFile.h"
 #include "record_fixture.h"
+#include "ring_device.h"
 
 namespace zando_test {
 namespace {
@@ -219,6 +220,7 @@ bool may_raise_priority() {
 }
 
 TEST_F(RecordTest, EveryBufferOfARecordingArrivesInOrderAndTheDemodulatorDropsItsFirst) {
+    zando_test::RingDevice ring;  // first: it outlives the record threads
     prog::TRWThread_IQ iq(setup());
     prog::TRWThread_DMD dmd(setup());
     iq.Resume();
@@ -230,7 +232,7 @@ TEST_F(RecordTest, EveryBufferOfARecordingArrivesInOrderAndTheDemodulatorDropsIt
         {0, TRecordTarget::Kind::SharedMemory, "demodulator to shared memory"},
     };
     constexpr uint64_t kBuffers = 12;
-    uint32_t device = 230;
+    const uint32_t device = ring.number();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         prog::TRecordChannel& thread = c.channel == 1 ? static_cast<prog::TRecordChannel&>(iq) : dmd;
@@ -240,7 +242,6 @@ TEST_F(RecordTest, EveryBufferOfARecordingArrivesInOrderAndTheDemodulatorDropsIt
         TRecordTarget target = file_target(path);
         std::unique_ptr<quosset::Reader> reader;
         if (c.destination == TRecordTarget::Kind::SharedMemory) {
-            ++device;
             target.Destination = TRecordTarget::Kind::SharedMemory;
             ASSERT_EQ(Connect2SharedMem(0, device, kBufferBytes, &target.MemHandle), QUOSSET_OK);
             quosset::Reader::OpenResult result{};
@@ -332,13 +333,14 @@ TEST_F(RecordTest, AStopAndStartWithinOneBufferNeverWritesIntoTheOldFile) {
 }
 
 TEST_F(RecordTest, BuffersRefilledBeforeTheThreadTookThemAreCountedAndEveryReaderLearnsWhere) {
+    zando_test::RingDevice ring;  // first: it outlives the record threads
     rivak::Control::set_dma_symbol_rate(0, 1e6);
     prog::TRWThread_IQ iq(setup());
     CountingDisplay display;
     iq.Handover().Attach(prog::TDisplayKind::Spectr, &display);
     iq.Resume();
     const uint32_t ringSize = prog::DriverBuffersPerCH();
-    constexpr uint32_t kDevice = 241;
+    const uint32_t kDevice = ring.number();
     for (const auto destination : {TRecordTarget::Kind::File, TRecordTarget::Kind::SharedMemory}) {
         const bool memory = destination == TRecordTarget::Kind::SharedMemory;
         SCOPED_TRACE(memory ? "shared memory" : "file");
@@ -410,10 +412,11 @@ TEST_F(RecordTest, BuffersRefilledBeforeTheThreadTookThemAreCountedAndEveryReade
 }
 
 TEST_F(RecordTest, WhatTheBoardDroppedWhileTheBusStalledIsCountedAndCarriedInTheRing) {
+    zando_test::RingDevice ring;  // first: it outlives the record threads
     rivak::Control::set_dma_symbol_rate(0, 2e6);  // 8 ms a buffer
     prog::TRWThread_IQ iq(setup());
     iq.Resume();
-    constexpr uint32_t kDevice = 242;
+    const uint32_t kDevice = ring.number();
     for (const auto destination : {TRecordTarget::Kind::File, TRecordTarget::Kind::SharedMemory}) {
         const bool memory = destination == TRecordTarget::Kind::SharedMemory;
         SCOPED_TRACE(memory ? "shared memory" : "file");
@@ -451,6 +454,7 @@ TEST_F(RecordTest, WhatTheBoardDroppedWhileTheBusStalledIsCountedAndCarriedInThe
 // and a ring's reader, quosset_read, finds the writer's loss marked at the first block surely
 // after it.
 TEST_F(RecordTest, ADropOfTheBoardIsListedWhereItLiesAndMarkedInTheRing) {
+    zando_test::RingDevice ring;  // first: it outlives the record threads
     struct StallCase {
         uint32_t channel;
         TRecordTarget::Kind destination;
@@ -467,7 +471,7 @@ TEST_F(RecordTest, ADropOfTheBoardIsListedWhereItLiesAndMarkedInTheRing) {
     prog::TRWThread_DMD dmd(setup());
     iq.Resume();
     dmd.Resume();
-    uint32_t device = 243;
+    const uint32_t device = ring.number();
     for (const StallCase& c : cases) {
         SCOPED_TRACE(c.name);
         const bool memory = c.destination == TRecordTarget::Kind::SharedMemory;
@@ -478,7 +482,6 @@ TEST_F(RecordTest, ADropOfTheBoardIsListedWhereItLiesAndMarkedInTheRing) {
         TRecordTarget target = file_target(path);
         std::unique_ptr<RingReaderTool> tool;
         if (memory) {
-            ++device;
             target.Destination = TRecordTarget::Kind::SharedMemory;
             ASSERT_EQ(Connect2SharedMem(0, device, kBufferBytes, &target.MemHandle), QUOSSET_OK);
             tool = std::make_unique<RingReaderTool>(device, ringCopy);
@@ -729,6 +732,7 @@ TEST_F(RecordTest, AChannelEventThatCannotBeOpenedStopsTheRecordingWithAMessage)
 }
 
 TEST_F(RecordTest, ARestartedRingIsFollowedFromItsFirstBuffer) {
+    zando_test::RingDevice ring;  // first: it outlives the record threads
     rivak::Control::set_dma_symbol_rate(0, 1e6);
     prog::TRWThread_IQ iq(setup());
     board.ResetRecordCounters = [&] { iq.ResetCounter(); };
@@ -736,10 +740,10 @@ TEST_F(RecordTest, ARestartedRingIsFollowedFromItsFirstBuffer) {
     const std::string path = temp_file("restart");
     TRecordTarget target;
     target.Destination = TRecordTarget::Kind::SharedMemory;
-    ASSERT_EQ(Connect2SharedMem(0, 239, kBufferBytes, &target.MemHandle), QUOSSET_OK);
+    ASSERT_EQ(Connect2SharedMem(0, ring.number(), kBufferBytes, &target.MemHandle), QUOSSET_OK);
     quosset::Reader::OpenResult result{};
     std::string error;
-    auto reader = quosset::Reader::open(239, &result, &error);
+    auto reader = quosset::Reader::open(ring.number(), &result, &error);
     ASSERT_NE(reader, nullptr) << error;
     iq.StartRecord(target);
     iq_capture(true);
@@ -758,7 +762,7 @@ TEST_F(RecordTest, ARestartedRingIsFollowedFromItsFirstBuffer) {
         EXPECT_EQ(n.missed, 0u);
         seq.push_back(sequence_of(block.data(), block.size(), 1));
     }
-    EXPECT_EQ(DisconnectSharedMem(0, 239), QUOSSET_OK);
+    EXPECT_EQ(DisconnectSharedMem(0, ring.number()), QUOSSET_OK);
     size_t restart = 0;
     for (size_t i = 1; i < seq.size(); ++i)
         if (seq[i] == 0) restart = i;

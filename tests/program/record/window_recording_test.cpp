@@ -44,6 +44,7 @@
 #include "driver_registry.h"
 #include "rivak/types.h"
 #include "ui_Main.h"
+#include "ring_device.h"
 #include "window_test_support.h"
 
 namespace {
@@ -143,7 +144,7 @@ protected:
         iq->Resume();
         dmd->Resume();
         recordTab->SetThreads(iq.get(), dmd.get());
-        recordTab->SetDevNum(static_cast<uint8_t>(150 + ::getpid() % 50));
+        recordTab->SetDevNum(static_cast<uint8_t>(ring.number()));
         decoderTab = std::make_unique<TMainDecoderTab>(form, *board, *decoder, [this] { ++decoderTimerStarts; });
         menus = std::make_unique<TMainMenus>(form, *board, *store, settings, *recordTab, *decoderTab, Hooks());
         recordTab->ShowRecordSettings();
@@ -193,6 +194,7 @@ protected:
         ASSERT_TRUE(recordTab->Recording());
     }
 
+    zando_test::RingDevice ring;  // the shared-memory device the record tab is set to
     TScriptedDialogs script;
     TStringsClass strings;
     TProgramSettings settings;

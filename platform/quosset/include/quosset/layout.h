@@ -44,7 +44,9 @@
  * block. A writer that dies leaves state QUOSSET_STATE_LIVE: a reader learns of its death from
  * writer_pid (no such process, or a process that started at another time than writer_start), and
  * the next writer of the device, taking the name over, sets QUOSSET_STATE_ABANDONED in the old
- * segment for readers that still map it.
+ * segment for readers that still map it. A state other than these three, or a writer_pid of 0 or
+ * below, marks a damaged segment: nothing tells whether its writer lives or closed it, and the
+ * library's reader refuses it (also when it finds it so while reading).
  *
  * Versions. 1: a bare 8-byte stamp per slot at slots_offset, no loss fields (lost_blocks and
  * writer_start were reserved and zero). 2: this layout. A reader refuses a version it does not

@@ -26,7 +26,8 @@ public:
         Opened,
         NoSegment,  // no writer has connected the device (or it disconnected)
         Foreign,    // the name belongs to another user or grants access to others
-        Corrupt,    // not a segment of this library (bad magic, version or geometry)
+        Corrupt,    // not a segment of this library (bad magic, version or geometry), or
+                    // damaged: a state no writer sets, or no writing process named
         System,     // the operating system refused
     };
 
@@ -51,12 +52,17 @@ public:
     // The writer ended without disconnecting (it died, or a later writer took its name over):
     // what the ring holds is the last it wrote, and nothing more will come.
     bool writer_died() const;
+    // Why the segment was found damaged while it was read (Status::Damaged); empty before.
+    std::string damage() const;
 
     enum class Status {
         Block,      // a block was copied
         Pending,    // the next block is not written yet
         Closed,     // the writer disconnected and every block left was read or missed
         Abandoned,  // the writer died (writer_died) and every block left was read or missed
+        Damaged,    // the header took a state no writer sets or lost its writer's process id
+                    // (damage() says which) and every block left was read or missed: nothing
+                    // tells any more whether the writer lives or closed it
     };
     struct Next {
         Status status = Status::Pending;
