@@ -615,16 +615,4 @@ void SharedEvents::wake(std::atomic<uint32_t>& word) {
     futex(word, FUTEX_WAKE, INT_MAX, nullptr);
 }
 
-std::string shared_events_path(std::string_view session) {
-    char path[128];
-    const auto uid = static_cast<unsigned>(::geteuid());
-    if (session.empty()) {
-        std::snprintf(path, sizeof path, "/dev/shm/zport-events-%u", uid);
-    } else {
-        std::snprintf(path, sizeof path, "/dev/shm/zport-events-%u-%016llx", uid,
-                      static_cast<unsigned long long>(fnv1a(std::string(session).c_str())));
-    }
-    return path;
-}
-
 }  // namespace zport::detail
