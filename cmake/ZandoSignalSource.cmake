@@ -23,7 +23,7 @@ add_library(rivak_signal_objects OBJECT ${ZANDO_SIGNAL_SOURCES})
 target_include_directories(rivak_signal_objects PUBLIC ${ZANDO_RIVAK_HEADER_DIRS}
                                                        ${ZANDO_RIVAK_DIR}/include
                                                        ${ZANDO_RIVAK_DIR}/internal
-                                                       ${CMAKE_SOURCE_DIR}/platform/tervio/include
+                                                       ${ZANDO_TERVIO_HEADERS}
                                                        ${CMAKE_SOURCE_DIR}/platform/port/include)
 # The board-file reader opens its file through zport (only a regular file is read).
 target_link_libraries(rivak_signal_objects PUBLIC zport)

@@ -7,6 +7,9 @@
 #            header (ui_Main.h) belongs to the folder of its form (Main.ui).
 #   boardlib ROOT is the board library's folder: src/ in the order below.
 #   rivak    ROOT is the simulated driver's folder: src/ in the order below.
+#   platform ROOT is the platform's folder: its libraries in the order below, a file of one
+#            library including the public (include/) or private (internal/) headers of its own
+#            and of those before it.
 # Headers found in neither the including file's folder nor the tree's sides (a library's public
 # or private include folder, the system's) are not the tree's and are not judged.
 cmake_minimum_required(VERSION 3.20)
@@ -31,11 +34,55 @@ elseif(TREE STREQUAL "rivak")
   set(FOLDER_ORDER base settings signal dma devices fpga tuning decoder demod board driver)
   set(SIDES src)
   set(SEARCH_src src)
+elseif(TREE STREQUAL "platform")
+  # port: the platform's base (events, registry view, device list, clock, texts); quosset: the
+  # shared-memory ring; rivak: the driver, which port loads by name; tervio: the access library
+  # over the driver.
+  set(FOLDER_ORDER port quosset rivak tervio)
 else()
-  message(FATAL_ERROR "folder_order.cmake: TREE must be program, boardlib or rivak (got \"${TREE}\")")
+  message(FATAL_ERROR "folder_order.cmake: TREE must be program, boardlib, rivak or platform (got \"${TREE}\")")
 endif()
 list(JOIN FOLDER_ORDER " < " order_text)
 get_filename_component(ROOT "${ROOT}" ABSOLUTE)
+
+# The platform's libraries: a quoted include names a header of the library whose include/ or
+# internal/ folder holds it (or one beside the including file, of its own library).
+if(TREE STREQUAL "platform")
+  set(faults "")
+  set(checked 0)
+  file(GLOB_RECURSE sources RELATIVE "${ROOT}" "${ROOT}/*.h" "${ROOT}/*.hpp" "${ROOT}/*.cpp")
+  foreach(source IN LISTS sources)
+    math(EXPR checked "${checked} + 1")
+    string(REGEX REPLACE "/.*" "" from "${source}")
+    list(FIND FOLDER_ORDER "${from}" from_rank)
+    if(from_rank LESS 0)
+      list(APPEND faults "${source}: its library has no place in the order (${order_text})")
+      continue()
+    endif()
+    file(STRINGS "${ROOT}/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" header "${line}")
+      foreach(library IN LISTS FOLDER_ORDER)
+        if(EXISTS "${ROOT}/${library}/include/${header}" OR EXISTS "${ROOT}/${library}/internal/${header}")
+          list(FIND FOLDER_ORDER "${library}" to_rank)
+          if(to_rank GREATER from_rank)
+            list(APPEND faults "${source} (${from}) includes \"${header}\" (${library}), which comes after it")
+          endif()
+          break()
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+  if(checked EQUAL 0)
+    message(FATAL_ERROR "folder_order.cmake: no source files under ${ROOT}")
+  endif()
+  if(faults)
+    list(JOIN faults "\n  " text)
+    message(FATAL_ERROR "Includes against the library order of the platform (${order_text}):\n  ${text}")
+  endif()
+  message(STATUS "platform: ${checked} files: every include between libraries follows the order ${order_text}")
+  return()
+endif()
 
 foreach(side IN LISTS SIDES)
   if(NOT IS_DIRECTORY "${ROOT}/${side}")

@@ -19,7 +19,7 @@ function(expect_faults tree)
       message(FATAL_ERROR "the check did not name ${fault}:\n${out}")
     endif()
   endforeach()
-  string(REGEX MATCHALL "\n +(core|ui|src)/[^\n]+" named "${out}")
+  string(REGEX MATCHALL "\n +(core|ui|src|extra|port|quosset|rivak|tervio)/[^\n]+" named "${out}")
   list(LENGTH named count)
   list(LENGTH ARGN expected)
   if(NOT count EQUAL expected)
@@ -35,3 +35,6 @@ expect_faults(program
 expect_faults(rivak
     "src/base/bus.h \\(base\\) includes \"board/board.h\" \\(src/board\\)"
     "src/loose.h: its folder has no place")
+expect_faults(platform
+    "rivak/src/board.cpp \\(rivak\\) includes \"tervio/api.h\" \\(tervio\\)"
+    "extra/stray.h: its library has no place")

@@ -25,7 +25,7 @@
 #ifndef RIVAK_DRIVER_H
 #define RIVAK_DRIVER_H
 
-#include "tervio/rivak_types.h"
+#include "rivak/records.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -20,7 +20,7 @@
 #include "rivak/export.h"
 #include "rivak/ini_file.h"
 #include "rivak/register_bus.h"
-#include "tervio/rivak_types.h"
+#include "rivak/records.h"
 
 namespace rivak {
 

@@ -25,7 +25,7 @@
 #include "settings/dma_settings.h"
 #include "signal/signal_source.h"
 #include "rivak/types.h"
-#include "tervio/rivak_types.h"
+#include "rivak/records.h"
 #include "zport/zport.h"
 
 namespace rivak {

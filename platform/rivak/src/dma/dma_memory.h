@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "rivak/board.h"
-#include "tervio/rivak_types.h"
+#include "rivak/records.h"
 
 namespace rivak {
 

@@ -15,7 +15,7 @@
 #include "driver/board_claim.h"
 #include "driver/register_trace.h"
 #include "rivak/board.h"
-#include "tervio/rivak_types.h"
+#include "rivak/records.h"
 
 namespace rivak {
 

@@ -1,0 +1,2 @@
+#include "rivak/board.h"
+#include "tervio/api.h"

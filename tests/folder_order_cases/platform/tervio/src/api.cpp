@@ -1,0 +1,2 @@
+#include "tervio/api.h"
+#include "zport/base.h"
