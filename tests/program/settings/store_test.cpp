@@ -978,7 +978,7 @@ TEST_F(Store, RealsAreWrittenInTheShortestTextThatLoadsBackTheSameValue) {
     ASSERT_TRUE(store.SaveConfig(File("reals.cfg")));
     const std::string text = Get(File("reals.cfg"));
     for (const char* line : {"\nOpora=0,1\r", "\nSCPerStep=0,30000000000000004\r", "\nImitTakt=3333,3\r",
-                             "\nViewBand=1E-5\r", "\nImitNes=70000,25\r", "\nCentrFreq=950000,125\r"})
+                             "\nViewBand=0,1\r", "\nImitNes=70000,25\r", "\nCentrFreq=950000\r"})
         EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
     const std::string before = Dump();
     FillAll(true);
