@@ -9,11 +9,17 @@
 // user's table folder when that is left empty): a child that was killed (a death test's) leaves
 // it behind otherwise.
 //
+// Every test process that finds no private temporary folder makes one (/tmp/zando-test-XXXXXX,
+// mode 0711) and names it in TEST_TMPDIR and TMPDIR, which ::testing::TempDir() and
+// std::filesystem::temp_directory_path() read: the files its tests and their children write there
+// go with the folder at its end.
+//
 // The run folder of the simulated boards that ctest hands this process (ZANDO_TEST_RUN_FOLDER
 // naming the same folder as ZANDO_SIM_RUN) is this process's alone: its boards' lock files and
 // the folder go at its end.
 #include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +38,29 @@ namespace {
 pid_t g_owner = 0;           // the process that set the session up (not a forked child)
 std::string g_session;       // the session set up here, whose table is removed at the end
 std::string g_run_folder;    // the boards' run folder handed to this process, emptied at the end
+std::string g_temp_folder;   // the private temporary folder made here, removed at the end
+
+// Removes what nftw walks, deepest first, never following a link.
+int remove_entry(const char* path, const struct stat*, int, FTW*) {
+    ::remove(path);
+    return 0;
+}
+
+// Makes the private temporary folder and names it for this process and its children.
+void make_temp_folder() {
+    char folder[] = "/tmp/zando-test-XXXXXX";
+    if (::mkdtemp(folder) == nullptr) return;  // the tests then write into /tmp as before
+    // Others may pass through (not list) it, as through /tmp: the tests that act as another user
+    // reach the files made for them.
+    ::chmod(folder, 0711);
+    const std::string with_slash = std::string(folder) + "/";
+    if (::setenv("TEST_TMPDIR", with_slash.c_str(), 1) != 0 || ::setenv("TMPDIR", folder, 1) != 0) {
+        ::rmdir(folder);
+        return;
+    }
+    g_temp_folder = folder;
+    zando_test::note_run_object({-1, g_temp_folder});
+}
 
 // Removes the boards' lock files ("board-*.lock", plain files) in the folder, then the folder,
 // never following a link.
@@ -60,6 +89,7 @@ void at_end() {
     if (::getpid() != g_owner) return;
     if (!g_session.empty()) zport::detail::remove_unused_shared_events(g_session);
     if (!g_run_folder.empty()) remove_run_folder(g_run_folder);
+    if (!g_temp_folder.empty()) ::nftw(g_temp_folder.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 [[maybe_unused]] const bool kSetUp = [] {
@@ -83,7 +113,9 @@ void at_end() {
             zando_test::note_run_object({-1, zport::detail::shared_events_path(session)});
         }
     }
-    if (g_session.empty() && g_run_folder.empty()) return false;
+    const char* temp = std::getenv("TEST_TMPDIR");
+    if (temp == nullptr || temp[0] == '\0') make_temp_folder();
+    if (g_session.empty() && g_run_folder.empty() && g_temp_folder.empty()) return false;
     g_owner = ::getpid();
     return std::atexit(at_end) == 0;
 }();

@@ -64,7 +64,7 @@ int check(const char* list) {
         std::printf("left behind by the run: %s (%lld bytes)%s\n", object.path.c_str(),
                     static_cast<long long>(info.st_size), removed ? ", now removed" : "");
     }
-    std::printf("%zu of the %zu objects the run made in /dev/shm left behind\n", left, objects.size());
+    std::printf("%zu of the %zu objects the run made (in /dev/shm, temporary folders) left behind\n", left, objects.size());
     return left == 0 ? 0 : 1;
 }
 

@@ -1,4 +1,5 @@
-// What a test run makes in /dev/shm, listed by name as it is handed out, so that the run's last
+// What a test run makes in /dev/shm (and each test process's private temporary folder, which the
+// process removes at its end), listed by name as it is handed out, so that the run's last
 // test (zando_test_leftovers check, tests/CMakeLists.txt) can tell whether anything of the run was
 // left behind, whatever else of other programs the machine holds.
 #ifndef ZANDO_TESTS_RUN_OBJECTS_H
@@ -15,7 +16,8 @@ namespace zando_test {
 // hand has none and lists nothing.
 inline constexpr const char* kRunObjectsVariable = "ZANDO_TEST_OBJECTS";
 
-// One listed object: a file in /dev/shm, and the ring device whose segment it is (-1: none).
+// One listed object: a file in /dev/shm or a test process's temporary folder, and the ring device
+// whose segment it is (-1: none).
 struct RunObject {
     int32_t ring_device = -1;
     std::string path;
