@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <linux/futex.h>
 #include <pthread.h>
+#include <pwd.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <vector>
 
 namespace zport::detail {
 namespace {
@@ -72,20 +75,80 @@ bool private_folder(const struct stat& info) {
 bool private_file(const struct stat& info) {
     return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
 }
+// A folder of this user that neither group nor others may write: only this user (or root) can
+// put anything into it, so no other user can take a name in it first.
+bool own_folder(const struct stat& info) {
+    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 022) == 0;
+}
 
-// The folder of this user's tables (see the header).
-std::string events_folder() {
-    char text[320];
+// Where the tables of this user live: the folder `leaf` (made with mode 0700), in `middle` when
+// that is not empty (made with mode 0700 when missing), in `parent`, which is there already.
+struct Place {
+    std::string parent;
+    bool parent_own;  // parent must pass own_folder (not followed when a link)
+    std::string middle;
+    std::string leaf;
+    std::string folder() const { return parent + (middle.empty() ? "" : "/" + middle) + "/" + leaf; }
+};
+
+// Whether the table's shared mapping, its open-file locks and futexes hold there: only on a
+// filesystem of this machine (a home on a network filesystem may be mapped by other machines).
+bool local_filesystem(const char* path) {
+    constexpr long kNetwork[] = {0x6969 /* NFS */,      0x517B /* SMB */,  static_cast<long>(0xFF534D42u) /* CIFS */,
+                                 static_cast<long>(0xFE534D42u) /* SMB2 */, 0x65735546 /* FUSE */,
+                                 0x00C36400 /* Ceph */, 0x5346414F /* AFS */, 0x01021997 /* 9P */};
+    struct statfs info{};
+    if (::statfs(path, &info) != 0) return false;
+    for (const long type : kNetwork) {
+        if (static_cast<long>(info.f_type) == type) return false;
+    }
+    return true;
+}
+
+// The home folder of this user from the password database (never $HOME: every process of the
+// user finds the same one, whatever its environment), when it is a folder of this user that
+// neither group nor others may write, on a local filesystem, and ".cache" in it is such a folder
+// too or can be made there.
+bool home_place(Place& place) {
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 4096);
+    struct passwd entry{};
+    struct passwd* found = nullptr;
+    while (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < 65536)
+        buffer.resize(buffer.size() * 2);
+    if (found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] != '/' || std::strlen(found->pw_dir) >= 256)
+        return false;
+    const std::string home = found->pw_dir;
+    const std::string cache = home + "/.cache";
+    struct stat info{};
+    if (::lstat(home.c_str(), &info) != 0 || !own_folder(info)) return false;
+    const bool cache_there = ::lstat(cache.c_str(), &info) == 0;
+    if (cache_there && !own_folder(info)) return false;
+    // A read-only home would refuse the folder: passed over, as every process would find it.
+    const std::string& deepest = cache_there ? cache : home;
+    if (::faccessat(AT_FDCWD, deepest.c_str(), W_OK | X_OK, AT_EACCESS) != 0 || !local_filesystem(deepest.c_str()))
+        return false;
+    place = Place{home, true, ".cache", "zport"};
+    return true;
+}
+
+// The place of this user's tables (see the header), chosen only by what this user alone can
+// change, so that every process of the user finds the same one.
+Place events_place() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     struct stat info{};
     if (runtime != nullptr && runtime[0] == '/' && std::strlen(runtime) < 256 && ::lstat(runtime, &info) == 0 &&
-        S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 022) == 0) {
-        std::snprintf(text, sizeof text, "%s/zport", runtime);
-    } else {
-        std::snprintf(text, sizeof text, "/dev/shm/zport-%u", static_cast<unsigned>(::geteuid()));
+        own_folder(info)) {
+        return Place{runtime, true, "", "zport"};
     }
-    return text;
+    Place place;
+    if (home_place(place)) return place;
+    char leaf[32];
+    std::snprintf(leaf, sizeof leaf, "zport-%u", static_cast<unsigned>(::geteuid()));
+    return Place{"/dev/shm", false, "", leaf};
 }
+
+std::string events_folder() { return events_place().folder(); }
 
 std::string file_name(std::string_view session) {
     char text[64];
@@ -287,21 +350,51 @@ Hub* join(int fd) {
     throw Failure{ZP_ERROR_GEN_FAILURE};
 }
 
-// Opens the folder and the file, checked before anything else is done with them; -1 when the
-// folder or the file went meanwhile (a last user left), to be tried again.
-int open_file(const char* folder, const char* name) {
-    if (::mkdir(folder, 0700) != 0 && errno != EEXIST) {
-        note(g_said_missing, "named events stay in this process: cannot make %s (%s)", folder, std::strerror(errno));
+// Opens (making it when missing) the folder `name` in the open folder `dir`, without following a
+// link, and checks it: the table's own folder must be private_folder, one above it own_folder.
+// -1 when it went meanwhile (a last user left), to be tried again.
+int open_folder(int dir, const char* name, bool table_folder, const std::string& path) {
+    if (::mkdirat(dir, name, 0700) != 0 && errno != EEXIST) {
+        note(g_said_missing, "named events stay in this process: cannot make %s (%s)", path.c_str(),
+             std::strerror(errno));
         throw Failure{errno == EACCES ? ZP_ERROR_ACCESS_DENIED : ZP_ERROR_GEN_FAILURE};
     }
-    const int dir = ::open(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dir < 0 && errno == ENOENT) return -1;
+    const int fd = ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) return -1;
     struct stat info{};
-    if (dir < 0 || ::fstat(dir, &info) != 0 || !private_folder(info)) {
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !(table_folder ? private_folder(info) : own_folder(info))) {
+        if (fd >= 0) ::close(fd);
+        note(g_said_missing, "named events stay in this process: %s is not a folder of this user closed to others",
+             path.c_str());
+        throw Failure{ZP_ERROR_ACCESS_DENIED};
+    }
+    return fd;
+}
+
+// Opens the place's folders and the file, each checked before anything else is done with it;
+// -1 when the folder or the file went meanwhile (a last user left), to be tried again.
+int open_file(const Place& place, const char* name) {
+    int dir = ::open(place.parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (place.parent_own ? O_NOFOLLOW : 0));
+    struct stat info{};
+    if (dir < 0 || (place.parent_own && (::fstat(dir, &info) != 0 || !own_folder(info)))) {
         if (dir >= 0) ::close(dir);
         note(g_said_missing, "named events stay in this process: %s is not a folder of this user closed to others",
-             folder);
+             place.parent.c_str());
         throw Failure{ZP_ERROR_ACCESS_DENIED};
+    }
+    for (const std::string* step : {&place.middle, &place.leaf}) {
+        if (step->empty()) continue;
+        const bool table_folder = step == &place.leaf;
+        int next = -1;
+        try {
+            next = open_folder(dir, step->c_str(), table_folder, table_folder ? place.folder() : place.parent + "/" + *step);
+        } catch (const Failure&) {
+            ::close(dir);
+            throw;
+        }
+        ::close(dir);
+        if (next < 0) return -1;
+        dir = next;
     }
     // Not blocking: a FIFO or a device in its place must not hang the open.
     const int fd = ::openat(dir, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
@@ -319,12 +412,12 @@ int open_file(const char* folder, const char* name) {
 
 // Opens, maps (building it when alone) and joins the table; takes a process record.
 SharedEvents* map_table() {
-    const std::string folder = events_folder();
+    const Place place = events_place();
     const std::string name = file_name(session_of_process());
-    std::snprintf(g_folder, sizeof g_folder, "%s", folder.c_str());
-    std::snprintf(g_path, sizeof g_path, "%s/%s", folder.c_str(), name.c_str());
+    std::snprintf(g_folder, sizeof g_folder, "%s", place.folder().c_str());
+    std::snprintf(g_path, sizeof g_path, "%s/%s", g_folder, name.c_str());
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const int fd = open_file(g_folder, name.c_str());
+        const int fd = open_file(place, name.c_str());
         if (fd < 0) continue;
         Hub* hub = nullptr;
         try {
