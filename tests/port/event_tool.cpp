@@ -13,7 +13,8 @@
 //                                 marks the event signalled under the table's lock and dies
 //                                 holding it, before waking any wait
 // Leading options: "--session <text>" runs it in that named-event session, "--runtime <dir>"
-// with that XDG_RUNTIME_DIR ("" unsets it), "--user <uid>" as that user and group (from root),
+// with that XDG_RUNTIME_DIR ("" unsets it), "--home <dir>" with that HOME (which the table's place
+// never reads), "--user <uid>" as that user and group (from root),
 // "--pid-namespace -" as the first process of a PID namespace of its own (from root; 65 when
 // the system refuses one).
 #include <grp.h>
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
                           : std::strcmp(argv[1], "--runtime") == 0 ? (argv[2][0] != '\0'
                                                                           ? ::setenv("XDG_RUNTIME_DIR", argv[2], 1) == 0
                                                                           : ::unsetenv("XDG_RUNTIME_DIR") == 0)
+                          : std::strcmp(argv[1], "--home") == 0    ? ::setenv("HOME", argv[2], 1) == 0
                           : std::strcmp(argv[1], "--user") == 0    ? become(argv[2])
                           : std::strcmp(argv[1], "--pid-namespace") == 0 ? into_pid_namespace()
                                                                          : false;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -550,6 +552,68 @@ TEST(ZportSharedEvents, WhatADeadProcessLeftIsRemovedByWhoeverMadeTheSession) {
     EXPECT_NE(::access(session.path().c_str(), F_OK), 0);
 }
 
+// ---- where the table lives without a runtime folder ----
+
+// The home folder of that user in the password database ("" when it has none).
+std::string home_of(uid_t uid) {
+    std::vector<char> buffer(16384);
+    struct passwd entry{};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return "";
+    return found->pw_dir;
+}
+
+// Whether the folder is that user's own and neither group nor others may write it.
+bool own_folder_of(const std::string& path, uid_t uid) {
+    struct stat info{};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == uid &&
+           (info.st_mode & 022) == 0;
+}
+
+// XDG_RUNTIME_DIR unset for the test (and the tools it starts), set back at its end.
+class WithoutRuntimeFolder {
+public:
+    WithoutRuntimeFolder() {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        had_ = runtime != nullptr;
+        if (had_) saved_ = runtime;
+        ::unsetenv("XDG_RUNTIME_DIR");
+    }
+    ~WithoutRuntimeFolder() {
+        if (had_) ::setenv("XDG_RUNTIME_DIR", saved_.c_str(), 1);
+    }
+    WithoutRuntimeFolder(const WithoutRuntimeFolder&) = delete;
+    WithoutRuntimeFolder& operator=(const WithoutRuntimeFolder&) = delete;
+
+private:
+    bool had_ = false;
+    std::string saved_;
+};
+
+std::string file_name_of(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+TEST(ZportSharedEvents, WithoutARuntimeFolderTheTableLivesInTheUsersHomeWhateverHomeSays) {
+    const std::string home = home_of(::geteuid());
+    if (!own_folder_of(home, ::geteuid())) GTEST_SKIP() << "this user's home '" << home << "' cannot hold the table";
+    const WithoutRuntimeFolder no_runtime;
+    const PrivateSession session("zport-test-home");
+    ASSERT_EQ(session.path(), home + "/.cache/zport/" + file_name_of(session.path()));
+    // The two tools disagree on HOME: the place comes from the password database alone.
+    EventTool waiter({"--home", "/nonexistent", "--session", session.name(), "wait", "zport-test-home",
+                      std::to_string(kMustSucceedMs)});
+    ASSERT_TRUE(waiter.started());
+    ASSERT_TRUE(waiter.ready());
+    struct stat info{};
+    ASSERT_EQ(::lstat(session.path().c_str(), &info), 0) << session.path();
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(::lstat((home + "/.cache/zport").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(run_bounded({"--home", ::testing::TempDir(), "--session", session.name(), "set", "zport-test-home"}), 0);
+    EXPECT_EQ(waiter.exit_code(), 0);
+    EXPECT_NE(::access(session.path().c_str(), F_OK), 0) << session.path() << " left behind by its last process";
+}
+
 // ---- another user's objects (tests that run as root) ----
 
 constexpr uid_t kOtherUser = 65534;
@@ -641,7 +705,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, ZportSharedEventsHostile,
 
 TEST(ZportSharedEvents, TheSharedMemoryFolderTakenFirstByAnotherUserIsRefused) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as two users";
-    // Without a runtime folder the table's folder is /dev/shm/zport-<uid>, which any user can make.
+    // Without a runtime folder and a home (nobody's does not exist) the table's folder is
+    // /dev/shm/zport-<uid>, which any user can make.
+    if (own_folder_of(home_of(kOtherUser), kOtherUser)) GTEST_SKIP() << "the other user has a home of its own";
     const std::string folder = "/dev/shm/zport-" + std::to_string(kOtherUser);
     if (::mkdir(folder.c_str(), 0777) != 0) GTEST_SKIP() << folder << " exists already: not ours to change";
     const TempTree cleanup(folder);
@@ -655,6 +721,33 @@ TEST(ZportSharedEvents, TheSharedMemoryFolderTakenFirstByAnotherUserIsRefused) {
     std::vector<std::string> leave_set = as_other;
     leave_set.insert(leave_set.end(), {"leave-set", "zport-test-hostile"});
     EXPECT_EQ(run_bounded(leave_set), 0);
+}
+
+TEST(ZportSharedEvents, ASharedMemoryFolderTakenFirstByAnotherUserNoLongerStopsSharing) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as two users";
+    if (!own_folder_of(home_of(0), 0)) GTEST_SKIP() << "root's home cannot hold the table";
+    const WithoutRuntimeFolder no_runtime;
+    const PrivateSession session("zport-test-taken");
+    // Our old place, taken first by another user: open to all, with a file of its own held.
+    const std::string folder = "/dev/shm/zport-0";
+    if (::mkdir(folder.c_str(), 0777) != 0) GTEST_SKIP() << folder << " exists already: not ours to change";
+    const TempTree cleanup(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    ASSERT_EQ(::chown(folder.c_str(), kOtherUser, kOtherUser), 0);
+    const std::string file = folder + "/" + file_name_of(session.path());
+    const HeldFile hostile(file);
+    ASSERT_TRUE(hostile.held());
+    ASSERT_EQ(::chown(file.c_str(), kOtherUser, kOtherUser), 0);
+    // Two of our processes still share the event, in the home's table.
+    EventTool waiter({"--session", session.name(), "wait", "zport-test-taken", std::to_string(kMustSucceedMs)});
+    ASSERT_TRUE(waiter.started());
+    ASSERT_TRUE(waiter.ready());
+    EXPECT_EQ(::access(session.path().c_str(), F_OK), 0) << session.path();
+    EXPECT_EQ(run_bounded({"--session", session.name(), "set", "zport-test-taken"}), 0);
+    EXPECT_EQ(waiter.exit_code(), 0);
+    struct stat info{};
+    ASSERT_EQ(::lstat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, kOtherUser) << "the other user's file was touched";
 }
 
 TEST(ZportSharedEvents, NamesTooLongAreRefused) {

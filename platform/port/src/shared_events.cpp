@@ -310,8 +310,9 @@ bool take_use(int fd) {
 // Builds the table anew in the file, which no other process uses.
 Hub* rebuild(int fd) {
     // Cut to size only when it has another (never below a page a process just ending may still
-    // touch), and every page backed now: a page of a full tmpfs would otherwise fault (SIGBUS) at
-    // first touch.
+    // touch), and every page backed now: a page of a full tmpfs or disk would otherwise fault
+    // (SIGBUS) at first touch. On a disk the kernel writes the dirty pages back now and then; the
+    // table is rebuilt whenever a first process finds it, so what was written never counts.
     struct stat info{};
     if (::fstat(fd, &info) != 0 || (info.st_size != static_cast<off_t>(sizeof(Hub)) && ::ftruncate(fd, sizeof(Hub)) != 0) ||
         ::posix_fallocate(fd, 0, sizeof(Hub)) != 0) {

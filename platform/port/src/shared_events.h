@@ -2,13 +2,20 @@
 // session) sees: a table of event records in one file of a folder only that user can make, under
 // a robust process-shared mutex, with a futex word per blocked wait.
 //
-// Where: "$XDG_RUNTIME_DIR/zport" when XDG_RUNTIME_DIR is a folder of this user that neither group
-// nor others may write (the system makes it per user: nobody else can take it first), else
-// "/dev/shm/zport-<euid>". The folder is made with mode 0700 and used only while it is a folder
-// (not a link) of this user closed to group and others; the file "events-<layout>[-<session
-// hash>]" in it only while it is a regular file of this user closed to others. Anything else is
-// refused before it is opened or locked, so another user's object can neither hang nor fool us;
-// in /dev/shm another user can still take the name first, which costs only the sharing.
+// Where, chosen only by what this user alone can change, so that every process of the user finds
+// the same place whatever its environment or timing:
+//  1. "$XDG_RUNTIME_DIR/zport" when XDG_RUNTIME_DIR is a folder of this user that neither group
+//     nor others may write (the system makes it per user: nobody else can take it first);
+//  2. else "<home>/.cache/zport", the home taken from the password database (not $HOME), when
+//     the home is such a folder, writable and on a local filesystem, and ".cache" in it is such
+//     a folder too or can be made (mode 0700): only this user can put anything there;
+//  3. else "/dev/shm/zport-<euid>" (a user without a usable home): there another user can take
+//     the name first, which costs only the sharing.
+// The folders are walked without following links and each checked (fstat) before the next is
+// opened: the table's folder (made with mode 0700) only while it is this user's and closed to
+// group and others; the file "events-<layout>[-<session hash>]" in it only while it is a regular
+// file of this user closed to others. Anything else is refused before it is opened or locked,
+// so another user's object can neither hang nor fool us.
 //
 // Liveness is kept by the kernel: every process using the file holds an open-file lock on byte 0
 // (read) and one on a byte of its own process record (write); the kernel drops both however the

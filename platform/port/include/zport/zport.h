@@ -73,9 +73,11 @@ enum zp_event_kind {
  * reset and wait on the event, and an auto-reset signal is taken by one wait of one process.
  * They live in the file "events-2[-<session hash>]" (the hash is the session text's 64-bit
  * FNV-1a in 16 lower-case hex digits) of the folder "$XDG_RUNTIME_DIR/zport" (when
- * XDG_RUNTIME_DIR is a folder of this user that group and others cannot write) or else
- * "/dev/shm/zport-<euid>"; the folder is used only while it is this user's, mode 0700, and the
- * file only while it is a regular file of this user closed to others. The file is rebuilt by a
+ * XDG_RUNTIME_DIR is a folder of this user that group and others cannot write), else
+ * "<home>/.cache/zport" (the home from the password database, not $HOME, when it is such a
+ * folder on a local filesystem), else "/dev/shm/zport-<euid>"; the folder is used only while it
+ * is this user's, mode 0700, and the file only while it is a regular file of this user closed to
+ * others. The file is rebuilt by a
  * process that finds no other using it and removed by the last one ending by exit(). An event
  * goes away when no process holds a handle of it any more, however the holders ended, so its
  * state never outlives them. When the table cannot be had (another user's folder or file, a
