@@ -356,9 +356,10 @@ Hub* join(int fd) {
 // -1 when it went meanwhile (a last user left), to be tried again.
 int open_folder(int dir, const char* name, bool table_folder, const std::string& path) {
     if (::mkdirat(dir, name, 0700) != 0 && errno != EEXIST) {
+        const int error = errno;
         note(g_said_missing, "named events stay in this process: cannot make %s (%s)", path.c_str(),
-             std::strerror(errno));
-        throw Failure{errno == EACCES ? ZP_ERROR_ACCESS_DENIED : ZP_ERROR_GEN_FAILURE};
+             std::strerror(error));
+        throw Failure{error == EACCES ? ZP_ERROR_ACCESS_DENIED : ZP_ERROR_GEN_FAILURE};
     }
     const int fd = ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) return -1;
