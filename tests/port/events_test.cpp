@@ -590,11 +590,16 @@ private:
     std::string saved_;
 };
 
+// Whether this user's home can hold the table: its own folder, closed to others, writable.
+bool home_holds_table(const std::string& home) {
+    return own_folder_of(home, ::geteuid()) && ::access(home.c_str(), W_OK | X_OK) == 0;
+}
+
 std::string file_name_of(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 TEST(ZportSharedEvents, WithoutARuntimeFolderTheTableLivesInTheUsersHomeWhateverHomeSays) {
     const std::string home = home_of(::geteuid());
-    if (!own_folder_of(home, ::geteuid())) GTEST_SKIP() << "this user's home '" << home << "' cannot hold the table";
+    if (!home_holds_table(home)) GTEST_SKIP() << "this user's home '" << home << "' cannot hold the table";
     const WithoutRuntimeFolder no_runtime;
     const PrivateSession session("zport-test-home");
     ASSERT_EQ(session.path(), home + "/.cache/zport/" + file_name_of(session.path()));
@@ -725,7 +730,7 @@ TEST(ZportSharedEvents, TheSharedMemoryFolderTakenFirstByAnotherUserIsRefused) {
 
 TEST(ZportSharedEvents, ASharedMemoryFolderTakenFirstByAnotherUserNoLongerStopsSharing) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as two users";
-    if (!own_folder_of(home_of(0), 0)) GTEST_SKIP() << "root's home cannot hold the table";
+    if (!home_holds_table(home_of(0))) GTEST_SKIP() << "root's home cannot hold the table";
     const WithoutRuntimeFolder no_runtime;
     const PrivateSession session("zport-test-taken");
     // Our old place, taken first by another user: open to all, with a file of its own held.
