@@ -50,14 +50,14 @@ public:
     // window is mapped, for ReadPort/WritePort to make the access another way or refuse it.
     bool ReadWindow(uint32_t byte_address, uint32_t* value) const {
         if (valid_address(byte_address) && handle_ != -1 && window_) [[likely]] {
-            *value = window_[byte_address >> 2];
+            *value = window_register(byte_address);
             return true;
         }
         return false;
     }
     bool WriteWindow(uint32_t byte_address, uint32_t value) const {
         if (valid_address(byte_address) && handle_ != -1 && window_) [[likely]] {
-            window_[byte_address >> 2] = value;
+            window_register(byte_address) = value;
             return true;
         }
         return false;
@@ -118,7 +118,13 @@ private:
     using CountFn = int32_t (*)();
     using SlotFn = uint32_t (*)(int32_t);
 
-    bool valid_address(uint32_t a) const { return (a & 3u) == 0 && a < kBuild.window_bytes; }
+    // Inside the window and a multiple of 4, in one test: the window's size is a power of two.
+    static_assert(kBuild.window_bytes >= 4 && (kBuild.window_bytes & (kBuild.window_bytes - 1)) == 0);
+    static bool valid_address(uint32_t a) { return (a & ~(kBuild.window_bytes - 4u)) == 0; }
+    // The window's register at a valid address (a byte offset, a multiple of 4).
+    volatile uint32_t& window_register(uint32_t a) const {
+        return *reinterpret_cast<volatile uint32_t*>(reinterpret_cast<volatile std::byte*>(window_) + a);
+    }
     // Why an access the inline paths do not make cannot be made: its failure. Out of line, so
     // that the accesses' common paths keep nothing aside for them.
     [[gnu::cold, gnu::noinline]] int32_t refuse(const char* op, uint32_t byte_address);
