@@ -4,10 +4,13 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <ostream>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "board_library.h"
 #include "rivak/control.h"
@@ -189,6 +192,45 @@ TEST_P(DeviceFrame, RegisterAccessCodesAndTexts) {
     Control::set_fault(n, Call::Read, {1, 31, 1});
     EXPECT_EQ(lib.devinp(&n, &back), 4);
     EXPECT_NE(lib.error().find("refused by the driver"), std::string::npos) << lib.error();
+    lib.release(n);
+}
+
+// A board that hands out a plain register window: the accesses land in its memory without the
+// driver, and the window's path refuses what the driver's refuses, the memory and record untouched.
+// Model E's open keeps its access open on plain memory (the others' opens fail and close it).
+TEST(DeviceFramePlainWindow, AccessGoesToMemoryAndKeepsItsChecks) {
+    ASSERT_TRUE(Control::reload());
+    BoardLibrary lib{"zandoe.dll"};
+    uint8_t n = 0;
+    const std::string num = "0";
+    Control::set_window_mode(n, rivak::WindowMode::Memory);
+    lib.create(n);  // plain memory is no board: the open fails after the access step
+    const std::span<uint32_t> window = Control::board(n)->window();
+    ASSERT_FALSE(window.empty()) << lib.error();
+    const uint32_t reads = Control::calls(n, Call::Read);
+    const uint32_t writes = Control::calls(n, Call::Write);
+    const uint32_t last = static_cast<uint32_t>(window.size() - 1) * 4;
+
+    TPortIO io{last, 0x5A5A0001u};
+    EXPECT_EQ(lib.devoutp(&n, &io), 0) << lib.error();
+    EXPECT_EQ(window.back(), 0x5A5A0001u);
+    window[1] = 0x1234u;
+    TPortIO back{4, 0};
+    EXPECT_EQ(lib.devinp(&n, &back), 0) << lib.error();
+    EXPECT_EQ(back.Value, 0x1234u);
+
+    const std::vector<uint32_t> before(window.begin(), window.end());
+    for (uint32_t a : {last + 4, 6u, 0xFFFFFFFCu}) {
+        TPortIO wrong{a, 0xDEADBEEFu};
+        EXPECT_EQ(lib.devoutp(&n, &wrong), 3) << a;
+        EXPECT_NE(lib.error().find("_devoutp [" + num + "]: WritePort: register address"), std::string::npos);
+        EXPECT_EQ(lib.devinp(&n, &wrong), 3) << a;
+        EXPECT_NE(lib.error().find("_devinp [" + num + "]: ReadPort: register address"), std::string::npos);
+        EXPECT_EQ(wrong.Value, 0xDEADBEEFu) << "a refused read leaves the record";
+    }
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), window.begin())) << "refused writes never reach the window";
+    EXPECT_EQ(Control::calls(n, Call::Read), reads);
+    EXPECT_EQ(Control::calls(n, Call::Write), writes) << "the window's accesses never go through the driver";
     lib.release(n);
 }
 

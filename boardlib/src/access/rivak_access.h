@@ -45,35 +45,42 @@ public:
 
     int32_t Open(uint32_t device_number);
     void Close();
+    // The mapped window's access, when it can make it: true, the access done; false (nothing
+    // done, no text written) when the address is not a register's, there is no handle or no
+    // window is mapped, for ReadPort/WritePort to make the access another way or refuse it.
+    bool ReadWindow(uint32_t byte_address, uint32_t* value) const {
+        if (valid_address(byte_address) && handle_ != -1 && window_) [[likely]] {
+            *value = window_register(byte_address);
+            return true;
+        }
+        return false;
+    }
+    bool WriteWindow(uint32_t byte_address, uint32_t value) const {
+        if (valid_address(byte_address) && handle_ != -1 && window_) [[likely]] {
+            window_register(byte_address) = value;
+            return true;
+        }
+        return false;
+    }
     // Both paths of an access are inline, the mapped window's and the driver's (the simulated
     // board has no plain window): they are the cost of every register access, and an FPGA image
     // is one access a byte.
     int32_t ReadPort(uint32_t byte_address, uint32_t* value) {
-        if (valid_address(byte_address) && handle_ != -1) [[likely]] {
-            if (window_) {
-                *value = window_[byte_address >> 2];
-                return kAccessDone;
-            }
-            if (window_mapped_) {
-                TPortIO io{byte_address, 0};
-                if (read_fn_(handle_, &io) != 0) [[unlikely]] return port_failure("ReadPort", byte_address, kAccessRefused);
-                *value = io.Value;
-                return kAccessDone;
-            }
+        if (ReadWindow(byte_address, value)) [[likely]] return kAccessDone;
+        if (valid_address(byte_address) && handle_ != -1 && window_mapped_) [[likely]] {
+            TPortIO io{byte_address, 0};
+            if (read_fn_(handle_, &io) != 0) [[unlikely]] return port_failure("ReadPort", byte_address, kAccessRefused);
+            *value = io.Value;
+            return kAccessDone;
         }
         return refuse("ReadPort", byte_address);
     }
     int32_t WritePort(uint32_t byte_address, uint32_t value) {
-        if (valid_address(byte_address) && handle_ != -1) [[likely]] {
-            if (window_) {
-                window_[byte_address >> 2] = value;
-                return kAccessDone;
-            }
-            if (window_mapped_) {
-                TPortIO io{byte_address, value};
-                if (write_fn_(handle_, &io) != 0) [[unlikely]] return port_failure("WritePort", byte_address, kAccessRefused);
-                return kAccessDone;
-            }
+        if (WriteWindow(byte_address, value)) [[likely]] return kAccessDone;
+        if (valid_address(byte_address) && handle_ != -1 && window_mapped_) [[likely]] {
+            TPortIO io{byte_address, value};
+            if (write_fn_(handle_, &io) != 0) [[unlikely]] return port_failure("WritePort", byte_address, kAccessRefused);
+            return kAccessDone;
         }
         return refuse("WritePort", byte_address);
     }
@@ -111,10 +118,17 @@ private:
     using CountFn = int32_t (*)();
     using SlotFn = uint32_t (*)(int32_t);
 
-    bool valid_address(uint32_t a) const { return (a & 3u) == 0 && a < kBuild.window_bytes; }
-    // Why an access the inline paths do not make cannot be made: its failure.
-    int32_t refuse(const char* op, uint32_t byte_address);
-    int32_t port_failure(const char* op, uint32_t a, int32_t code);
+    // Inside the window and a multiple of 4, in one test: the window's size is a power of two.
+    static_assert(kBuild.window_bytes >= 4 && (kBuild.window_bytes & (kBuild.window_bytes - 1)) == 0);
+    static bool valid_address(uint32_t a) { return (a & ~(kBuild.window_bytes - 4u)) == 0; }
+    // The window's register at a valid address (a byte offset, a multiple of 4).
+    volatile uint32_t& window_register(uint32_t a) const {
+        return *reinterpret_cast<volatile uint32_t*>(reinterpret_cast<volatile std::byte*>(window_) + a);
+    }
+    // Why an access the inline paths do not make cannot be made: its failure. Out of line, so
+    // that the accesses' common paths keep nothing aside for them.
+    [[gnu::cold, gnu::noinline]] int32_t refuse(const char* op, uint32_t byte_address);
+    [[gnu::cold, gnu::noinline]] int32_t port_failure(const char* op, uint32_t a, int32_t code);
     __attribute__((format(printf, 2, 3))) void fail(const char* fmt, ...);
 
     void* library_ = nullptr;

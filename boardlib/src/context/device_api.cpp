@@ -19,31 +19,54 @@ constexpr std::size_t kPathSize = 260;
 thread_local char t_device_path[kPathSize]{};
 const char kEmptyText[] = "";
 
-// Register access shared by _devinp and _devoutp: the context's access object, or the failure.
-cRIVAK* access_or_fail(const char* name, const uint8_t* dev, const void* io, int32_t& result) {
+// Register access. The exports' common path is the look-up, the open check and the mapped
+// window's access, with nothing kept aside for a failure: every other access (the driver's on a
+// board without a plain window) and every failure's text is out of line, a jump away.
+
+// The context's access object; nullptr when the device or the object is missing.
+inline cRIVAK* access_of(const uint8_t* dev) {
     DeviceContext* ctx = context_of(dev);
-    cRIVAK* access = ctx ? ctx->pModule.get() : nullptr;
+    return ctx ? ctx->pModule.get() : nullptr;
+}
+
+// No device, no access object or a null record (1), or the access not open (2): the failure.
+[[gnu::cold, gnu::noinline]] int32_t access_refused(const char* name, const uint8_t* dev, const void* io) {
+    const cRIVAK* access = access_of(dev);
     if (!access || !io) {
         set_error("%s [%d]: %s", name, shown_number(dev), kNullObject);
-        result = 1;
-        return nullptr;
+        return 1;
     }
-    if (!access->IsOpen()) {
-        set_error("%s [%d]: Не открыт доступ к устройству: %s", name, shown_number(dev), access->ErrorText());
-        result = 2;
-        return nullptr;
-    }
+    set_error("%s [%d]: Не открыт доступ к устройству: %s", name, shown_number(dev), access->ErrorText());
+    return 2;
+}
+
+// The context's access object when it is there and open and io is not null; nullptr otherwise.
+inline cRIVAK* open_access(const uint8_t* dev, const void* io) {
+    cRIVAK* access = access_of(dev);
+    if (!access || !io || !access->IsOpen()) [[unlikely]] return nullptr;
     return access;
 }
 
-// The accesses themselves, out of line. Inlined into the exports, the driver's path (which
-// passes a record of its own) made the compiler load the caller's record as one 8-byte word,
-// which stalls on the two 4-byte stores a caller has just made: 9 ns an access instead of 2.5.
-[[gnu::noinline]] int32_t read_port(cRIVAK& access, uint32_t address, uint32_t* value) {
-    return access.ReadPort(address, value);
+// The access object's failed access r: its text in the export's format; r.
+[[gnu::cold, gnu::noinline]] int32_t access_failed(const char* name, const uint8_t* dev, const cRIVAK& access,
+                                                   int32_t r) {
+    set_error("%s [%d]: %s", name, *dev, access.ErrorText());
+    return r;
 }
-[[gnu::noinline]] int32_t write_port(cRIVAK& access, uint32_t address, uint32_t value) {
-    return access.WritePort(address, value);
+
+// The accesses the mapped window does not make, out of line, the address and value passed as
+// words. With the driver's path (which passes a record of its own) inlined into the exports, the
+// compiler loaded the caller's record as one 8-byte word, which stalls on the two 4-byte stores
+// a caller has just made: 9 ns an access instead of 2.5.
+[[gnu::noinline]] int32_t read_port(cRIVAK& access, const uint8_t* dev, uint32_t address, uint32_t* value) {
+    const int32_t r = access.ReadPort(address, value);
+    if (r != kAccessDone) [[unlikely]] return access_failed("_devinp", dev, access, r);
+    return 0;
+}
+[[gnu::noinline]] int32_t write_port(cRIVAK& access, const uint8_t* dev, uint32_t address, uint32_t value) {
+    const int32_t r = access.WritePort(address, value);
+    if (r != kAccessDone) [[unlikely]] return access_failed("_devoutp", dev, access, r);
+    return 0;
 }
 
 }  // namespace
@@ -140,25 +163,20 @@ ZANDO_API int32_t GetFPGABaseAddress(uint8_t* DeviceNum, TFPGABases* out) {
 }
 
 ZANDO_API int32_t _devinp(uint8_t* DeviceNum, TPortIO* io) {
-    int32_t result = 0;
-    cRIVAK* access = access_or_fail("_devinp", DeviceNum, io, result);
-    if (!access) return result;
-    if (int32_t r = read_port(*access, io->Address, &io->Value); r != 0) {
-        set_error("_devinp [%d]: %s", *DeviceNum, access->ErrorText());
-        return r;
-    }
-    return 0;
+    cRIVAK* access = open_access(DeviceNum, io);
+    if (!access) [[unlikely]] return access_refused("_devinp", DeviceNum, io);
+    const uint32_t address = io->Address;
+    if (access->ReadWindow(address, &io->Value)) [[likely]] return 0;
+    return read_port(*access, DeviceNum, address, &io->Value);
 }
 
 ZANDO_API int32_t _devoutp(uint8_t* DeviceNum, const TPortIO* io) {
-    int32_t result = 0;
-    cRIVAK* access = access_or_fail("_devoutp", DeviceNum, io, result);
-    if (!access) return result;
-    if (int32_t r = write_port(*access, io->Address, io->Value); r != 0) {
-        set_error("_devoutp [%d]: %s", *DeviceNum, access->ErrorText());
-        return r;
-    }
-    return 0;
+    cRIVAK* access = open_access(DeviceNum, io);
+    if (!access) [[unlikely]] return access_refused("_devoutp", DeviceNum, io);
+    const uint32_t address = io->Address;
+    const uint32_t value = io->Value;
+    if (access->WriteWindow(address, value)) [[likely]] return 0;
+    return write_port(*access, DeviceNum, address, value);
 }
 
 }  // extern "C"

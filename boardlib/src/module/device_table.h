@@ -17,11 +17,21 @@ inline constexpr std::size_t kDeviceSlots = 128;
 inline bool valid_device(const uint8_t* dev) { return dev != nullptr && *dev < kDeviceSlots; }
 
 using DeviceTable = std::array<std::unique_ptr<DeviceContext>, kDeviceSlots>;
-// The table itself; every register access looks it up, so it is reached without a call.
-extern DeviceTable& g_device_table;
+
+// The table in the library's own storage, built before any code runs and never destroyed:
+// contexts still here when the library is unloaded are not closed (callers release them), and
+// an unload (a host may load and free the library many times) leaves nothing of it on the heap.
+union DeviceTableStorage {
+    constexpr DeviceTableStorage() : table() {}
+    ~DeviceTableStorage() {}
+    DeviceTable table;
+};
+// Every register access looks the table up: reached at a fixed address, without a call or a
+// pointer to load first.
+extern DeviceTableStorage g_device_table;
 
 // The slot of a valid device number.
-inline std::unique_ptr<DeviceContext>& device_slot(uint8_t n) { return g_device_table[n]; }
+inline std::unique_ptr<DeviceContext>& device_slot(uint8_t n) { return g_device_table.table[n]; }
 
 // The context of *dev; nullptr when dev is null, out of range or its slot is empty.
 inline DeviceContext* context_of(const uint8_t* dev) {
