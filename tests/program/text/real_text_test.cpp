@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -183,10 +184,15 @@ TEST(ProgramRealText, ShortestTextReadsBackToTheSameDoubleOrSingle) {
     std::uniform_int_distribution<int> exponent(-40, 38);
     for (int k = 0; k < 4000; ++k) {
         const double v = mantissa(random) * std::pow(10.0, exponent(random)) * (k % 2 ? -1 : 1);
-        const auto single = static_cast<float>(v);
-        const std::string wide = prog::ShortestFloatToStr(v, u'.'), narrow = prog::ShortestSingleToStr(single, u'.');
+        const std::string wide = prog::ShortestFloatToStr(v, u'.');
         ASSERT_EQ(TryStrToFloat(wide, u'.'), v) << wide;
-        ASSERT_EQ(static_cast<float>(*TryStrToFloat(narrow, u'.')), single) << narrow;
+        // A single holds up to about 3.4e38: the larger values of the draw are doubles only.
+        if (std::fabs(v) > std::numeric_limits<float>::max()) continue;
+        const auto single = static_cast<float>(v);
+        const std::string narrow = prog::ShortestSingleToStr(single, u'.');
+        const std::optional<double> read = TryStrToFloat(narrow, u'.');
+        ASSERT_TRUE(read.has_value()) << narrow;
+        ASSERT_EQ(static_cast<float>(*read), single) << narrow;
         EXPECT_LE(narrow.size(), FloatToStr(static_cast<double>(single), u'.').size()) << narrow;
     }
 }
