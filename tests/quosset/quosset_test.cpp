@@ -37,6 +37,15 @@ using quosset::Reader;
 using zando_test::RingDevice;
 
 // A block whose every 8 bytes hold its sequence number and the device.
+// Reads from fd until `size` bytes came or it ends: how many came (the data is not kept).
+size_t read_up_to(int fd, size_t size) {
+    std::vector<char> data(size);
+    size_t have = 0;
+    for (ssize_t got; have < size && (got = ::read(fd, data.data() + have, size - have)) > 0;)
+        have += static_cast<size_t>(got);
+    return have;
+}
+
 std::vector<std::byte> block_of(uint32_t size, uint64_t sequence, uint32_t device) {
     std::vector<std::byte> b(size);
     for (size_t at = 0; at + 8 <= size; at += 8) {
@@ -536,11 +545,7 @@ TEST(ReaderProcess, EndsWhenTheWriterGoesFirst) {
     Tool tool({std::to_string(kDevice), "--blocks", "10"}, "gone", pipe_fds[1]);
     ::close(pipe_fds[1]);
     // Disconnect once the reader has passed on the three blocks there are.
-    std::vector<char> three(3 * 4096);
-    size_t have = 0;
-    for (ssize_t got; have < three.size() && (got = ::read(pipe_fds[0], three.data() + have, three.size() - have)) > 0;)
-        have += static_cast<size_t>(got);
-    ASSERT_EQ(have, three.size());
+    ASSERT_EQ(read_up_to(pipe_fds[0], 3 * 4096), 3u * 4096);
     ASSERT_EQ(DisconnectSharedMem(0, kDevice), QUOSSET_OK);
     EXPECT_EQ(tool.wait(), 1);
     ::close(pipe_fds[0]);
@@ -563,11 +568,7 @@ TEST(ReaderProcess, ReportsTheWritersLossesApartFromItsOwnMisses) {
     ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
     Tool tool({std::to_string(kDevice)}, "lost", pipe_fds[1]);
     ::close(pipe_fds[1]);
-    std::vector<char> four(4 * 4096);
-    size_t have = 0;
-    for (ssize_t got; have < four.size() && (got = ::read(pipe_fds[0], four.data() + have, four.size() - have)) > 0;)
-        have += static_cast<size_t>(got);
-    ASSERT_EQ(have, four.size());
+    ASSERT_EQ(read_up_to(pipe_fds[0], 4 * 4096), 4u * 4096);
     ASSERT_EQ(DisconnectSharedMem(0, kDevice), QUOSSET_OK);
     EXPECT_EQ(tool.wait(), 0) << tool.err();
     ::close(pipe_fds[0]);
@@ -691,11 +692,7 @@ TEST(ReaderProcess, ASegmentDamagedWhileTheToolFollowsItEndsTheToolWithTheReason
         Tool tool({std::to_string(device)}, "damaged-later", pipe_fds[1]);
         ::close(pipe_fds[1]);
         // Damaged once the tool has passed on the two blocks there are, and waits for more.
-        std::vector<char> two(2 * 4096);
-        size_t have = 0;
-        for (ssize_t got; have < two.size() && (got = ::read(pipe_fds[0], two.data() + have, two.size() - have)) > 0;)
-            have += static_cast<size_t>(got);
-        ASSERT_EQ(have, two.size());
+        ASSERT_EQ(read_up_to(pipe_fds[0], 2 * 4096), 2u * 4096);
         damage(device, d);
         EXPECT_EQ(tool.wait_at_most(std::chrono::seconds(20)), 2) << tool.err();
         ::close(pipe_fds[0]);

@@ -21,6 +21,8 @@
 #include <mutex>
 #include <vector>
 
+#include "zport/text.hpp"
+
 namespace zport::detail {
 namespace {
 
@@ -38,15 +40,6 @@ constexpr long kLockBoundMs = 2000;
 constexpr long kUseBoundMs = 2000;
 
 uint32_t next_gen(uint32_t gen) { return gen + 1 == 0 ? 1 : gen + 1; }
-
-uint64_t fnv1a(std::string_view text) {
-    uint64_t hash = 0xcbf29ce484222325ull;
-    for (const char c : text) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 0x100000001b3ull;
-    }
-    return hash;
-}
 
 long futex(std::atomic<uint32_t>& word, int op, uint32_t value, const timespec* timeout) {
     static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
@@ -156,7 +149,7 @@ std::string file_name(std::string_view session) {
         std::snprintf(text, sizeof text, "events-%u", kLayout);
     } else {
         std::snprintf(text, sizeof text, "events-%u-%016llx", kLayout,
-                      static_cast<unsigned long long>(fnv1a(session)));
+                      static_cast<unsigned long long>(zport::fnv1a_64(session)));
     }
     return text;
 }

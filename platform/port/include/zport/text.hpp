@@ -5,6 +5,7 @@
 #define ZPORT_TEXT_HPP
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,17 @@ constexpr char ascii_lower(char c) noexcept {
 }
 
 /** The text with its Latin capitals lowered (ascii_lower on each byte). */
+// The 64-bit FNV-1a hash of the bytes: a short, stable name for a text that may hold characters
+// no file name should (a session text, a device path).
+inline uint64_t fnv1a_64(std::string_view text) {
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ull;
+    }
+    return hash;
+}
+
 inline std::string ascii_lowered(std::string_view text) {
     std::string out(text);
     for (char& c : out) c = ascii_lower(c);

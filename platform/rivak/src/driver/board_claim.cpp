@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "zport/text.hpp"
+
 namespace rivak {
 
 namespace {
@@ -19,19 +21,11 @@ const char* variable(const char* name) {
     return value != nullptr && *value != '\0' ? value : nullptr;
 }
 
-// FNV-1a: the device path names the board, and a path holds characters no file name should.
-uint64_t path_hash(std::string_view path) {
-    uint64_t hash = 0xcbf29ce484222325ull;
-    for (const char c : path) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 0x100000001b3ull;
-    }
-    return hash;
-}
-
+// The device path names the board, and a path holds characters no file name should: its hash.
 std::string lock_name(std::string_view device_path) {
     char name[40];
-    std::snprintf(name, sizeof name, "board-%016llx.lock", static_cast<unsigned long long>(path_hash(device_path)));
+    std::snprintf(name, sizeof name, "board-%016llx.lock",
+                  static_cast<unsigned long long>(zport::fnv1a_64(device_path)));
     return name;
 }
 
